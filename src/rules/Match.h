@@ -1,0 +1,176 @@
+#pragma once
+// Match: one game from the first deal until a side reaches the end condition. Holds the round counter,
+// the rule settings copied at NewMatch, the starters, the spades-broken flag, the current round's trick
+// records and the remaining-card bookkeeping. The four seats are owned elsewhere (per-mode record).
+//
+// Settings are read from MatchSettings::Current() (rules/MatchSettings.h); what the table shows goes
+// through Observer (rules/TableObserver.h), nullptr headless.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/MatchState.h"
+#include "rules/Player.h"
+#include "rules/Poker.h"
+#include "rules/TableObserver.h"
+#include "rules/Trick.h"
+
+namespace Spades::Data {
+
+class Match {
+public:
+    // A predetermined deal: each seat's 13 cards, optionally its bid and the first leader.
+    // Constructed from a deal text (see the parser in Match.cpp); format errors are logged as warnings
+    // with the tag "SpecifyRound" and leave vaildData false. Never throws.
+    struct SpecifyRound {
+        bool vaildData = false;
+        int StarterIndex = -1;                 // first leader's seat index, -1 = not fixed
+        std::map<int, std::vector<int>> Cards;  // seat 0..3 -> card indices in deal order
+        std::map<int, int> Bids;                // seat 0..3 -> fixed bid, -1 = not fixed
+
+        SpecifyRound();
+        explicit SpecifyRound(std::string_view roundData);
+        // Every seat's list holds 13 cards (the deal then uses the record instead of a shuffle).
+        bool HasFullHands() const;
+    };
+
+    virtual ~Match();
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    // ---- saved ----
+    std::string Id;
+    bool Multiplayer = false;
+    MatchState State = MatchState::NewMatch;
+    int Round = 0;
+    int MatchPoint = 0;
+    int MercyScore = 0;
+    int NilScore = 0;
+    std::vector<int> RemainingCards;
+    std::string TrickStarter;
+    std::string RoundStarter;
+    bool SpadesBroken = false;
+    bool SandbagEnabled = false;
+    int NilSuccess = 0;
+    int NilRounds = 0;
+    int Shutouts = 0;
+    std::vector<TeamTrick> currentRoundTricks_team;  // the saved form of CurrentRoundTricks
+
+    // ---- not saved ----
+    std::map<int, std::vector<int>> RemainingCardsGroupBySuit;  // suit 1..4 -> numbers not yet played
+    std::vector<std::unique_ptr<Trick>> CurrentRoundTricks;
+    std::vector<Player*> Players;  // index = seat index; the human is seat 0
+    Poker* _biggestTrickPoker = nullptr;
+    bool IsTutorialMatch = false;
+    std::optional<SpecifyRound> SpecifyRoundData;
+    TableObserver* Observer = nullptr;  // the table; nullptr headless
+
+    Trick* CurrentTrick() const { return CurrentRoundTricks.empty() ? nullptr : CurrentRoundTricks.back().get(); }
+
+    // ---- virtual operations ----
+    // Before saving: currentRoundTricks_team = copies of CurrentRoundTricks when its first record is a
+    // TeamTrick, else empty.
+    virtual void OnBeforeSerialize();
+    // After loading: CurrentRoundTricks = the records of currentRoundTricks_team, in order.
+    virtual void OnAfterDeserialize();
+    // A new empty match of the same kind with copies of the remaining-card lists.
+    virtual std::unique_ptr<Match> Clone() const = 0;
+    // Orders the seats so the human is seat 0 (rotation), RestartRoundsCount = 0.
+    virtual void PlayerJoin(const std::vector<Player*>& players);
+    virtual void AssignSeat();
+    virtual void NewMatch();
+    virtual void NewRound();
+    virtual int GetMinSpadeScore() const = 0;
+    virtual float DealCardsCompleted() { return 0.f; }
+    virtual void RestoreBid(bool completeBid) = 0;
+    virtual float CompleteBid() { return 0.f; }
+    virtual void RoundOver() = 0;
+    // At load time: rebuild the seat list and links from the per-mode record's seats.
+    virtual void RestoreData(const std::vector<Player*>& seats) = 0;
+    void RestoreData(const std::vector<std::unique_ptr<Player>>& seats);
+
+    // ---- seats and turn order ----
+    Player* GetPlayer(int index) const;
+    Player* GetMe() const;
+    Player* GetTrickStarter() const;
+    Player* GetRoundStarter() const;
+    // The seat after `player` (by PlayerId); nullptr when it is not seated.
+    Player* NextPlayer(const Player* player) const;
+    // Position of the trick starter in Players, 0 when no seat matches.
+    int TrickStarterPosition() const;
+    // The four seats in turn order from the trick starter.
+    void EachPlayer(const std::function<void(Player*)>& action) const;
+
+    // Lazy walk in turn order from the trick starter, keeping the seats that pass the predicate; the
+    // predicate is tested when the walk reaches a seat.
+    class PlayerWalk {
+    public:
+        class iterator {
+        public:
+            iterator(const PlayerWalk* walk, int step) : walk_(walk), step_(step) { Settle(); }
+            Player* operator*() const { return walk_->At(step_); }
+            iterator& operator++() {
+                ++step_;
+                Settle();
+                return *this;
+            }
+            bool operator==(const iterator& other) const { return step_ == other.step_; }
+            bool operator!=(const iterator& other) const { return step_ != other.step_; }
+
+        private:
+            void Settle() {
+                while (step_ < walk_->count_ && !walk_->Passes(step_)) ++step_;
+            }
+            const PlayerWalk* walk_;
+            int step_;
+        };
+        PlayerWalk(const Match& match, std::function<bool(Player*)> predicate);
+        iterator begin() const { return iterator(this, 0); }
+        iterator end() const { return iterator(this, count_); }
+
+    private:
+        Player* At(int step) const;
+        bool Passes(int step) const;
+        const Match& match_;
+        std::function<bool(Player*)> predicate_;
+        int start_ = 0;
+        int count_ = 0;
+    };
+    PlayerWalk AllPlayers(std::function<bool(Player*)> predicate = {}) const;
+
+    // Text of the tutorial deal file "TutorialRounds/{0:000}.txt" for the settings' tutorial round.
+    std::optional<std::string> GetTutorialRound() const;
+    void ClearSeats();
+
+    // ---- deck ----
+    // Deals the round (predetermined or shuffled) and returns the dealt cards in dealing order.
+    std::vector<int> DealCards();
+    // Raises the human's spade score in a shuffled deck to GetMinSpadeScore().
+    void CheckDeck(std::vector<int>& deck);
+    // RemainingCardsGroupBySuit rebuilt from RemainingCards (all four suits present).
+    void RebuildRemainingCardsGroupBySuit();
+
+    // ---- tricks ----
+    // Records a played card: spades broken, winning card, remaining cards, trick step.
+    void PutCard(Poker* card, float delay, bool& isBig, float& waitForSpadesBroken);
+    // Opens a new trick record when fewer than 13 exist and there is none, or the current one is complete
+    // and every seat waits for the next trick. Returns whether a record was opened.
+    bool OpenTrickIfNeeded();
+    // State = TrickOver; the winner leads next.
+    void TrickOver();
+    Player* GetBiggestPokerOwner() const;
+    // Recomputes the winning card from the table cards in turn order from the trick starter.
+    void ReCalcBiggestPoker();
+
+protected:
+    Match() = default;
+    // A new trick record of this match's kind; nullptr when the kind keeps no records.
+    virtual std::unique_ptr<Trick> NewTrickRecord() const { return nullptr; }
+    void CopyRemainingCardsTo(Match& copy) const;
+};
+
+}  // namespace Spades::Data

@@ -1,0 +1,89 @@
+#pragma once
+// MatchSettings: the settings and content the rules read while a match runs.
+//
+// Seam for the saved-state document and the content layer: the rules never include them. Instead they
+// read the class-wide current settings, MatchSettings::Current(). The save layer installs an object that
+// derives from MatchSettings and answers from its GameData (MatchSettings::SetCurrent(&adapter); pass
+// nullptr to return to the built-in defaults). Headless tools may install a PlainMatchSettings.
+//
+// What reads what:
+//   Match::NewMatch        MatchPoint, MercyScore, SandbagEnabled, TutorialRound (nil value 50 while it is 1)
+//   Match::NewRound        PlayTeamModeTutorial (IsTutorialMatch), TutorialRound + LoadTextAsset
+//                          ("TutorialRounds/{0:000}.txt"), DebugDealText (the debug tool's pasted deal)
+//   TeamMatch::RoundOver   OnTeamMatchOver (statistics of the record chosen by the match's Mode)
+//   table / driver         BlindNil, SortCardsDesc
+#include <climits>
+#include <optional>
+#include <string>
+
+namespace Spades::Data {
+
+class TeamMatch;
+
+class MatchSettings {
+public:
+    virtual ~MatchSettings() = default;
+
+    virtual int MatchPoint() const { return 250; }
+    // INT_MIN when the mercy rule is off, -200 when on.
+    virtual int MercyScore() const { return INT_MIN; }
+    virtual bool SandbagEnabled() const { return false; }
+    virtual bool BlindNil() const { return false; }
+    virtual bool SortCardsDesc() const { return true; }
+    // GameData.TutorialRound: 1 until a tutorial round is played; 9999 once skipped.
+    virtual int TutorialRound() const { return 1; }
+    // GameData.playTeamModeTutorial: the partnership tutorial is being played.
+    virtual bool PlayTeamModeTutorial() const { return false; }
+    // Deal text held by the debug tool; empty when none.
+    virtual std::string DebugDealText() const { return {}; }
+    // The text asset at a content address, absent when there is none (the asset loader).
+    virtual std::optional<std::string> LoadTextAsset(const std::string& /*address*/) const { return std::nullopt; }
+
+    // A partnership match has ended outside the tutorial: the statistics record chosen by the match's
+    // Mode ("Hard" -> hard-mode record, else the normal partnership record) takes the result:
+    // won -> Won += 1, CurrentWinningStreak += 1; else Lost += 1, CurrentWinningStreak = 0;
+    // HighScore = max(HighScore, OurTeam->MatchScore); TotalScore += OurTeam->MatchScore;
+    // LongestWinningStreak = max(LongestWinningStreak, CurrentWinningStreak).
+    virtual void OnTeamMatchOver(TeamMatch& /*match*/, bool /*won*/) {}
+
+    // The installed settings, or built-in defaults (the values above) when none is installed.
+    static MatchSettings& Current();
+    // Installs the settings (non-owning; the caller keeps it alive while installed). nullptr = defaults.
+    static void SetCurrent(MatchSettings* settings);
+};
+
+// Settings held as plain values (tools, tests).
+class PlainMatchSettings : public MatchSettings {
+public:
+    int matchPoint = 250;
+    int mercyScore = INT_MIN;
+    bool sandbag = false;
+    bool blindNil = false;
+    bool sortCardsDesc = true;
+    int tutorialRound = 1;
+    bool playTeamModeTutorial = false;
+    std::string debugDealText;
+
+    int MatchPoint() const override { return matchPoint; }
+    int MercyScore() const override { return mercyScore; }
+    bool SandbagEnabled() const override { return sandbag; }
+    bool BlindNil() const override { return blindNil; }
+    bool SortCardsDesc() const override { return sortCardsDesc; }
+    int TutorialRound() const override { return tutorialRound; }
+    bool PlayTeamModeTutorial() const override { return playTeamModeTutorial; }
+    std::string DebugDealText() const override { return debugDealText; }
+};
+
+// Installs settings for a scope and restores the previous ones afterwards.
+class ScopedMatchSettings {
+public:
+    explicit ScopedMatchSettings(MatchSettings& settings);
+    ~ScopedMatchSettings();
+    ScopedMatchSettings(const ScopedMatchSettings&) = delete;
+    ScopedMatchSettings& operator=(const ScopedMatchSettings&) = delete;
+
+private:
+    MatchSettings* previous_;
+};
+
+}  // namespace Spades::Data

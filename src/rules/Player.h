@@ -1,0 +1,106 @@
+#pragma once
+// Player: one seat of a match. The four seats are owned by the per-mode record (save layer) and shared by
+// pointer with the match; a seat points to its match, team and neighbours (rebuilt after a load).
+// The seat owns its hand model (HandPokers, which owns the seat's card objects) and the card object it has
+// put on the table (TablePoker) until the trick is cleared.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/MatchState.h"
+#include "rules/Poker.h"
+
+namespace Spades::Data {
+
+class HandPokers;
+class Match;
+class Team;
+
+class Player {
+public:
+    Player();
+    Player(std::string playerId, std::string nickname, std::string avatar, bool isMe);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // ---- saved ----
+    std::string PlayerId;  // the human's own identifier; computer seats a 32-hex-digit GUID text
+    std::string Nickname;  // computer seats "Player1".."Player3"
+    std::string Avatar;
+    PlayerState State = PlayerState::None;
+    std::vector<int> HandCards;  // cards held, in the order taken
+    int TableCard = -1;          // card played to the current trick, -1 when none
+    int PlayerIndex = 0;         // seat index 0..3
+    bool IsMe = false;
+    bool IsPartner = false;
+    int RoundTricks = 0;
+    int RoundBid = 0;  // 0 is nil
+    int MatchScore = 0;
+    int RoundScore = 0;
+    int MatchBag = 0;
+    bool HaveBid = false;
+    bool HaveDealBlindNil = false;
+    bool NilBroken = false;
+    bool BlindNil = false;
+    std::vector<int> RunOutSuits;  // suits the seat failed to follow this round, each once
+    int RestartRoundsCount = 0;
+
+    // ---- not saved ----
+    Team* team = nullptr;
+    std::unique_ptr<::Spades::Data::HandPokers> HandPokers;  // the hand as card objects grouped by suit
+    std::unique_ptr<Poker> TablePoker;                       // the object of TableCard
+    Match* _match = nullptr;
+    Player* Previous = nullptr;
+    Player* Next = nullptr;
+    Player* Partner = nullptr;
+    float _waitForSpadesBrokenTime = 0.f;  // the spades-broken wait of this seat's last card
+    Poker* _hintPoker = nullptr;           // card highlighted by the hint button
+
+    // State >= WaitPlayTrick and RoundBid == 0.
+    bool IsNil() const { return State >= PlayerState::WaitPlayTrick && RoundBid == 0; }
+    // "Player {0} HandCard {1} State {2}"
+    std::string ToString() const;
+
+    void NewMatch() { RestartRoundsCount = 0; }
+    // Seat index and match; the table binds the seat's elements (observer).
+    void AssignSeat(int playerIndex, Match* match);
+    void JoinTeam(Team* t);
+    void SitDown();
+    // Previous = (i+3)%4, Next = (i+1)%4, Partner = (i+2)%4 of the match's seat list.
+    void RecordOthers();
+    void TakeCard(int cardIndex) { HandCards.push_back(cardIndex); }
+    void NewRound();
+
+    // Copy for result records: ids, names, flags, team, tricks, bid, scores, NilBroken and Next (the same
+    // seat); hand empty and State None.
+    std::unique_ptr<Player> Clone() const;
+    // Clone() plus a copy of HandCards and a copied hand owned by the copy.
+    std::unique_ptr<Player> SimulatePlayClone() const;
+
+    // Data steps of making the seat's card objects: with existing objects they are re-sorted; otherwise one
+    // card object per HandCards entry builds the hand model. Dealing: State = WaitBid. Resuming with a
+    // TableCard >= 0 and no table object: a face-up, unclickable table object is made.
+    void OrderCards(bool dealing, bool sortDesc);
+
+    // The seat's bid (a computer seat's advice or the human's choice): RoundBid, HaveBid, the team's bid,
+    // the nil counters of the match, State = WaitPlayTrick.
+    void ApplyBid(int bid);
+
+    // Plays a card object of this seat's hand (Player.PutCard data steps); returns the seconds to wait.
+    float PutCard(Poker* card, float delay);
+    // The seat's part of the end of a trick; returns the seconds its collect animation takes.
+    float TrickOver();
+    void WinTrick();
+    // End of the trick's collect animation: State = WaitPlayTrick, the table card object is removed.
+    void ClearTableCard();
+    // Per-seat round end.
+    void RoundOver(bool& nilSuccess);
+    // The seat's own round figure; consumes MatchBag in threes (-30 each).
+    int TotalRoundScore();
+
+    // Bid advice (computer players): the advised bid, maxBid = 13, specify = from a predetermined deal.
+    int HintBidV2(int& maxBid, bool& specify) const;
+};
+
+}  // namespace Spades::Data
