@@ -1,0 +1,391 @@
+#pragma once
+// HandPokers: one seat's hand of card objects, grouped by suit, with the queries every bidding and
+// card-choice rule of the computer players is built on.
+//
+// Visit order: suits 4, 3, 2, 1 (diamonds, clubs, hearts, spades), and within a suit the cards in list
+// order. Every first-found choice and every tie follows this order, so every query sees all side cards
+// before any spade.
+//
+// The hand owns its card objects (std::unique_ptr<Poker>): the seat puts them in with the constructor or
+// Add(), and takes a played card back out with Out(), which hands the object over (to the seat's table
+// card). Conditions are any callable `bool(const Poker&)`; the overloads without one let every card pass.
+// Nothing on the query paths allocates.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "rules/Poker.h"
+
+namespace Spades::Data {
+
+class Player;
+
+// A set of suits 1..4 as a bit mask (bit s for suit s). Used for the "excluded suits" of the find queries.
+class SuitSet {
+  public:
+    constexpr SuitSet() = default;
+    constexpr SuitSet(std::initializer_list<int> suits) {
+        for (int s : suits) Add(s);
+    }
+    static SuitSet FromList(const std::vector<int>& suits) {
+        SuitSet set;
+        for (int s : suits) set.Add(s);
+        return set;
+    }
+    constexpr void Add(int suit) {
+        if (suit >= 1 && suit <= 4) bits_ = static_cast<uint8_t>(bits_ | (1u << suit));
+    }
+    constexpr bool Contains(int suit) const { return suit >= 1 && suit <= 4 && ((bits_ >> suit) & 1u) != 0; }
+    constexpr bool Empty() const { return bits_ == 0; }
+    constexpr uint8_t Bits() const { return bits_; }
+    constexpr bool operator==(const SuitSet&) const = default;
+
+  private:
+    uint8_t bits_ = 0;
+};
+
+// An ordered list of at most four suits (the legal suits of a turn), without allocation.
+class SuitList {
+  public:
+    void push_back(int suit) {
+        if (count_ < 4) suits_[count_++] = suit;
+    }
+    int size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    int operator[](int i) const { return suits_[i]; }
+    const int* begin() const { return suits_.data(); }
+    const int* end() const { return suits_.data() + count_; }
+    bool Contains(int suit) const {
+        for (int i = 0; i < count_; ++i)
+            if (suits_[i] == suit) return true;
+        return false;
+    }
+    void Remove(int suit);
+    SuitSet ToSet() const {
+        SuitSet set;
+        for (int i = 0; i < count_; ++i) set.Add(suits_[i]);
+        return set;
+    }
+    std::vector<int> ToVector() const { return std::vector<int>(begin(), end()); }
+
+  private:
+    std::array<int, 4> suits_{};
+    int count_ = 0;
+};
+
+// The cards of one suit in list order. A suit holds at most 13 distinct cards; the list is inline.
+// Only HandPokers changes it; everyone may walk it (for (Poker* p : hand.Pokers[suit])).
+class SuitPokers {
+  public:
+    static constexpr int Capacity = 13;
+
+    class iterator {
+      public:
+        explicit iterator(const std::unique_ptr<Poker>* at) : at_(at) {}
+        Poker* operator*() const { return at_->get(); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+      private:
+        const std::unique_ptr<Poker>* at_;
+    };
+
+    int size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    Poker* operator[](int i) const { return items_[i].get(); }
+    Poker* front() const { return count_ > 0 ? items_[0].get() : nullptr; }
+    Poker* back() const { return count_ > 0 ? items_[count_ - 1].get() : nullptr; }
+    iterator begin() const { return iterator(items_.data()); }
+    iterator end() const { return iterator(items_.data() + count_); }
+    // Numbers held, bit n for number n (1..13).
+    uint16_t NumberMask() const { return mask_; }
+
+  private:
+    friend class HandPokers;
+    bool Append(std::unique_ptr<Poker> poker);
+    std::unique_ptr<Poker> RemoveAt(int i);
+    void Clear();
+    void Sort(bool desc);
+    void RebuildMask();
+
+    std::array<std::unique_ptr<Poker>, Capacity> items_{};
+    int count_ = 0;
+    uint16_t mask_ = 0;
+};
+
+// Remaining numbers of each suit (Match::RemainingCardsGroupBySuit) as bit masks, bit n for number n.
+struct RemainingMasks {
+    std::array<uint16_t, 5> bySuit{};  // index = suit 1..4; [0] unused
+    static RemainingMasks From(const std::map<int, std::vector<int>>& remainingBySuit);
+    static uint16_t FromList(const std::vector<int>& numbers);
+};
+
+class HandPokers {
+  public:
+    // Suits in visit order; fixed, never changed.
+    static constexpr std::array<int, 4> _suitOrder = {4, 3, 2, 1};
+
+    // ---- fields ----
+    // Index = suit 1..4 ([0] unused, always empty); every suit always exists, possibly empty.
+    std::array<SuitPokers, 5> Pokers;
+    bool _desc = true;
+
+    // ---- construction and upkeep ----
+    HandPokers() = default;
+    // Appends every card in the given order to the list of its suit, then Sort(desc).
+    HandPokers(std::vector<std::unique_ptr<Poker>> pokers, bool desc);
+    HandPokers(const HandPokers&) = delete;
+    HandPokers& operator=(const HandPokers&) = delete;
+    HandPokers(HandPokers&&) = default;
+    HandPokers& operator=(HandPokers&&) = default;
+
+    // Appends a card object to the end of its suit's list (no sort). False, with an error logged, for a
+    // card index outside 0..51, a null card or a suit that already holds 13 cards; the card is dropped.
+    bool Add(std::unique_ptr<Poker> poker);
+    // Stores desc and sorts every suit list by number, higher first when desc (stable).
+    void Sort(bool desc);
+    // Removes that card object from the list of its suit and hands it over; nullptr when not held.
+    std::unique_ptr<Poker> Out(const Poker* poker);
+    // Empties all four suit lists.
+    void Clear();
+    // Asks every card, in visit order, to return to its resting place (the table's reset action).
+    template <class F>
+    void ResetPokers(F&& resetPosition) const {
+        EachPoker([&](Poker* p) { resetPosition(*p); });
+    }
+    // Copies every card in visit order (index and owner index), owned by the new hand, with Owner =
+    // player and Collected = false; the new hand is sorted higher-first whatever this hand's order.
+    std::unique_ptr<HandPokers> Clone(Player* player) const;
+
+    // ---- walking ----
+    int Count() const { return Pokers[1].size() + Pokers[2].size() + Pokers[3].size() + Pokers[4].size(); }
+    int Count(int suit) const { return ValidSuit(suit) ? Pokers[suit].size() : 0; }
+    template <class Pred>
+    int Count(Pred&& match) const {
+        int n = 0;
+        for (int s : _suitOrder)
+            for (Poker* p : Pokers[s])
+                if (match(static_cast<const Poker&>(*p))) ++n;
+        return n;
+    }
+    template <class Pred>
+    int Count(int suit, Pred&& match) const {
+        if (!ValidSuit(suit)) return 0;
+        int n = 0;
+        for (Poker* p : Pokers[suit])
+            if (match(static_cast<const Poker&>(*p))) ++n;
+        return n;
+    }
+    bool HasSuit(int suit) const { return Count(suit) > 0; }
+    bool HasCard(int suit, int num) const {
+        return ValidSuit(suit) && num >= 1 && num <= 13 && ((Pokers[suit].NumberMask() >> num) & 1u) != 0;
+    }
+    // All cards in the reverse of visit order: suits 1, 2, 3, 4, each from the end of its list to the front.
+    std::vector<Poker*> GetAllPokers() const;
+    // Walking suits 1, 2, 3, 4: the last card of the first suit that has cards; nullptr for an empty hand.
+    Poker* Last() const;
+    // The card at position `index` in visit order; std::out_of_range at or beyond the number of cards.
+    Poker* PokerAt(int index) const;
+    template <class F>
+    void EachPoker(F&& callback) const {
+        for (int s : _suitOrder)
+            for (Poker* p : Pokers[s]) callback(p);
+    }
+    template <class F>
+    void EachSuit(F&& callback) const {
+        for (int s : _suitOrder) callback(s, Pokers[s]);
+    }
+
+    // ---- finding one card (nullptr when none qualifies) ----
+    template <class Pred>
+    Poker* Find(Pred&& match) const {
+        for (int s : _suitOrder)
+            for (Poker* p : Pokers[s])
+                if (match(static_cast<const Poker&>(*p))) return p;
+        return nullptr;
+    }
+
+    // Lowest number among passing cards of suits not excluded; only a strictly lower number replaces the
+    // choice, so equal numbers go to the first visited (diamond, club, heart, spade).
+    template <class Pred>
+    Poker* FindSmallest(SuitSet excludeSuits, Pred&& match) const {
+        Poker* best = nullptr;
+        for (int s : _suitOrder) {
+            if (excludeSuits.Contains(s)) continue;
+            for (Poker* p : Pokers[s])
+                if ((best == nullptr || p->Number() < best->Number()) && match(static_cast<const Poker&>(*p)))
+                    best = p;
+        }
+        return best;
+    }
+    template <class Pred>
+    Poker* FindSmallest(Pred&& match) const {
+        return FindSmallest(SuitSet{}, match);
+    }
+    Poker* FindSmallest() const { return FindSmallest(SuitSet{}, AnyCard); }
+    template <class Pred>
+    Poker* FindSmallest(int suit, Pred&& match) const {
+        if (!ValidSuit(suit)) return nullptr;
+        Poker* best = nullptr;
+        for (Poker* p : Pokers[suit])
+            if ((best == nullptr || p->Number() < best->Number()) && match(static_cast<const Poker&>(*p)))
+                best = p;
+        return best;
+    }
+    Poker* FindSmallest(int suit) const { return FindSmallest(suit, AnyCard); }
+
+    // A passing spade always beats a passing side card; otherwise only a strictly higher number replaces the
+    // choice: the biggest passing spade, else the highest-numbered passing side card (first visited on ties).
+    template <class Pred>
+    Poker* FindBiggest(SuitSet excludeSuits, Pred&& match) const {
+        Poker* best = nullptr;
+        for (int s : _suitOrder) {
+            if (excludeSuits.Contains(s)) continue;
+            for (Poker* p : Pokers[s]) {
+                if (best != nullptr) {
+                    const bool better = (s == 1 && best->Suit() != 1) ||
+                                        ((s == 1) == (best->Suit() == 1) && p->Number() > best->Number());
+                    if (!better) continue;
+                }
+                if (match(static_cast<const Poker&>(*p))) best = p;
+            }
+        }
+        return best;
+    }
+    template <class Pred>
+    Poker* FindBiggest(Pred&& match) const {
+        return FindBiggest(SuitSet{}, match);
+    }
+    Poker* FindBiggest() const { return FindBiggest(SuitSet{}, AnyCard); }
+    template <class Pred>
+    Poker* FindBiggest(int suit, Pred&& match) const {
+        if (!ValidSuit(suit)) return nullptr;
+        Poker* best = nullptr;
+        for (Poker* p : Pokers[suit])
+            if ((best == nullptr || p->Number() > best->Number()) && match(static_cast<const Poker&>(*p)))
+                best = p;
+        return best;
+    }
+    Poker* FindBiggest(int suit) const { return FindBiggest(suit, AnyCard); }
+
+    // Highest number among all cards of suits not excluded, spades not preferred; first visited on ties.
+    Poker* FindBiggestNumber(SuitSet excludeSuits = {}) const;
+
+    // The smallest (biggest) passing card within the shortest contributing suits, see the .cpp.
+    template <class Pred>
+    Poker* FindLessSuitOrSmallest(Pred&& match) const {
+        return LessSuit(false, match);
+    }
+    template <class Pred>
+    Poker* FindLessSuitOrBiggest(Pred&& match) const {
+        return LessSuit(true, match);
+    }
+
+    // The preferred sure winner: per suit (visit order) the biggest passing card above every remaining number
+    // of its suit - the hand's own unplayed cards count too, so a king held with its ace does not qualify;
+    // then a singleton suit first, then a spade, then an ace, then the shorter suit.
+    template <class Pred>
+    Poker* FindAbsoluteBig(const RemainingMasks& remaining, Pred&& match) const {
+        Poker* best = nullptr;
+        int bestKey = 0;
+        for (int s : _suitOrder) {
+            const int len = Pokers[s].size();
+            if (len == 0) continue;
+            const uint16_t rest = remaining.bySuit[s];
+            Poker* cand = FindBiggest(
+                s, [&](const Poker& p) { return (rest & HigherThan(p.Number())) == 0 && match(p); });
+            if (cand == nullptr) continue;
+            // Higher key = earlier in the order; the strict comparison keeps the first on equal keys.
+            const int key = ((len == 1) << 8) | ((s == 1) << 7) | ((cand->Number() == 13) << 6) | (14 - len);
+            if (best == nullptr || key > bestKey) {
+                best = cand;
+                bestKey = key;
+            }
+        }
+        return best;
+    }
+    template <class Pred>
+    Poker* FindAbsoluteBig(const std::map<int, std::vector<int>>& remainingCardsBySuit, Pred&& match) const {
+        return FindAbsoluteBig(RemainingMasks::From(remainingCardsBySuit), match);
+    }
+
+    // ---- tests ----
+    // No number of `remainingCards` (the remaining numbers of the card's suit) is higher than the card's,
+    // unless this hand holds that number of that suit itself.
+    bool IsAbsoluteBigInSuit(const std::vector<int>& remainingCards, const Poker& poker) const {
+        return IsAbsoluteBigInSuit(RemainingMasks::FromList(remainingCards), poker);
+    }
+    bool IsAbsoluteBigInSuit(uint16_t remainingMask, const Poker& poker) const {
+        const int s = poker.Suit();
+        const uint16_t higher = static_cast<uint16_t>(remainingMask & HigherThan(poker.Number()));
+        const uint16_t held = ValidSuit(s) ? Pokers[s].NumberMask() : 0;
+        return (higher & ~held) == 0;
+    }
+    // On another seat's hand, with the trick's winning card: without that suit, whether the hand holds
+    // any spade; otherwise whether it holds a card of that suit that beats it.
+    bool CanBigThanThisTrick(const Poker& poker) const;
+
+    // ---- legal play ----
+    SuitList GetAvailableSuits(bool isStarter, int trickSuit, bool spadesBroken) const;
+    // Clickable = suit allowed, for every card; returns the playable cards in visit order.
+    std::vector<Poker*> ToggleAvailableSuit(const SuitList& availableSuits);
+    std::vector<Poker*> ToggleAvailableSuit(const std::vector<int>& availableSuits);
+
+    static constexpr bool ValidSuit(int suit) { return suit >= 1 && suit <= 4; }
+    static bool AnyCard(const Poker&) { return true; }
+    // Mask of the numbers above `number`.
+    static constexpr uint16_t HigherThan(int number) {
+        return static_cast<uint16_t>(0x3FFEu & ~((2u << number) - 1u));
+    }
+
+  private:
+    template <class Pred>
+    Poker* LessSuit(bool biggest, Pred&& match) const {
+        // 1. collect passing cards in visit order with their suit's full length.
+        std::array<Poker*, 52> cards;
+        std::array<int, 52> lens;
+        int n = 0;
+        int shortest = 14;
+        for (int s : _suitOrder) {
+            const int len = Pokers[s].size();
+            bool contributed = false;
+            for (Poker* p : Pokers[s]) {
+                if (!match(static_cast<const Poker&>(*p))) continue;
+                if (n < 52) {
+                    cards[n] = p;
+                    lens[n] = len;
+                    ++n;
+                }
+                contributed = true;
+            }
+            if (contributed && len < shortest) shortest = len;
+        }
+        // 2..6. shortest suits first, then by number; the first of equal keys (collection order) wins.
+        Poker* best = nullptr;
+        bool bestShort = false;
+        for (int i = 0; i < n; ++i) {
+            const bool isShort = lens[i] == shortest;
+            if (best != nullptr) {
+                if (isShort != bestShort) {
+                    if (!isShort) continue;
+                } else if (biggest ? cards[i]->Number() <= best->Number()
+                                   : cards[i]->Number() >= best->Number()) {
+                    continue;
+                }
+            }
+            best = cards[i];
+            bestShort = isShort;
+        }
+        return best;
+    }
+};
+
+}  // namespace Spades::Data
