@@ -163,6 +163,10 @@ public:
     // State = TrickOver; the winner leads next.
     void TrickOver();
     Player* GetBiggestPokerOwner() const;
+    // End of the collect animation of a finished trick: while the tutorial runs a trick of the human's
+    // partner also counts on the human's RoundTricks; every seat returns to WaitPlayTrick and its table
+    // card object is removed.
+    void ClearTrick();
     // Recomputes the winning card from the table cards in turn order from the trick starter.
     void ReCalcBiggestPoker();
 

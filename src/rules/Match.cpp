@@ -1,0 +1,380 @@
+#include "rules/Match.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/Log.h"
+#include "rules/CollectionExtensions.h"
+#include "rules/MatchSettings.h"
+
+namespace Spades::Data {
+
+namespace CE = CollectionExtensions;
+
+Match::~Match() = default;
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving and loading
+// ---------------------------------------------------------------------------------------------------------
+
+void Match::OnBeforeSerialize() {
+    currentRoundTricks_team.clear();
+    if (CurrentRoundTricks.empty()) return;
+    const Trick* first = CurrentRoundTricks.front().get();
+    if (first == nullptr || typeid(*first) != typeid(TeamTrick)) return;
+    for (const auto& trick : CurrentRoundTricks) {
+        if (const auto* t = dynamic_cast<const TeamTrick*>(trick.get())) currentRoundTricks_team.push_back(*t);
+    }
+}
+
+void Match::OnAfterDeserialize() {
+    CurrentRoundTricks.clear();
+    for (const auto& t : currentRoundTricks_team) CurrentRoundTricks.push_back(std::make_unique<TeamTrick>(t));
+}
+
+void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
+    std::vector<Player*> raw;
+    raw.reserve(seats.size());
+    for (const auto& s : seats) raw.push_back(s.get());
+    RestoreData(raw);
+}
+
+void Match::CopyRemainingCardsTo(Match& copy) const {
+    copy.RemainingCards = RemainingCards;
+    copy.RemainingCardsGroupBySuit = RemainingCardsGroupBySuit;
+}
+
+void Match::RebuildRemainingCardsGroupBySuit() {
+    RemainingCardsGroupBySuit.clear();
+    for (int suit : Poker::PokerSuit::GetAllSuit()) RemainingCardsGroupBySuit[suit] = {};
+    for (int card : RemainingCards) {
+        if (card < 0 || card > 51) continue;
+        CE::TryDistinctAdd(RemainingCardsGroupBySuit[Poker::GetSuit(card)], Poker::GetNumber(card));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Seats
+// ---------------------------------------------------------------------------------------------------------
+
+void Match::PlayerJoin(const std::vector<Player*>& players) {
+    int me = -1;
+    for (size_t i = 0; i < players.size(); ++i) {
+        if (players[i] != nullptr && players[i]->IsMe) {
+            me = static_cast<int>(i);
+            break;
+        }
+    }
+    if (me < 0) Platform::LogWarn("Match", "PlayerJoin: no seat of the human in the seat list");
+    Players.clear();
+    const int n = static_cast<int>(players.size());
+    const int start = me < 0 ? 0 : me;
+    for (int i = 0; i < n; ++i) Players.push_back(players[(start + i) % n]);
+    for (Player* p : Players)
+        if (p != nullptr) p->RestartRoundsCount = 0;
+}
+
+void Match::AssignSeat() {
+    for (size_t i = 0; i < Players.size(); ++i) Players[i]->AssignSeat(static_cast<int>(i), this);
+}
+
+Player* Match::GetPlayer(int index) const {
+    if (index < 0 || index >= static_cast<int>(Players.size())) return nullptr;
+    return Players[index];
+}
+
+Player* Match::GetMe() const {
+    for (Player* p : Players)
+        if (p->IsMe) return p;
+    return nullptr;
+}
+
+Player* Match::GetTrickStarter() const {
+    for (Player* p : Players)
+        if (p->PlayerId == TrickStarter) return p;
+    return nullptr;
+}
+
+Player* Match::GetRoundStarter() const {
+    for (Player* p : Players)
+        if (p->PlayerId == RoundStarter) return p;
+    return nullptr;
+}
+
+Player* Match::NextPlayer(const Player* player) const {
+    if (player == nullptr || Players.empty()) return nullptr;
+    const int n = static_cast<int>(Players.size());
+    for (int i = 0; i < n; ++i)
+        if (Players[i]->PlayerId == player->PlayerId) return Players[(i + 1) % n];
+    return nullptr;
+}
+
+int Match::TrickStarterPosition() const {
+    for (size_t i = 0; i < Players.size(); ++i)
+        if (Players[i]->PlayerId == TrickStarter) return static_cast<int>(i);
+    return 0;
+}
+
+void Match::EachPlayer(const std::function<void(Player*)>& action) const {
+    const int n = static_cast<int>(Players.size());
+    const int start = TrickStarterPosition();
+    for (int i = 0; i < n; ++i) action(Players[(start + i) % n]);
+}
+
+Match::PlayerWalk::PlayerWalk(const Match& match, std::function<bool(Player*)> predicate)
+    : match_(match),
+      predicate_(std::move(predicate)),
+      start_(match.TrickStarterPosition()),
+      count_(static_cast<int>(match.Players.size())) {}
+
+Player* Match::PlayerWalk::At(int step) const { return match_.Players[(start_ + step) % count_]; }
+
+bool Match::PlayerWalk::Passes(int step) const { return !predicate_ || predicate_(At(step)); }
+
+Match::PlayerWalk Match::AllPlayers(std::function<bool(Player*)> predicate) const {
+    return PlayerWalk(*this, std::move(predicate));
+}
+
+std::optional<std::string> Match::GetTutorialRound() const {
+    const int round = MatchSettings::Current().TutorialRound();
+    std::string number = std::to_string(round);
+    if (round >= 0 && number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    return MatchSettings::Current().LoadTextAsset("TutorialRounds/" + number + ".txt");
+}
+
+void Match::ClearSeats() {
+    if (Observer != nullptr) Observer->OnClearSeats(*this);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// New match, new round
+// ---------------------------------------------------------------------------------------------------------
+
+void Match::NewMatch() {
+    const MatchSettings& settings = MatchSettings::Current();
+    Round = 0;
+    RoundStarter.clear();
+    TrickStarter.clear();
+    MatchPoint = settings.MatchPoint();
+    MercyScore = settings.MercyScore();
+    SandbagEnabled = settings.SandbagEnabled();
+    if (settings.TutorialRound() == 1)
+        NilScore = 50;
+    else
+        NilScore = settings.MatchPoint() == 500 ? 100 : 50;
+    NilSuccess = 0;
+    NilRounds = 0;
+    Shutouts = 0;
+    Players.clear();
+}
+
+void Match::NewRound() {
+    const MatchSettings& settings = MatchSettings::Current();
+    ++Round;
+
+    IsTutorialMatch = settings.PlayTeamModeTutorial();
+    if (IsTutorialMatch) {
+        const std::optional<std::string> text = GetTutorialRound();
+        SpecifyRoundData.emplace(text ? std::string_view(*text) : std::string_view());
+    } else {
+        const std::string debugText = settings.DebugDealText();
+        if (!debugText.empty()) SpecifyRoundData.emplace(debugText);
+    }
+
+    Player* starter = nullptr;
+    if (SpecifyRoundData) {
+        if (SpecifyRoundData->StarterIndex != -1) {
+            starter = GetPlayer(SpecifyRoundData->StarterIndex);
+            if (starter == nullptr)
+                Platform::LogWarn("SpecifyRound", "starter seat " + std::to_string(SpecifyRoundData->StarterIndex) +
+                                                      " is not a seat; a random seat leads");
+        }
+    } else {
+        starter = NextPlayer(GetRoundStarter());
+    }
+    if (starter == nullptr) starter = CE::RandomElement(Players);
+
+    RoundStarter = starter != nullptr ? starter->PlayerId : std::string();
+    TrickStarter = RoundStarter;
+    SpadesBroken = false;
+    RemainingCards.clear();
+    RemainingCardsGroupBySuit.clear();
+    CurrentRoundTricks.clear();
+    _biggestTrickPoker = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Deck
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+// Thirteen cards per seat, every index 0..51, none repeated.
+bool IsProperDeal(const Match::SpecifyRound& record) {
+    bool seen[52] = {};
+    for (int seat = 0; seat < 4; ++seat) {
+        auto it = record.Cards.find(seat);
+        if (it == record.Cards.end() || it->second.size() != 13) return false;
+        for (int c : it->second) {
+            if (c < 0 || c > 51 || seen[c]) return false;
+            seen[c] = true;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+std::vector<int> Match::DealCards() {
+    RemainingCards.clear();
+    RemainingCards.reserve(52);
+    RemainingCardsGroupBySuit.clear();
+    for (int suit : Poker::PokerSuit::GetAllSuit()) RemainingCardsGroupBySuit[suit] = {};
+    for (Player* p : Players) p->HandCards.clear();
+
+    std::vector<int> dealt;
+    dealt.reserve(52);
+    auto take = [&](Player* seat, int card) {
+        seat->TakeCard(card);
+        dealt.push_back(card);
+        RemainingCards.push_back(card);
+        RemainingCardsGroupBySuit[Poker::GetSuit(card)].push_back(Poker::GetNumber(card));
+    };
+
+    bool predetermined = SpecifyRoundData && SpecifyRoundData->HasFullHands() && Players.size() == 4;
+    if (predetermined && !IsProperDeal(*SpecifyRoundData)) {
+        // A deal with card indices out of range or repeated cannot be played; deal a shuffled deck.
+        Platform::LogWarn("SpecifyRound", "predetermined deal is not a proper deal of the 52 cards; shuffling");
+        predetermined = false;
+    }
+    if (predetermined) {
+        for (int i = 0; i < 13; ++i)
+            for (int seat = 0; seat < 4; ++seat) take(Players[seat], SpecifyRoundData->Cards.at(seat)[i]);
+    } else {
+        std::vector<int> deck(52);
+        std::iota(deck.begin(), deck.end(), 0);
+        CE::Shuffle(deck);
+        CheckDeck(deck);
+        for (size_t s = 0; s < Players.size() && s < 4; ++s)
+            for (size_t j = 0; j < 13; ++j) take(Players[s], deck[s * 13 + j]);
+    }
+    State = MatchState::WaitBid;
+    return dealt;
+}
+
+void Match::CheckDeck(std::vector<int>& deck) {
+    if (deck.size() < 52) return;
+    const int min = GetMinSpadeScore();
+    int mePos = 0;
+    for (size_t i = 0; i < Players.size(); ++i)
+        if (Players[i]->IsMe) mePos = static_cast<int>(i);
+    const int start = 13 * mePos;
+
+    std::vector<int> missing(13);
+    std::iota(missing.begin(), missing.end(), 1);
+    for (int i = start; i < start + 13; ++i) {
+        if (Poker::IsSpade(deck[i])) std::erase(missing, Poker::GetNumber(deck[i]));
+    }
+    int score = 91 - std::accumulate(missing.begin(), missing.end(), 0);
+
+    while (score < min && !missing.empty()) {
+        const int b = CE::RandomPop(missing);
+        int k = start;
+        for (int i = start; i < start + 13; ++i) {
+            if (!Poker::IsSpade(deck[i])) {
+                k = i;
+                break;
+            }
+        }
+        const auto spadePos = std::find(deck.begin(), deck.end(), b - 1) - deck.begin();
+        std::swap(deck[k], deck[spadePos]);
+        score += b;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tricks
+// ---------------------------------------------------------------------------------------------------------
+
+void Match::PutCard(Poker* card, float delay, bool& isBig, float& waitForSpadesBroken) {
+    isBig = false;
+    waitForSpadesBroken = 0.f;
+    if (card == nullptr) return;
+
+    if (!SpadesBroken && Poker::IsSpade(card->Index)) {
+        SpadesBroken = true;
+        waitForSpadesBroken = delay + 0.15f + 1.3f + 0.2f + 0.6f;
+        if (Observer != nullptr) Observer->OnSpadesBroken(*this, *card, delay);
+    }
+
+    if (_biggestTrickPoker == nullptr || _biggestTrickPoker->Collected || card->BigThan(*_biggestTrickPoker)) {
+        isBig = true;
+        _biggestTrickPoker = card;
+    }
+
+    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), card->Index); it != RemainingCards.end())
+        RemainingCards.erase(it);
+    if (auto group = RemainingCardsGroupBySuit.find(card->Suit()); group != RemainingCardsGroupBySuit.end()) {
+        auto& numbers = group->second;
+        if (auto it = std::find(numbers.begin(), numbers.end(), card->Number()); it != numbers.end()) numbers.erase(it);
+    }
+
+    if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr) trick->PutCard(*card->Owner, isBig);
+
+    if (Observer != nullptr) {
+        if (card->Owner != nullptr && card->Owner->IsMe) Observer->OnHumanCardPlayed(*this, *card);
+        Observer->OnCardPut(*this, *card);
+    }
+}
+
+bool Match::OpenTrickIfNeeded() {
+    if (CurrentRoundTricks.size() >= 13) return false;
+    const Trick* current = CurrentTrick();
+    bool open = current == nullptr;
+    if (!open && current->IsCompleted()) {
+        open = std::all_of(Players.begin(), Players.end(),
+                           [](const Player* p) { return p->State == PlayerState::WaitPlayTrick; });
+    }
+    if (!open) return false;
+    std::unique_ptr<Trick> record = NewTrickRecord();
+    if (!record) return false;
+    record->TrickStarter = TrickStarter;
+    record->SpadesBroken = SpadesBroken;
+    CurrentRoundTricks.push_back(std::move(record));
+    return true;
+}
+
+void Match::TrickOver() {
+    State = MatchState::TrickOver;
+    if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr)
+        TrickStarter = _biggestTrickPoker->Owner->PlayerId;
+}
+
+Player* Match::GetBiggestPokerOwner() const {
+    return _biggestTrickPoker != nullptr ? _biggestTrickPoker->Owner : nullptr;
+}
+
+void Match::ReCalcBiggestPoker() {
+    Poker* previous = _biggestTrickPoker;
+    Poker* biggest = nullptr;
+    EachPlayer([&](Player* seat) {
+        Poker* table = seat->TablePoker.get();
+        if (table == nullptr || table->Collected) return;
+        if (biggest == nullptr || table->BigThan(*biggest)) biggest = table;
+    });
+    _biggestTrickPoker = biggest;
+    if (biggest != previous && Observer != nullptr) Observer->OnBiggestRecalculated(*this, biggest);
+}
+
+}  // namespace Spades::Data
+
+namespace Spades::Data {
+
+void Match::ClearTrick() {
+    Player* winner = GetBiggestPokerOwner();
+    if (winner != nullptr && IsTutorialMatch && winner->IsPartner) {
+        if (Player* me = GetMe()) ++me->RoundTricks;
+    }
+    for (Player* p : Players) p->ClearTableCard();
+    _biggestTrickPoker = nullptr;
+}
+
+}  // namespace Spades::Data

@@ -1,0 +1,236 @@
+#include "rules/Player.h"
+
+#include <algorithm>
+
+#include "ai/HandPokers.h"
+#include "rules/CollectionExtensions.h"
+#include "rules/Match.h"
+#include "rules/Team.h"
+#include "rules/TeamMatch.h"
+
+namespace Spades::Data {
+
+namespace {
+TableObserver* ObserverOf(const Player& p) { return p._match != nullptr ? p._match->Observer : nullptr; }
+TeamMatch* TeamMatchOf(const Player& p) { return dynamic_cast<TeamMatch*>(p._match); }
+}  // namespace
+
+Player::Player() = default;
+
+Player::Player(std::string playerId, std::string nickname, std::string avatar, bool isMe)
+    : PlayerId(std::move(playerId)), Nickname(std::move(nickname)), Avatar(std::move(avatar)), IsMe(isMe) {}
+
+Player::~Player() {
+    if (_match != nullptr && TablePoker && _match->_biggestTrickPoker == TablePoker.get())
+        _match->_biggestTrickPoker = nullptr;
+}
+
+std::string Player::ToString() const {
+    return "Player " + std::to_string(PlayerIndex) + " HandCard " + std::to_string(HandCards.size()) + " State " +
+           Spades::Data::ToString(State);
+}
+
+void Player::AssignSeat(int playerIndex, Match* match) {
+    PlayerIndex = playerIndex;
+    _match = match;
+    if (TableObserver* o = ObserverOf(*this)) o->OnSeatAssigned(*this);
+}
+
+void Player::JoinTeam(Team* t) {
+    if (t != nullptr) t->AddPlayer(this);
+}
+
+void Player::SitDown() {
+    if (TableObserver* o = ObserverOf(*this)) o->OnSitDown(*this);
+}
+
+void Player::RecordOthers() {
+    if (_match == nullptr || _match->Players.size() != 4) return;
+    const auto& seats = _match->Players;
+    Previous = seats[(PlayerIndex + 3) % 4];
+    Next = seats[(PlayerIndex + 1) % 4];
+    Partner = seats[(PlayerIndex + 2) % 4];
+}
+
+void Player::NewRound() {
+    HandCards.clear();
+    if (HandPokers) HandPokers->Clear();
+    RunOutSuits.clear();
+    TableCard = -1;
+    NilBroken = false;
+    HaveBid = false;
+    HaveDealBlindNil = false;
+    BlindNil = false;
+    RoundTricks = 0;
+    RoundBid = 0;
+    State = PlayerState::WaitPoker;
+    _hintPoker = nullptr;
+    if (TableObserver* o = ObserverOf(*this)) o->OnSeatNewRound(*this);
+    if (TablePoker) {
+        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get()) _match->_biggestTrickPoker = nullptr;
+        TablePoker.reset();
+    }
+}
+
+std::unique_ptr<Player> Player::Clone() const {
+    auto copy = std::make_unique<Player>(PlayerId, Nickname, Avatar, IsMe);
+    copy->PlayerIndex = PlayerIndex;
+    copy->IsPartner = IsPartner;
+    copy->team = team;
+    copy->RoundTricks = RoundTricks;
+    copy->RoundBid = RoundBid;
+    copy->RoundScore = RoundScore;
+    copy->NilBroken = NilBroken;
+    copy->MatchScore = MatchScore;
+    copy->Next = Next;
+    return copy;
+}
+
+std::unique_ptr<Player> Player::SimulatePlayClone() const {
+    auto copy = Clone();
+    copy->HandCards = HandCards;
+    if (HandPokers) copy->HandPokers = HandPokers->Clone(copy.get());
+    return copy;
+}
+
+void Player::OrderCards(bool dealing, bool sortDesc) {
+    if (HandPokers && HandPokers->Count() > 0) {
+        HandPokers->Sort(sortDesc);
+    } else {
+        std::vector<std::unique_ptr<Poker>> pokers;
+        pokers.reserve(HandCards.size());
+        for (int card : HandCards) {
+            if (card < 0 || card > 51) continue;
+            pokers.push_back(std::make_unique<Poker>(card, this, PlayerIndex));
+        }
+        HandPokers = std::make_unique<::Spades::Data::HandPokers>(std::move(pokers), sortDesc);
+    }
+    if (dealing) {
+        State = PlayerState::WaitBid;
+    } else if (TableCard >= 0 && TableCard <= 51 && !TablePoker) {
+        TablePoker = std::make_unique<Poker>(TableCard, this, PlayerIndex);
+        TablePoker->Clickable = false;
+    }
+    if (TableObserver* o = ObserverOf(*this)) o->OnCardsOrdered(*this, dealing);
+}
+
+void Player::ApplyBid(int bid) {
+    RoundBid = bid;
+    if (RoundBid == 0) {
+        if (IsMe) {
+            if (_match != nullptr) ++_match->NilRounds;
+        } else if (TeamMatch* tm = TeamMatchOf(*this)) {
+            if (IsPartner)
+                ++tm->PartnerNilRounds;
+            else
+                ++tm->OpponentNilRounds;
+        }
+    }
+    HaveBid = true;
+    if (team != nullptr) team->Bid(bid);
+    State = PlayerState::WaitPlayTrick;
+}
+
+float Player::PutCard(Poker* card, float delay) {
+    if (card == nullptr) return 0.f;
+    TableObserver* o = ObserverOf(*this);
+    if (_match != nullptr && _match->Multiplayer && o != nullptr) o->OnCountdownStopped(*this, false);
+
+    const int index = card->Index;
+    if (_match != nullptr && PlayerId != _match->TrickStarter) {
+        const Player* starter = _match->GetTrickStarter();
+        if (starter != nullptr && starter->TableCard >= 0) {
+            const int led = Poker::GetSuit(starter->TableCard);
+            if (Poker::GetSuit(index) != led) CollectionExtensions::TryDistinctAdd(RunOutSuits, led);
+        }
+    }
+
+    TableCard = index;
+    std::unique_ptr<Poker> table = HandPokers ? HandPokers->Out(card) : nullptr;
+    if (!table) table = std::make_unique<Poker>(index, this, PlayerIndex);  // not an object of this hand
+    if (TablePoker && _match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
+        _match->_biggestTrickPoker = nullptr;
+    TablePoker = std::move(table);
+    TablePoker->Owner = this;
+    TablePoker->Clickable = false;
+    if (_hintPoker == card) _hintPoker = nullptr;
+    if (auto it = std::find(HandCards.begin(), HandCards.end(), index); it != HandCards.end()) HandCards.erase(it);
+
+    State = PlayerState::WaitNextTrick;
+
+    bool isBig = false;
+    float wait = 0.f;
+    if (_match != nullptr) _match->PutCard(TablePoker.get(), delay, isBig, wait);
+    _waitForSpadesBrokenTime = wait;
+
+    const float flight = o != nullptr ? o->PlayCardFlight(*this, *TablePoker, delay, isBig) : 0.f;
+    return std::max(flight, wait);
+}
+
+float Player::TrickOver() {
+    TableCard = -1;
+    if (!TablePoker) return 0.f;
+    TablePoker->Collected = true;
+    Player* winner = _match != nullptr ? _match->GetBiggestPokerOwner() : nullptr;
+    if (winner == this) WinTrick();
+    TableObserver* o = ObserverOf(*this);
+    if (o == nullptr) return 0.f;
+    const int order = winner != nullptr ? (PlayerIndex - winner->PlayerIndex + 4) % 4 : 0;
+    return o->CollectCardFlight(*this, winner, order);
+}
+
+void Player::WinTrick() {
+    ++RoundTricks;
+    if (RoundTricks > RoundBid) ++MatchBag;
+    const bool nilFailed = RoundBid == 0 && !NilBroken;
+    NilBroken = RoundBid == 0;
+    TableObserver* o = ObserverOf(*this);
+    if (nilFailed && IsMe && o != nullptr) o->OnHumanNilBusted(*this);
+    if (team != nullptr && TeamMatchOf(*this) != nullptr) {
+        bool justMeetBid = false;
+        team->WinTrick(nilFailed, this, justMeetBid);
+    }
+    if (o != nullptr) o->OnTrickWon(*this, nilFailed);
+}
+
+void Player::ClearTableCard() {
+    State = PlayerState::WaitPlayTrick;
+    if (TablePoker) {
+        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get()) _match->_biggestTrickPoker = nullptr;
+        TablePoker.reset();
+    }
+}
+
+void Player::RoundOver(bool& nilSuccess) {
+    if (_match != nullptr && _match->Multiplayer) {
+        if (TableObserver* o = ObserverOf(*this)) o->OnCountdownStopped(*this, true);
+    }
+    RestartRoundsCount = 0;
+    nilSuccess = RoundBid == 0 && RoundTricks == 0;
+    RoundScore = TotalRoundScore();
+    if (nilSuccess) {
+        if (IsMe) {
+            if (_match != nullptr) ++_match->NilSuccess;
+        } else if (TeamMatch* tm = TeamMatchOf(*this)) {
+            if (IsPartner)
+                ++tm->PartnerNilSuccess;
+            else
+                ++tm->OpponentNilSuccess;
+        }
+    }
+}
+
+int Player::TotalRoundScore() {
+    const int b = RoundBid;
+    const int t = RoundTricks;
+    int score = t < b ? -10 * b : 10 * b + (t - b);
+    if (b == 0 && State >= PlayerState::WaitPlayTrick && _match != nullptr)
+        score += _match->NilScore * (BlindNil ? 2 : 1);
+    if (MatchBag >= 3) {
+        score -= 30 * (MatchBag / 3);
+        MatchBag %= 3;
+    }
+    return score;
+}
+
+}  // namespace Spades::Data

@@ -1,0 +1,31 @@
+#include "rules/Trick.h"
+
+#include "rules/Player.h"
+#include "rules/Team.h"
+
+namespace Spades::Data {
+
+void Trick::PutCard(const Player& player, bool isBig) {
+    PlayerSteps.push_back(PlayerStepData{player.PlayerId, player.TableCard, player.RoundTricks, player.NilBroken});
+    if (isBig) BiggestCard = player.TableCard;
+}
+
+TeamStepData TeamTrick::Snapshot(const Team& team) {
+    TeamStepData s;
+    s.RoundTricks = team.RoundTricks;
+    s.RoundScore = team.RoundScore;
+    s.NilScore = team.NilScore;
+    s.Sandbag = team.Sandbag;
+    s.MeetBid = team.MeetBid;
+    s.MatchScore = team.MatchScore;
+    s.MatchScoreDisplay = team.MatchScoreDisplay;
+    return s;
+}
+
+void TeamTrick::PutCard(const Player& player, bool isBig) {
+    Trick::PutCard(player, isBig);
+    if (player.team == nullptr) return;
+    (player.team->IsMyTeam ? OurTeamStep : TheirTeamStep) = Snapshot(*player.team);
+}
+
+}  // namespace Spades::Data
