@@ -1,0 +1,162 @@
+#pragma once
+// The frame loop.
+//
+// Each frame: events → input → routines → tweens → per-frame callbacks → render → present, then the nodes
+// destroyed during the frame are freed. The app owns the scene root; screens and everything drawn hang
+// below it.
+//
+// Time comes from the clock the app is given. With a ManualClock tests drive frames themselves:
+//     Engine::App app(Engine::App::Options{});      // manual clock, no window, no renderer
+//     app.RunFor(2.5);                                // frames of 1/TargetFrameRate() until 2.5 s pass
+//     app.RunUntil([&] { return done; }, 60);         // false if still not done after 60 s
+//
+// Frame rate: 120 when the display refreshes at 60 Hz or more, else 30 (FrameRateForRefresh). The real
+// loop sleeps until the next frame, draws only frames whose picture changed, and when nothing is moving
+// (no tween, no routine polling every frame, no pointer held) waits for window events, waking for the
+// next timed routine wait (or at least every `idleWake` seconds).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/DrawList.h"
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Renderer.h"
+#include "engine/Time.h"
+
+namespace Engine {
+
+class App {
+  public:
+    struct Options {
+        std::unique_ptr<Clock> clock;   // null: a ManualClock
+        Renderer* renderer = nullptr;   // null: nothing is drawn (the draw list is still built)
+        EventSource* events = nullptr;  // null: only posted events
+        int windowWidth = 1080;         // pixels
+        int windowHeight = 2400;
+        std::optional<RectI> safeArea;  // pixels; null: the whole window
+        int targetFrameRate = 0;        // 0: from the display (FrameRateForRefresh), 120 without one
+        double maxDeltaTime = 0.25;     // scaled time advances at most this per frame (real clock)
+        double idleWake = 0.1;          // longest idle wait in seconds
+        Color clearColor = Color::Black();
+    };
+
+    explicit App(Options options);
+    App() : App(Options{}) {}
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The running app (the last one made and not yet destroyed); null when none.
+    static App* Current();
+
+    // --- Scene ----------------------------------------------------------------------------------------
+    // The root: pivot and anchors at the bottom-left, covering the whole window in scene units.
+    Node& Root() { return *root_; }
+    const Viewport& GetViewport() const { return viewport_; }
+    void SetWindowSize(int width, int height, std::optional<RectI> safeArea = std::nullopt);
+    SpriteCache& Sprites() { return sprites_; }
+    Renderer* GetRenderer() const { return renderer_; }
+    // The draw list of the last rendered frame (tests inspect it).
+    const DrawList& LastDrawList() const { return drawList_; }
+
+    // --- Loop -----------------------------------------------------------------------------------------
+    // Runs until Quit (a Quit event or RequestQuit).
+    void Run();
+    // One frame at the clock's present time.
+    void RunFrame();
+    void RequestQuit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Manual clock only (false / no effect with another clock):
+    // advances the clock by dt and runs one frame.
+    bool Step(double dt);
+    // Frames of 1 / TargetFrameRate() until `seconds` of unscaled time have passed (the last frame ends
+    // exactly there).
+    void RunFor(double seconds);
+    // Frames until the predicate holds (checked after each frame, and once before the first); false when
+    // `limitSeconds` of unscaled time pass first.
+    bool RunUntil(const std::function<bool()>& predicate, double limitSeconds);
+
+    // --- Time -----------------------------------------------------------------------------------------
+    const FrameTime& Time() const { return CurrentTime(); }
+    double TimeScale() const { return timeScale_; }
+    void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps > 0 ? fps : 120; }
+    // 120 for refresh rates of 60 Hz or more (or unknown), else 30.
+    static int FrameRateForRefresh(int refreshHz);
+
+    // --- Callbacks ------------------------------------------------------------------------------------
+    using CallbackId = std::uint64_t;
+    // Runs every frame after tweens. Removing (even from inside a callback) takes effect at once.
+    CallbackId AddFrameCallback(std::function<void(const FrameTime&)> callback);
+    void RemoveFrameCallback(CallbackId id);
+    // Focus, Pause, Quit and Back events, in arrival order, during the input phase.
+    CallbackId AddEventListener(std::function<void(const InputEvent&)> listener);
+    void RemoveEventListener(CallbackId id);
+    // Runs once at the end of the current frame (after drawing, before freeing destroyed nodes); when
+    // called between frames, at the end of the next one.
+    void RunAtEndOfFrame(std::function<void()> action);
+
+    // --- Input ----------------------------------------------------------------------------------------
+    // Queues an event for the next frame's input phase (tests, the ad layer, the event pump).
+    void PostEvent(const InputEvent& event);
+    PointerInput& Pointer() { return pointer_; }
+    // The back key went down during this frame.
+    bool BackPressedThisFrame() const { return backThisFrame_; }
+    bool Focused() const { return focused_; }
+    bool Paused() const { return paused_; }
+
+    // --- Statistics -----------------------------------------------------------------------------------
+    std::uint64_t FramesRendered() const { return framesRendered_; }
+    std::uint64_t FramesRun() const { return CurrentTime().frame; }
+    // Whether the last frame had anything moving (tweens, per-frame waits, a held pointer).
+    bool LastFrameBusy() const { return lastBusy_; }
+
+  private:
+    void HandleEvent(const InputEvent& event);
+    void Render();
+    bool Busy() const;
+
+    std::unique_ptr<Clock> clock_;
+    ManualClock* manual_ = nullptr;
+    Renderer* renderer_ = nullptr;
+    EventSource* events_ = nullptr;
+    Options options_;
+    std::unique_ptr<Node> root_;
+    Viewport viewport_;
+    SpriteCache sprites_;
+    DrawList drawList_;
+    PointerInput pointer_;
+    std::vector<InputEvent> queue_;
+    struct Callback {
+        CallbackId id;
+        std::function<void(const FrameTime&)> fn;
+    };
+    std::vector<Callback> frameCallbacks_;
+    struct Listener {
+        CallbackId id;
+        std::function<void(const InputEvent&)> fn;
+    };
+    std::vector<Listener> listeners_;
+    std::vector<std::function<void()>> endOfFrame_;
+    CallbackId nextId_ = 1;
+    double startTime_ = 0;
+    double lastFrameClock_ = 0;
+    double timeScale_ = 1;
+    int targetFrameRate_ = 120;
+    bool quitRequested_ = false;
+    bool backThisFrame_ = false;
+    bool focused_ = true;
+    bool paused_ = false;
+    bool needsRedraw_ = true;
+    bool lastBusy_ = false;
+    std::uint64_t framesRendered_ = 0;
+    App* previous_ = nullptr;
+};
+
+}  // namespace Engine

@@ -1,0 +1,206 @@
+#pragma once
+// Resumable routines as C++20 coroutines.
+//
+//     Engine::Routine Blink(Engine::NodeHandle node, int times) {
+//         for (int i = 0; i < times; ++i) {
+//             if (Node* n = node.Get()) n->SetActive(!n->Active());   // resolve the handle after every wait
+//             co_await Engine::Seconds(0.25);
+//         }
+//         co_await OtherRoutine();             // runs to its end first
+//     }
+//     runner_.Start("Blink", Blink(label->Handle(), 6));
+//
+// Waits:
+//   NextFrame()       resumes on the next frame.
+//   Seconds(s)        resumes on the first frame whose scaled time is >= (time when the wait began) + s.
+//   RealSeconds(s)    the same with unscaled time (ignores the time scale).
+//   Until(predicate)  checks at once: true continues without waiting; otherwise resumes on the first later
+//                     frame on which the predicate is true (checked once per frame).
+//   co_await routine  starts the child at once; the parent continues as soon as the child ends (in the
+//                     same frame); an exception of the child is thrown at the parent's co_await.
+// Every wait except a satisfied Until lasts at least until the next frame: Seconds(0) is one frame.
+//
+// Routines are lazy: nothing runs until RoutineRunner::Start, which runs the routine at once up to its
+// first wait. Data goes in as parameters (copied into the coroutine), never as lambda captures.
+// The runner is owned by the object the routines belong to, declared as its last member: destroying it
+// destroys its routines at their waits. An exception escaping a routine is logged and ends that routine.
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/Time.h"
+
+namespace Engine {
+
+enum class WaitKind { None, NextFrame, Seconds, RealSeconds, Until };
+
+struct WaitRequest {
+    WaitKind kind = WaitKind::NextFrame;
+    double seconds = 0;
+    std::function<bool()> predicate;
+};
+
+class [[nodiscard]] Routine;
+
+namespace detail {
+struct RoutinePromise;
+}
+
+class [[nodiscard]] Routine {
+  public:
+    using promise_type = detail::RoutinePromise;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { Reset(); }
+
+    bool Valid() const { return static_cast<bool>(handle_); }
+    bool Done() const;
+    Handle GetHandle() const { return handle_; }
+
+    struct Awaiter;
+    Awaiter operator co_await() && noexcept;
+
+  private:
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+namespace detail {
+
+struct WaitAwaiter;
+
+struct RoutinePromise {
+    // Root of this routine's chain of nested routines; `leaf` (kept on the root) is the innermost one,
+    // the one whose wait is pending.
+    RoutinePromise* root = this;
+    RoutinePromise* leaf = this;
+    std::coroutine_handle<> parent;
+    std::exception_ptr exception;
+    bool done = false;
+    // The pending wait of this routine.
+    WaitKind waitKind = WaitKind::None;
+    std::uint64_t waitFrame = 0;
+    double waitUntil = 0;
+    std::function<bool()> predicate;
+    std::exception_ptr waitException;  // thrown by a predicate; rethrown at the routine's co_await
+
+    Routine get_return_object() { return Routine(Routine::Handle::from_promise(*this)); }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+        bool await_ready() noexcept { return false; }
+        std::coroutine_handle<> await_suspend(Routine::Handle h) noexcept;
+        void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { exception = std::current_exception(); }
+
+    WaitAwaiter await_transform(WaitRequest request);
+    Routine::Awaiter await_transform(Routine&& child);
+    // Awaiting anything else in a routine is a mistake caught at compile time.
+};
+
+struct WaitAwaiter {
+    RoutinePromise* promise;
+    WaitRequest request;
+    bool await_ready();
+    void await_suspend(Routine::Handle h);
+    void await_resume();
+};
+
+}  // namespace detail
+
+struct Routine::Awaiter {
+    Routine child;
+    bool await_ready() noexcept { return !child.Valid(); }
+    std::coroutine_handle<> await_suspend(Routine::Handle parent) noexcept;
+    void await_resume();
+};
+
+inline WaitRequest NextFrame() {
+    return {WaitKind::NextFrame, 0, {}};
+}
+inline WaitRequest Seconds(double s) {
+    return {WaitKind::Seconds, s, {}};
+}
+inline WaitRequest RealSeconds(double s) {
+    return {WaitKind::RealSeconds, s, {}};
+}
+inline WaitRequest Until(std::function<bool()> predicate) {
+    return {WaitKind::Until, 0, std::move(predicate)};
+}
+// Waits while the predicate holds (the complement of Until).
+inline WaitRequest While(std::function<bool()> predicate) {
+    return Until([p = std::move(predicate)] { return !p(); });
+}
+
+using RoutineId = std::uint64_t;
+
+class RoutineRunner {
+  public:
+    RoutineRunner();
+    ~RoutineRunner();
+    RoutineRunner(const RoutineRunner&) = delete;
+    RoutineRunner& operator=(const RoutineRunner&) = delete;
+
+    // Starts a routine and runs it up to its first wait. Several routines may share a name. Returns its
+    // id (the routine may already have ended when Start returns).
+    RoutineId Start(std::string name, Routine routine);
+    RoutineId Start(Routine routine) { return Start(std::string{}, std::move(routine)); }
+
+    // Stops every routine of that name at its wait. A routine that stops itself ends at its next wait.
+    void Stop(std::string_view name);
+    bool Stop(RoutineId id);
+    void StopAll();
+
+    bool IsRunning(std::string_view name) const;
+    bool IsRunning(RoutineId id) const;
+    std::size_t Count() const;
+
+    // Resumes the routines whose waits are over, in the order they were started.
+    void Tick();
+    // Ticks every runner, in the order the runners were made (the app calls this once per frame).
+    static void TickAll();
+    // Number of routines of all runners that wait for the next frame or poll a predicate (they keep the
+    // frame loop busy) and the earliest time a timed wait ends (scaled and real), for the idle loop.
+    struct Pending {
+        std::size_t everyFrame = 0;
+        std::size_t timed = 0;
+        double nextScaled = 0;    // valid when timed > 0 (+inf when only real waits)
+        double nextUnscaled = 0;  // valid when timed > 0 (+inf when only scaled waits)
+    };
+    static Pending PendingWaits();
+
+  private:
+    struct Entry;
+    bool Resume(Entry& entry, bool first);
+    void Compact();
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::shared_ptr<bool> alive_;
+    int iterating_ = 0;
+    RoutineId nextId_ = 1;
+};
+
+}  // namespace Engine
