@@ -1,0 +1,53 @@
+#pragma once
+// The saved-state document as JSON. Writing: every record is an object whose keys are its stored members
+// in declaration order (base class first); an absent nested record is written with its type's defaults
+// (empty strings, zeros, false, empty lists). Reading: the record is constructed first, then every key
+// found overwrites its member; missing keys keep the default, keys that name no member are ignored, and a
+// value of the wrong kind leaves the member as it was, so documents of earlier versions keep loading.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Spades::Data {
+
+class GameData;
+class Player;
+class Team;
+class TeamMatch;
+class TeamTrick;
+class TeamGame;
+struct PlayerStepData;
+struct TeamStepData;
+
+namespace Document {
+
+using Json = nlohmann::ordered_json;
+
+// The text is no JSON object.
+class ParseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Calls the matches' before-save step, then writes the document.
+Json Write(GameData& data);
+std::string WriteText(GameData& data);
+// Reads a document into a new instance (constructor values first, PlayerId and Nickname empty,
+// InstallTime 0); throws ParseError when the text is no JSON object.
+std::unique_ptr<GameData> Read(std::string_view text);
+
+// The records on their own.
+Json WritePlayer(const Player& p);
+Json WriteTeam(const Team& t);
+Json WriteTeamMatch(const TeamMatch* m);  // null: the absent record
+Json WriteTeamGame(const TeamGame* g);    // null: the absent record
+void ReadPlayer(const Json& j, Player& p);
+void ReadTeam(const Json& j, Team& t);
+void ReadTeamMatch(const Json& j, TeamMatch& m);  // ends with the after-load step
+void ReadTeamGame(const Json& j, TeamGame& g);
+
+}  // namespace Document
+}  // namespace Spades::Data

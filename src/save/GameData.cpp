@@ -1,0 +1,486 @@
+#include "save/GameData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/DataFolder.h"
+#include "platform/Guid.h"
+#include "platform/Log.h"
+#include "platform/PrefsStore.h"
+#include "platform/Random.h"
+#include "rules/CollectionExtensions.h"
+#include "rules/MatchSettings.h"
+#include "save/DocumentJson.h"
+#include "save/IOExtension.h"
+#include "save/Resume.h"
+
+namespace Spades::Data {
+
+namespace {
+constexpr const char* kTag = "GameData";
+constexpr int64_t kUnixEpochTicks = 621355968000000000LL;  // 1970-01-01 in ticks since 0001-01-01
+
+struct Globals {
+    std::unique_ptr<GameData> instance;
+    Platform::PrefsStore* store = nullptr;
+    std::function<int64_t()> utcTicks;
+    std::function<float()> realtime;
+    std::vector<StyleObserver*> styleObservers;
+    std::string themeFaceName;
+    std::string themeFaceAtlas;
+    std::function<void()> remoteDownloadStarter;
+    std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
+};
+Globals& G() {
+    static Globals g;
+    return g;
+}
+
+std::chrono::steady_clock::time_point StartTime() {
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+// Taken when the program starts, so that the real-time clock counts from there.
+const auto kStartTimeTaken = StartTime();
+
+std::string TimeStamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+// Keeps a stored text that could not be read beside the store, so that the player's progress can be
+// recovered. Returns the path, or "" when it could not be written.
+std::string KeepUnreadableText(const std::string& text) {
+    std::string folder;
+    const std::string& storePath = GameData::Store().Path();
+    if (!storePath.empty() && storePath != ":memory:")
+        folder = std::filesystem::path(storePath).parent_path().string();
+    if (folder.empty()) folder = Platform::DataFolder();
+    std::string base = folder + "/" + GameData::kPrefsKey + ".unreadable-" + TimeStamp();
+    std::string path = base + ".txt";
+    for (int n = 2; std::filesystem::exists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
+    return Quillmere::Helpers::IOExtension::WriteAllText(path, text) ? path : std::string();
+}
+
+// The rules read the settings of the instance through this adapter.
+class GameDataSettings : public MatchSettings {
+  public:
+    int MatchPoint() const override { return GameData::Get().MatchPoint; }
+    int MercyScore() const override { return GameData::Get().MercyScore; }
+    bool SandbagEnabled() const override { return GameData::Get().Sandbag; }
+    bool BlindNil() const override { return GameData::Get().BlindNil; }
+    bool SortCardsDesc() const override { return GameData::Get().SortCardsDesc; }
+    int TutorialRound() const override { return GameData::Get().TutorialRound; }
+    bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
+    void OnTeamMatchOver(TeamMatch& match, bool won) override {
+        GameData::Get().RecordMatchResult(match, won);
+    }
+};
+}  // namespace
+
+void InstallGameDataSettings() {
+    static GameDataSettings settings;
+    MatchSettings::SetCurrent(&settings);
+}
+
+GameData::GameData() = default;
+GameData::~GameData() = default;
+
+// ---------------------------------------------------------------------------------------------------------
+// Clocks and hooks
+// ---------------------------------------------------------------------------------------------------------
+
+int64_t GameData::UnixToTicks(double unixSeconds) {
+    return kUnixEpochTicks + static_cast<int64_t>(unixSeconds * 1e7);
+}
+
+int64_t GameData::UtcNowTicks() {
+    if (G().utcTicks) return G().utcTicks();
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return kUnixEpochTicks + std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100;
+}
+
+float GameData::RealtimeSinceStartup() {
+    if (G().realtime) return G().realtime();
+    return std::chrono::duration<float>(std::chrono::steady_clock::now() - StartTime()).count();
+}
+
+void GameData::SetClocks(std::function<int64_t()> utcTicks, std::function<float()> realtime) {
+    G().utcTicks = std::move(utcTicks);
+    G().realtime = std::move(realtime);
+}
+
+void GameData::AddStyleObserver(StyleObserver* observer) {
+    if (observer != nullptr) CollectionExtensions::TryDistinctAdd(G().styleObservers, observer);
+}
+void GameData::RemoveStyleObserver(StyleObserver* observer) {
+    std::erase(G().styleObservers, observer);
+}
+
+void GameData::SetThemeEventCardFace(std::string faceName, std::string atlasAddress) {
+    G().themeFaceName = std::move(faceName);
+    G().themeFaceAtlas = std::move(atlasAddress);
+}
+
+void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
+    G().remoteDownloadStarter = std::move(starter);
+}
+
+void GameData::SetRobotAvatars(std::vector<std::string> ids) {
+    G().robotAvatars = std::move(ids);
+}
+
+Platform::PrefsStore& GameData::Store() {
+    return G().store != nullptr ? *G().store : Platform::PrefsStore::Default();
+}
+void GameData::SetStore(Platform::PrefsStore* store) {
+    G().store = store;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Instance, load and save
+// ---------------------------------------------------------------------------------------------------------
+
+GameData& GameData::Get() {
+    auto& g = G();
+    if (!g.instance) {
+        g.instance = LoadFromStorage();
+        InstallGameDataSettings();
+        g.instance->InvokeAfterLoad();
+    }
+    return *g.instance;
+}
+
+GameData* GameData::Instance() {
+    return G().instance.get();
+}
+
+void GameData::DropInstance() {
+    G().instance.reset();
+}
+
+std::unique_ptr<GameData> GameData::New() {
+    auto d = std::make_unique<GameData>();
+    d->PlayerId = Platform::NewGuidDigits();
+    d->Nickname = "You";
+    d->InstallTime = UtcNowTicks();
+    return d;
+}
+
+std::unique_ptr<GameData> GameData::LoadFromStorage() {
+    Platform::PrefsStore& store = Store();
+    std::string text;
+    try {
+        if (store.HasKey(kPrefsKey)) {
+            text = store.GetString(kPrefsKey);
+            auto d = Document::Read(text);
+            d->lastInterstitialAdTime = UtcNowTicks();
+            return d;
+        }
+        auto d = New();
+        d->NewInstall = true;
+        d->ShouldReportUserFunnel = true;
+        return d;
+    } catch (const std::exception& e) {
+        std::string kept = KeepUnreadableText(text);
+        Platform::LogError(kTag, std::string("Load player data from storage failed. ") + e.what());
+        if (!kept.empty()) {
+            Platform::LogError(kTag, "The unreadable saved data was kept in " + kept);
+        } else {
+            Platform::LogError(kTag, "The unreadable saved data could not be kept in a file.");
+        }
+        return New();
+    }
+}
+
+void GameData::Reset() {
+    G().instance = New();
+    InstallGameDataSettings();
+    G().instance->InvokeAfterLoad();
+}
+
+void GameData::CalcPlayTime() {
+    const float now = RealtimeSinceStartup();
+    PlayTime += now - _playTimeRecordPoint;
+    _playTimeRecordPoint = now;
+}
+
+void GameData::Save() {
+    GameData* d = Instance();
+    if (d == nullptr) {
+        Platform::LogError(kTag, "Instance为空，保存游戏数据失败");
+        return;
+    }
+    Platform::LogInfo(kTag, "开始保存游戏数据");
+    try {
+        d->CalcPlayTime();
+        Platform::PrefsStore& store = Store();
+        store.SetString(kPrefsKey, d->ToString());
+        std::string error;
+        if (!store.Flush(&error)) {
+            Platform::LogError(kTag, "保存游戏数据失败，" + error);
+            return;
+        }
+    } catch (const std::exception& e) {
+        Platform::LogError(kTag, std::string("保存游戏数据失败，") + e.what());
+        return;
+    }
+    Platform::LogInfo(kTag, "保存游戏数据成功");
+}
+
+std::string GameData::ToString() {
+    return Document::WriteText(*this);
+}
+
+void GameData::InvokeAfterLoad() {
+    _playTimeRecordPoint = RealtimeSinceStartup();
+    for (Game* g : {static_cast<Game*>(game.get()), static_cast<Game*>(multiTeamGame.get()),
+                    static_cast<Game*>(soloGame.get()), static_cast<Game*>(RelaxedHardGame.get())})
+        if (g != nullptr) g->Owner = this;
+    if (game && !game->Id.empty()) {
+        if (TeamMatch* m = game->ExistingMatch()) {
+            m->RestoreData(game->Players);
+            if (auto fault = CheckRestoredMatch(*m)) {
+                Platform::LogError("RestoreMatch", "The saved match cannot be continued (" + *fault +
+                                                       "); a new match starts.");
+                game->NewMatch();
+            }
+        }
+    }
+    if (Statistics) Statistics->RestoreFromPreVersionIfNeeded();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------------------------------------
+
+TeamGame* GameData::MakeTeamGame(bool multi) {
+    auto record = std::make_unique<TeamGame>();
+    record->Id = Platform::NewGuid();
+    record->MutilPlayer = multi;
+    record->Owner = this;
+    std::vector<std::string> avatars = G().robotAvatars;
+    record->Players.push_back(std::make_unique<Player>(PlayerId, Nickname, Avatar, true));
+    for (int i = 0; i < 3; ++i) {
+        auto p =
+            std::make_unique<Player>(Platform::NewGuidDigits(), "Player" + std::to_string(i + 1), "", false);
+        if (i == 1) {
+            p->IsPartner = true;
+            p->Avatar = PartnerAvatar;
+        } else {
+            p->Avatar = CollectionExtensions::RandomPop(avatars);
+        }
+        record->Players.push_back(std::move(p));
+    }
+    auto& slot = multi ? multiTeamGame : game;
+    if (currentGame == slot.get()) currentGame = record.get();
+    slot = std::move(record);
+    return slot.get();
+}
+
+TeamGame* GameData::GetTeamGame(bool create) {
+    if (create && (!game || game->Id.empty())) MakeTeamGame(false);
+    return game.get();
+}
+
+TeamGame* GameData::GetMultiTeamGame() {
+    if (!multiTeamGame || multiTeamGame->Id.empty()) MakeTeamGame(true);
+    return multiTeamGame.get();
+}
+
+Game* GameData::GetCurrentGame() {
+    if (currentGame == nullptr) currentGame = GetTeamGame(true);
+    return currentGame;
+}
+
+void GameData::SwitchToTeamGame() {
+    currentGame = GetTeamGame(true);
+}
+void GameData::SwitchToMultiTeamGame() {
+    currentGame = GetMultiTeamGame();
+}
+
+void GameData::StartNewMatch() {
+    if (currentGame == nullptr) {
+        Platform::LogWarn(kTag, "StartNewMatch without a current record; the partnership record is used.");
+        currentGame = GetTeamGame(true);
+    }
+    currentGame->NewMatch();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Statistics
+// ---------------------------------------------------------------------------------------------------------
+
+TeamGame* GameData::GetHardTeamGameForStatistics() {
+    if (!RelaxedHardGame || RelaxedHardGame->Id.empty()) {
+        RelaxedHardGame = std::make_unique<TeamGame>();
+        RelaxedHardGame->Id = Platform::NewGuid();
+        RelaxedHardGame->Owner = this;
+    }
+    return RelaxedHardGame.get();
+}
+
+TeamGame* GameData::GetTeamGameForStatistics(const std::string& mode) {
+    std::string m = mode;
+    if (m.empty()) {
+        if (Game* current = GetCurrentGame())
+            if (auto* tm = dynamic_cast<TeamMatch*>(current->ExistingMatch())) m = tm->Mode;
+    }
+    if (m == "Hard") return GetHardTeamGameForStatistics();
+    return game.get();
+}
+
+void GameData::ResetStatistics() {
+    GetHardTeamGameForStatistics()->ResetStatistics();
+    GetTeamGame(true)->ResetStatistics();
+}
+
+namespace {
+// The record a finished match counts in; a partnership record that does not exist yet is built so that
+// the result is not lost.
+TeamGame* StatisticsRecord(GameData& d, const TeamMatch& match) {
+    TeamGame* r = d.GetTeamGameForStatistics(match.Mode);
+    if (r == nullptr || r->Id.empty()) r = d.GetTeamGame(true);
+    return r;
+}
+}  // namespace
+
+void GameData::RecordMatchResult(TeamMatch& match, bool won) {
+    if (playTeamModeTutorial()) return;
+    TeamGame* r = StatisticsRecord(*this, match);
+    const int score = match.OurTeam != nullptr ? match.OurTeam->MatchScore : 0;
+    if (won) {
+        r->Won += 1;
+        r->CurrentWinningStreak += 1;
+    } else {
+        r->Lost += 1;
+        r->CurrentWinningStreak = 0;
+    }
+    r->HighScore = std::max(r->HighScore, score);
+    r->TotalScore += score;
+    r->LongestWinningStreak = std::max(r->LongestWinningStreak, r->CurrentWinningStreak);
+}
+
+void GameData::RecordRoundEnd(TeamMatch& match) {
+    if (playTeamModeTutorial()) {
+        TutorialRound += 1;
+    } else {
+        TotalRound += 1;
+    }
+    if (match.OurTeam != nullptr && match.OurTeam->MeetBid) match.TeamBidsMet += 1;
+    if (match.OurTeam != nullptr && match.OurTeam->RoundTricks > 12) match.Shutouts += 1;
+    if (match.TheirTeam != nullptr && match.TheirTeam->MeetBid) match.OpponentBidsMet += 1;
+}
+
+void GameData::RecordMatchEnd(TeamMatch& match) {
+    if (match.IsTutorialMatch) return;
+    TotalMatch += 1;
+    TeamGame* r = StatisticsRecord(*this, match);
+    r->MostRoundsPerGame = std::max(r->MostRoundsPerGame, match.Round);
+    r->Rounds += match.Round;
+    r->TeamBidsMet += match.TeamBidsMet;
+    r->OpponentBidsMet += match.OpponentBidsMet;
+    r->NilSuccess += match.NilSuccess;
+    r->NilRounds += match.NilRounds;
+    r->PartnerNilSuccess += match.PartnerNilSuccess;
+    r->PartnerNilRounds += match.PartnerNilRounds;
+    r->OpponentNilSuccess += match.OpponentNilSuccess;
+    r->OpponentNilRounds += match.OpponentNilRounds;
+    r->Shutouts += match.Shutouts;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tutorial
+// ---------------------------------------------------------------------------------------------------------
+
+void GameData::CompleteTutorial(const std::string& name) {
+    CollectionExtensions::TryDistinctAdd(CompletedTutorials, name);
+}
+
+bool GameData::IsTutorialCompleted(const std::string& name) const {
+    return CollectionExtensions::SafeContains(CompletedTutorials, name);
+}
+
+bool GameData::ShouldRunTutorial() {
+    TeamGame* g = GetTeamGame(true);
+    return g->Won == 0 && g->Lost == 0 && TotalRound == 0;
+}
+
+bool GameData::playTeamModeTutorial() {
+    return playTutorialFlag && ShouldRunTutorial();
+}
+
+void GameData::SkipTeamGameTutorial() {
+    GetTeamGame(true)->NewMatch();
+    TutorialRound = 9999;
+    playTutorialFlag = false;
+    skipTeamGameTutorial = true;
+    // The remote-content download starts five seconds later; the content layer schedules it.
+    if (G().remoteDownloadStarter) G().remoteDownloadStarter();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Styles
+// ---------------------------------------------------------------------------------------------------------
+
+std::string GameData::GetAppliedBackgroundStyle() const {
+    return EventTableStyle.empty() ? TableStyle : EventTableStyle;
+}
+std::string GameData::GetAppliedCardFaceStyle() const {
+    return EventCardFaceStyle.empty() ? PokerFaceStyle : EventCardFaceStyle;
+}
+std::string GameData::GetAppliedCardBackStyle() const {
+    return EventCardBackStyle.empty() ? PokerBackStyle : EventCardBackStyle;
+}
+
+void GameData::SetBackgroundStyle(const std::string& style, bool eventStyle) {
+    if (!eventStyle) {
+        EventTableStyle.clear();
+        TableStyle = style;
+    } else if (EventTableStyle != style) {
+        EventTableStyle = style;
+    }
+    for (StyleObserver* o : std::vector<StyleObserver*>(G().styleObservers))
+        o->OnBackgroundStyleChanged(style);
+}
+
+void GameData::SetPokerFaceStyle(const std::string& style, bool eventStyle) {
+    if (eventStyle) {
+        if (!EventTableStyle.empty() && EventCardFaceStyle == style) return;
+        EventCardFaceStyle = style;
+    } else {
+        EventCardFaceStyle.clear();
+        PokerFaceStyle = style;
+    }
+    for (StyleObserver* o : std::vector<StyleObserver*>(G().styleObservers)) o->OnCardFaceStyleChanged(style);
+}
+
+void GameData::SetPokerBackStyle(const std::string& style, bool eventStyle) {
+    if (eventStyle) {
+        if (!EventTableStyle.empty() && EventCardBackStyle == style) return;
+        EventCardBackStyle = style;
+    } else {
+        EventCardBackStyle.clear();
+        PokerBackStyle = style;
+    }
+    for (StyleObserver* o : std::vector<StyleObserver*>(G().styleObservers)) o->OnCardBackStyleChanged(style);
+}
+
+std::string GameData::GetCardFaceAtlas(const std::string& style) const {
+    if (!G().themeFaceName.empty() && style == G().themeFaceName) return G().themeFaceAtlas;
+    return "Poker" + style + "Atlas";
+}
+
+bool GameData::IsAdsRemoved() const {
+    return RemoveAdsExpiredTime >= UtcNowTicks();
+}
+
+}  // namespace Spades::Data

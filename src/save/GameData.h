@@ -1,0 +1,195 @@
+#pragma once
+// GameData: everything the player keeps between runs, one instance for the run, written as one JSON
+// text (the saved-state document) under the preference key "_________.dat".
+//
+// Index: members (document order) | class-wide operations | records | statistics | tutorial | styles |
+// clocks and hooks. The document's layout and reading rule are in save/DocumentJson.h.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "save/Game.h"
+#include "save/StatisticsData.h"
+
+namespace Platform {
+class PrefsStore;
+}
+
+namespace Spades::Data {
+
+// The screens that re-skin themselves when a style changes (play screen, menu, customization).
+class StyleObserver {
+  public:
+    virtual ~StyleObserver() = default;
+    virtual void OnBackgroundStyleChanged(const std::string& /*style*/) {}
+    virtual void OnCardFaceStyleChanged(const std::string& /*style*/) {}
+    virtual void OnCardBackStyleChanged(const std::string& /*style*/) {}
+};
+
+class GameData {
+  public:
+    static constexpr const char* kPrefsKey = "_________.dat";
+
+    GameData();
+    ~GameData();
+    GameData(const GameData&) = delete;
+    GameData& operator=(const GameData&) = delete;
+
+    // ---- members, in document order ----
+    bool NewInstall = false;  // not stored
+    bool ShouldReportUserFunnel = false;
+    std::string PlayerId;
+    std::string Avatar = "2";
+    std::string Nickname;  // "You" in a new document; empty before a stored one is read
+    std::string PartnerAvatar = "1";
+    int TutorialRound = 1;
+    int TotalMatch = 0;
+    int TotalRound = 0;
+    // currentGame (not stored) and game, multiTeamGame, soloGame: below, private.
+    std::unique_ptr<TeamGame> RelaxedHardGame;
+    bool RateUs = false;
+    int64_t RateScenePopTime = 0;
+    int RateScenePopCount = 0;
+    int64_t InstallTime = 0;
+    int64_t RemoveAdsExpiredTime = 0;
+    float PlayTime = 0.f;
+    int interstitialAdPlayedCount = 0;
+    int64_t lastInterstitialAdTime = 0;
+    std::vector<std::string> CompletedTutorials;
+    std::unique_ptr<StatisticsData> Statistics;
+    bool SoundOn = true;
+    bool VibrateOn = true;
+    int MatchPoint = 250;
+    int MercyScore = -2147483647 - 1;
+    bool Sandbag = false;
+    bool BlindNil = false;
+    bool CardRegisterBtn = true;
+    bool BiddingHint = true;
+    bool PlayingHint = true;
+    bool HardMode = false;
+    bool ShowReactions = true;
+    bool IndividualBids = true;
+    bool RightHanded = true;
+    bool SortCardsDesc = false;
+    std::string PokerFaceStyle = "1";
+    std::string PokerBackStyle = "back1";
+    std::string TableStyle = "table1";
+    std::string EventTableStyle;
+    std::string EventCardFaceStyle;
+    std::string EventCardBackStyle;
+    std::string themeEventName;
+    bool HasThemeEventPreset = false;
+    int64_t LastTimeThemeEventPreviewPop = 0;
+    float _playTimeRecordPoint = 0.f;  // not stored
+    // playTutorialFlag (stored, private) below.
+    bool skipTeamGameTutorial = false;
+
+    // ---- class-wide operations ----
+    // The instance; loaded with LoadFromStorage and InvokeAfterLoad on first use.
+    static GameData& Get();
+    // The instance if one exists (no load).
+    static GameData* Instance();
+    // Reads and parses the stored document, or makes a new one. Never fails.
+    static std::unique_ptr<GameData> LoadFromStorage();
+    // A fresh document: defaults, a new PlayerId, Nickname "You", InstallTime now.
+    static std::unique_ptr<GameData> New();
+    // Replaces the instance by New() and runs InvokeAfterLoad (does not write).
+    static void Reset();
+    // Accumulates play time and writes the document into the store, then flushes it.
+    static void Save();
+    // Drops the instance without saving (restart in place); the next Get() loads again.
+    static void DropInstance();
+
+    // The preference store the document lives in; the class-wide store unless set (tools, tests).
+    static Platform::PrefsStore& Store();
+    static void SetStore(Platform::PrefsStore* store);
+
+    std::string ToString();
+    void InvokeAfterLoad();
+    void CalcPlayTime();
+
+    // ---- records ----
+    Game* GetCurrentGame();
+    TeamGame* GetTeamGame(bool create);
+    TeamGame* GetMultiTeamGame();
+    void SwitchToTeamGame();
+    void SwitchToMultiTeamGame();
+    // Replaces the current record's match by a new one (a current record must be set).
+    void StartNewMatch();
+    // The partnership record as stored, without creating it (may be null).
+    TeamGame* teamGame() const { return game.get(); }
+    TeamGame* multiTeamGameRecord() const { return multiTeamGame.get(); }
+    SoloGame* soloGameRecord() const { return soloGame.get(); }
+    int NilScore() const { return MatchPoint == 500 ? 100 : 50; }
+
+    // ---- statistics ----
+    // "Hard" gives the hard-mode record; anything else the partnership record as stored (not created).
+    // An empty mode takes the Mode of the current record's match.
+    TeamGame* GetTeamGameForStatistics(const std::string& mode);
+    TeamGame* GetHardTeamGameForStatistics();
+    void ResetStatistics();
+    // Match end of a partnership match outside the tutorial: Won/Lost, streaks, HighScore, TotalScore.
+    void RecordMatchResult(TeamMatch& match, bool won);
+    // The driver's counters after a partnership round was scored: tutorial or total round, and the
+    // match's TeamBidsMet, Shutouts and OpponentBidsMet.
+    void RecordRoundEnd(TeamMatch& match);
+    // The driver's step at match end (unless a tutorial match): TotalMatch and the match's tallies into
+    // the statistics record of its Mode.
+    void RecordMatchEnd(TeamMatch& match);
+
+    // ---- tutorial ----
+    void CompleteTutorial(const std::string& name);
+    bool IsTutorialCompleted(const std::string& name) const;
+    bool ShouldRunTutorial();
+    bool playTeamModeTutorial();
+    void set_playTeamModeTutorial(bool value) { playTutorialFlag = value; }
+    bool playTutorialFlagValue() const { return playTutorialFlag; }
+    void SkipTeamGameTutorial();
+
+    // ---- styles ----
+    std::string GetAppliedBackgroundStyle() const;
+    std::string GetAppliedCardFaceStyle() const;
+    std::string GetAppliedCardBackStyle() const;
+    void SetBackgroundStyle(const std::string& style, bool eventStyle);
+    void SetPokerFaceStyle(const std::string& style, bool eventStyle);
+    void SetPokerBackStyle(const std::string& style, bool eventStyle);
+    // The address of the card-face picture set of a style ("Poker" + style + "Atlas"), or the theme
+    // event's set when the style is the event's card face.
+    std::string GetCardFaceAtlas(const std::string& style) const;
+    bool IsAdsRemoved() const;
+
+    // ---- clocks and hooks ----
+    // UTC ticks (100 ns since 0001-01-01) and the real-time clock (seconds since start); replaceable.
+    static int64_t UtcNowTicks();
+    static float RealtimeSinceStartup();
+    static void SetClocks(std::function<int64_t()> utcTicks, std::function<float()> realtime);
+    // Screens that re-skin on a style change (non-owning; remove before destroying).
+    static void AddStyleObserver(StyleObserver* observer);
+    static void RemoveStyleObserver(StyleObserver* observer);
+    // The theme event's card-face name and picture set (theme events; empty when none).
+    static void SetThemeEventCardFace(std::string faceName, std::string atlasAddress);
+    // Started five seconds after the tutorial is skipped (remote content; absent until it exists).
+    static void SetRemoteDownloadStarter(std::function<void()> starter);
+    // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
+    static void SetRobotAvatars(std::vector<std::string> ids);
+    // Converts unix seconds to ticks.
+    static int64_t UnixToTicks(double unixSeconds);
+
+  private:
+    friend struct DocumentAccess;
+    TeamGame* MakeTeamGame(bool multi);
+
+    Game* currentGame = nullptr;              // not stored
+    std::unique_ptr<TeamGame> game;           // stored
+    std::unique_ptr<TeamGame> multiTeamGame;  // stored
+    std::unique_ptr<SoloGame> soloGame;       // stored
+    bool playTutorialFlag = true;             // stored
+};
+
+// Tells the rules the settings of the instance (installed by GameData::Get).
+void InstallGameDataSettings();
+
+}  // namespace Spades::Data
