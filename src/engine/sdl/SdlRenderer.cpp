@@ -1,0 +1,324 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/Image.h"
+#include "platform/Log.h"
+
+namespace Engine {
+
+namespace {
+
+SDL_Color ToSdl(Color c) {
+    auto channel = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255.0f));
+    };
+    return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+float Distance(Vec2 a, Vec2 b) {
+    return (b - a).Length();
+}
+
+bool ClipEmpty(const std::optional<RectI>& clip) {
+    return clip && (clip->w <= 0 || clip->h <= 0);
+}
+
+bool FiniteCorners(const Vec2 (&c)[4]) {
+    for (const auto& p : c)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return true;
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(renderer), owned_(owned) {
+    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height, std::string* error) {
+    if (width <= 0 || height <= 0) {
+        if (error) *error = "offscreen size must be positive";
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (renderer == nullptr) {
+        if (error) *error = SDL_GetError();
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    auto out = std::make_unique<SdlRenderer>(renderer, true);
+    out->surface_ = surface;
+    return out;
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+    textures_.clear();
+    if (owned_ && renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SdlRenderer::OutputSize(int& width, int& height) const {
+    width = height = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &width, &height);
+}
+
+void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
+    ++frame_;
+    stats_ = {};
+    vertices_.clear();
+    indices_.clear();
+    batchTexture_ = nullptr;
+    batchClip_.reset();
+    if (!renderer_) return;
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+    const SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
+    if (clipApplied_ && appliedClip_ == clip) return;
+    if (clip) {
+        const SDL_Rect r{clip->x, clip->y, clip->w, clip->h};
+        SDL_RenderSetClipRect(renderer_, &r);
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    appliedClip_ = clip;
+    clipApplied_ = true;
+}
+
+void SdlRenderer::Flush() {
+    if (indices_.empty() || !renderer_) {
+        vertices_.clear();
+        indices_.clear();
+        return;
+    }
+    SetClip(batchClip_);
+    if (SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size())) != 0) {
+        Platform::LogWarn("Renderer", std::string("Drawing failed: ") + SDL_GetError());
+    }
+    ++stats_.batches;
+    vertices_.clear();
+    indices_.clear();
+}
+
+void SdlRenderer::PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4],
+                           Color color) {
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (texture && texture->width > 0 && texture->height > 0) {
+        u0 = source.x / texture->width;
+        v0 = source.y / texture->height;
+        u1 = (source.x + source.w) / texture->width;
+        v1 = (source.y + source.h) / texture->height;
+    }
+    const SDL_Color c = ToSdl(color);
+    const int base = static_cast<int>(vertices_.size());
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) vertices_.push_back({{corners[i].x, corners[i].y}, c, {us[i], vs[i]}});
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::DrawQuad(const QuadCommand& quad) {
+    if (ClipEmpty(quad.clip) || quad.color.a <= 0 || !FiniteCorners(quad.corners)) return;
+    const Texture* texture = nullptr;
+    if (quad.texture.Valid()) {
+        auto it = textures_.find(quad.texture.id);
+        if (it == textures_.end()) return;  // a texture from before ClearTextures: nothing to show
+        texture = &it->second;
+    }
+    SDL_Texture* native = texture ? texture->texture : nullptr;
+    if (native != batchTexture_ || quad.clip != batchClip_) {
+        Flush();
+        batchTexture_ = native;
+        batchClip_ = quad.clip;
+    }
+    PushQuad(texture, quad.source, quad.corners, quad.color);
+    ++stats_.quads;
+}
+
+void SdlRenderer::DrawText(const TextCommand& cmd) {
+    if (ClipEmpty(cmd.clip) || cmd.text.empty() || !(cmd.pixelSize > 0) || cmd.color.a <= 0 ||
+        !FiniteCorners(cmd.corners))
+        return;
+    const Vec2 tl = cmd.corners[0], tr = cmd.corners[1], bl = cmd.corners[3];
+    const float rw = Distance(tl, tr), rh = Distance(tl, bl);
+    const int points = TextEngine::PointSizeFor(cmd.pixelSize);
+    const float factor = cmd.pixelSize / static_cast<float>(points);
+    const int wrapWidth = cmd.wrap && rw > 0 ? static_cast<int>(std::floor(rw / factor)) : 0;
+
+    std::string key;
+    key.reserve(cmd.text.size() + cmd.font.size() + 24);
+    key += cmd.font;
+    key += '\x1f';
+    key += std::to_string(points);
+    key += cmd.bold ? 'b' : 'r';
+    key += std::to_string(wrapWidth);
+    key += static_cast<char>('0' + static_cast<int>(cmd.align));
+    key += '\x1f';
+    key += cmd.text;
+
+    auto it = textCache_.find(key);
+    if (it == textCache_.end()) {
+        TextEntry entry;
+        const auto layout = text_.Layout(cmd.text, cmd.font, points, cmd.bold, static_cast<float>(wrapWidth));
+        if (auto surface = text_.Render(layout, cmd.font, cmd.bold, cmd.align)) {
+            if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get())) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                entry.textureId = Register(t, surface->w, surface->h);
+                entry.width = surface->w;
+                entry.height = surface->h;
+                entry.bytes = static_cast<std::size_t>(surface->w) * surface->h * 4;
+                textCacheBytes_ += entry.bytes;
+            }
+        }
+        ++stats_.textRenders;
+        it = textCache_.emplace(std::move(key), entry).first;
+    }
+    TextEntry& entry = it->second;
+    entry.lastFrame = frame_;
+    if (entry.textureId == 0) return;
+    auto tex = textures_.find(entry.textureId);
+    if (tex == textures_.end()) return;
+
+    const float bw = entry.width * factor, bh = entry.height * factor;
+    const float x0 = cmd.align == HAlign::Left ? 0 : cmd.align == HAlign::Right ? rw - bw : (rw - bw) / 2;
+    const float y0 = cmd.valign == VAlign::Top ? 0 : cmd.valign == VAlign::Bottom ? rh - bh : (rh - bh) / 2;
+    const Vec2 ex = rw > 1e-4f ? (tr - tl) / rw : Vec2{1, 0};
+    const Vec2 ey = rh > 1e-4f ? (bl - tl) / rh : Vec2{-ex.y, ex.x};
+    const Vec2 origin = tl + ex * x0 + ey * y0;
+    const Vec2 corners[4] = {origin, origin + ex * bw, origin + ex * bw + ey * bh, origin + ey * bh};
+
+    if (tex->second.texture != batchTexture_ || cmd.clip != batchClip_) {
+        Flush();
+        batchTexture_ = tex->second.texture;
+        batchClip_ = cmd.clip;
+    }
+    PushQuad(&tex->second, Rect{0, 0, static_cast<float>(entry.width), static_cast<float>(entry.height)},
+             corners, cmd.color);
+    ++stats_.texts;
+}
+
+void SdlRenderer::EndFrame() {
+    Flush();
+    if (captureRequested_) {
+        capture_ = ReadPixels();
+        captureRequested_ = false;
+    }
+    if (renderer_ && !surface_) SDL_RenderPresent(renderer_);
+    TrimTextCache();
+}
+
+SurfacePtr SdlRenderer::ReadPixels() const {
+    int w = 0, h = 0;
+    OutputSize(w, h);
+    if (w <= 0 || h <= 0) return nullptr;
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out) return nullptr;
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels, out->pitch) != 0) {
+        Platform::LogWarn("Renderer", std::string("Reading the picture back failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    return out;
+}
+
+std::uint32_t SdlRenderer::Register(SDL_Texture* texture, int width, int height) {
+    const std::uint32_t id = nextId_++;
+    textures_[id] = {texture, width, height};
+    return id;
+}
+
+void SdlRenderer::Release(std::uint32_t id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return;
+    SDL_DestroyTexture(it->second.texture);
+    textures_.erase(it);
+}
+
+TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) {
+    if (auto it = byKey_.find(key); it != byKey_.end()) {
+        auto t = textures_.find(it->second);
+        if (t != textures_.end())
+            return {it->first.empty() ? 0 : it->second, t->second.width, t->second.height};
+    }
+    TextureInfo info;
+    if (surface && renderer_) {
+        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface)) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            info = {Register(t, surface->w, surface->h), surface->w, surface->h};
+        } else {
+            Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
+        }
+    }
+    byKey_[std::string(key)] = info.id;
+    return info;
+}
+
+TextureInfo SdlRenderer::GetTexture(std::string_view key,
+                                    const std::function<std::optional<std::vector<std::uint8_t>>()>& load) {
+    if (auto it = byKey_.find(key); it != byKey_.end()) {
+        if (it->second == 0) return {};
+        auto t = textures_.find(it->second);
+        if (t != textures_.end()) return {it->second, t->second.width, t->second.height};
+    }
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (load) bytes = load();
+    if (!bytes) {
+        byKey_[std::string(key)] = 0;
+        return {};
+    }
+    std::string error;
+    auto surface = DecodeImage(*bytes, &error);
+    if (!surface) {
+        Platform::LogWarn("Renderer", "Picture " + std::string(key) + " cannot be decoded: " + error);
+        byKey_[std::string(key)] = 0;
+        return {};
+    }
+    return AddTexture(key, surface.get());
+}
+
+void SdlRenderer::ClearTextures() {
+    Flush();
+    for (auto& [key, id] : byKey_)
+        if (id != 0) Release(id);
+    byKey_.clear();
+}
+
+void SdlRenderer::TrimTextCache() {
+    if (textCacheBytes_ <= kTextCacheBytes) return;
+    std::vector<std::pair<std::uint64_t, std::string>> byAge;
+    byAge.reserve(textCache_.size());
+    for (const auto& [key, entry] : textCache_)
+        if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [frame, key] : byAge) {
+        if (textCacheBytes_ <= kTextCacheBytes * 3 / 4) break;
+        auto it = textCache_.find(key);
+        textCacheBytes_ -= it->second.bytes;
+        Release(it->second.textureId);
+        textCache_.erase(it);
+    }
+}
+
+Vec2 SdlRenderer::MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
+                              float maxWidth) {
+    return text_.Measure(text, font, pixelSize, bold, maxWidth);
+}
+
+}  // namespace Engine

@@ -1,0 +1,123 @@
+#pragma once
+// The SDL_Renderer back end.
+//
+// Quads are batched: consecutive quads with the same texture and clip rectangle go to the GPU (or the
+// software rasteriser) in one SDL_RenderGeometry call, so rotated, scaled, tinted and faded pictures and
+// nine-slice pieces all cost one vertex batch per texture run. Texts are shaped by the TextEngine, turned
+// into white textures once per (text, font, pixel size, weight, wrap width, alignment) and tinted with the
+// command's colour, so colour and opacity tweens reuse the same texture. The text cache is trimmed by
+// age once it holds more than kTextCacheBytes.
+//
+// Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
+// presented) into a surface that TakeCapture() hands out.
+#include <SDL.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Renderer.h"
+#include "engine/render/TextEngine.h"
+
+namespace Engine {
+
+class SdlRenderer final : public Renderer {
+  public:
+    static constexpr std::size_t kTextCacheBytes = 48u << 20;
+
+    // Draws with an existing SDL renderer; `owned` makes this object destroy it.
+    SdlRenderer(SDL_Renderer* renderer, bool owned);
+    // A software renderer drawing into a surface of its own: needs no window and no video driver
+    // (tests, benchmarks, screenshots). Null on failure.
+    static std::unique_ptr<SdlRenderer> CreateOffscreen(int width, int height, std::string* error = nullptr);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void BeginFrame(const Viewport& viewport, Color clearColor) override;
+    void DrawQuad(const QuadCommand& quad) override;
+    void DrawText(const TextCommand& text) override;
+    void EndFrame() override;
+    TextureInfo GetTexture(std::string_view key,
+                           const std::function<std::optional<std::vector<std::uint8_t>>()>& load) override;
+    void ClearTextures() override;
+    Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
+                     float maxWidth) override;
+
+    // A texture from pixels already decoded (ARGB8888 or anything SDL converts); cached under key.
+    TextureInfo AddTexture(std::string_view key, SDL_Surface* surface);
+
+    SDL_Renderer* Native() const { return renderer_; }
+    // The size of the picture the renderer draws into, in pixels.
+    void OutputSize(int& width, int& height) const;
+    // Draws into this surface (offscreen renderers only; null otherwise).
+    SDL_Surface* OffscreenSurface() const { return surface_; }
+
+    void CaptureNextFrame() { captureRequested_ = true; }
+    // The picture of the last captured frame (null when none was captured since the last call).
+    SurfacePtr TakeCapture() { return std::move(capture_); }
+    // Reads the present render target now (before EndFrame presents it). Null on failure.
+    SurfacePtr ReadPixels() const;
+
+    // Per-frame counters.
+    struct FrameStats {
+        int quads = 0;
+        int texts = 0;
+        int batches = 0;      // SDL_RenderGeometry calls
+        int textRenders = 0;  // texts shaped and uploaded this frame (cache misses)
+    };
+    const FrameStats& Stats() const { return stats_; }
+    std::size_t TextCacheEntries() const { return textCache_.size(); }
+    std::size_t TextCacheBytes() const { return textCacheBytes_; }
+    TextEngine& Text() { return text_; }
+
+  private:
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    struct TextEntry {
+        std::uint32_t textureId = 0;
+        int width = 0, height = 0;
+        std::size_t bytes = 0;
+        std::uint64_t lastFrame = 0;
+    };
+
+    void Flush();
+    void SetClip(const std::optional<RectI>& clip);
+    void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
+    std::uint32_t Register(SDL_Texture* texture, int width, int height);
+    void Release(std::uint32_t id);
+    void TrimTextCache();
+
+    SDL_Renderer* renderer_ = nullptr;
+    bool owned_ = false;
+    SDL_Surface* surface_ = nullptr;  // offscreen target (owned)
+    TextEngine text_;
+
+    std::unordered_map<std::uint32_t, Texture> textures_;
+    std::map<std::string, std::uint32_t, std::less<>> byKey_;  // 0 = load failed
+    std::uint32_t nextId_ = 1;
+
+    std::unordered_map<std::string, TextEntry> textCache_;
+    std::size_t textCacheBytes_ = 0;
+
+    // The batch being collected.
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    SDL_Texture* batchTexture_ = nullptr;
+    std::optional<RectI> batchClip_;
+    bool clipApplied_ = false;
+    std::optional<RectI> appliedClip_;
+
+    std::uint64_t frame_ = 0;
+    FrameStats stats_;
+    bool captureRequested_ = false;
+    SurfacePtr capture_;
+};
+
+}  // namespace Engine

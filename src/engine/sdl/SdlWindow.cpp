@@ -1,0 +1,210 @@
+#include "engine/sdl/SdlWindow.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Log.h"
+
+namespace Engine {
+
+bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (!videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver.c_str());
+    // One pointer: touches are delivered as touches, never also as mouse events we would count twice.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The screen stays on while the game runs.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(SDL_Quit); });
+    return true;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string* error) {
+    if (!StartSdlVideo({}, error)) return nullptr;
+    Uint32 flags = 0;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    std::unique_ptr<SdlWindow> w(new SdlWindow());  // private constructor
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+    if (w->window_ == nullptr) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Renderer* r = nullptr;
+    if (!options.software) {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        r = SDL_CreateRenderer(w->window_, -1, rflags);
+        if (r == nullptr)
+            Platform::LogWarn("Window",
+                              std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
+    }
+    if (r == nullptr) r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (r == nullptr) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    w->renderer_ = std::make_unique<SdlRenderer>(r, true);
+    SDL_StopTextInput();  // no on-screen keyboard unless a text field asks for one
+    return w;
+}
+
+SdlWindow::~SdlWindow() {
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+int SdlWindow::PixelWidth() const {
+    int w = 0, h = 0;
+    if (renderer_) renderer_->OutputSize(w, h);
+    return w;
+}
+
+int SdlWindow::PixelHeight() const {
+    int w = 0, h = 0;
+    if (renderer_) renderer_->OutputSize(w, h);
+    return h;
+}
+
+std::string SdlWindow::RendererName() const {
+    SDL_RendererInfo info{};
+    if (renderer_ && SDL_GetRendererInfo(renderer_->Native(), &info) == 0 && info.name) return info.name;
+    return "unknown";
+}
+
+int SdlWindow::RefreshRate() const {
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+Vec2 SdlWindow::ToScene(float windowX, float windowY, const Viewport& viewport) const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const float sx = ww > 0 ? static_cast<float>(PixelWidth()) / ww : 1.0f;
+    const float sy = wh > 0 ? static_cast<float>(PixelHeight()) / wh : 1.0f;
+    return viewport.WindowToScene({windowX * sx, windowY * sy});
+}
+
+Vec2 SdlWindow::FingerToScene(float nx, float ny, const Viewport& viewport) const {
+    return viewport.WindowToScene({nx * PixelWidth(), ny * PixelHeight()});
+}
+
+InputEvent SdlWindow::ResizeEvent() const {
+    InputEvent e;
+    e.type = InputEventType::Resize;
+    e.windowWidth = PixelWidth();
+    e.windowHeight = PixelHeight();
+    e.safeArea = SafeArea().value_or(RectI{0, 0, e.windowWidth, e.windowHeight});
+    return e;
+}
+
+void SdlWindow::Translate(const SDL_Event& ev, std::vector<InputEvent>& out, const Viewport& viewport) {
+    switch (ev.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || finger_) break;
+            mouseDown_ = true;
+            out.push_back(InputEvent::Down(ToScene(ev.button.x, ev.button.y, viewport)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (ev.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            out.push_back(InputEvent::Move(ToScene(ev.motion.x, ev.motion.y, viewport)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !mouseDown_)
+                break;
+            mouseDown_ = false;
+            out.push_back(InputEvent::Up(ToScene(ev.button.x, ev.button.y, viewport)));
+            break;
+        case SDL_FINGERDOWN:
+            if (finger_ || mouseDown_) break;  // single touch: later fingers are ignored
+            finger_ = ev.tfinger.fingerId;
+            touch_ = ev.tfinger.touchId;
+            out.push_back(InputEvent::Down(FingerToScene(ev.tfinger.x, ev.tfinger.y, viewport)));
+            break;
+        case SDL_FINGERMOTION:
+            if (!finger_ || *finger_ != ev.tfinger.fingerId || touch_ != ev.tfinger.touchId) break;
+            out.push_back(InputEvent::Move(FingerToScene(ev.tfinger.x, ev.tfinger.y, viewport)));
+            break;
+        case SDL_FINGERUP:
+            if (!finger_ || *finger_ != ev.tfinger.fingerId || touch_ != ev.tfinger.touchId) break;
+            finger_.reset();
+            out.push_back(InputEvent::Up(FingerToScene(ev.tfinger.x, ev.tfinger.y, viewport)));
+            break;
+        case SDL_KEYDOWN:
+            if (ev.key.repeat) break;
+            if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_AC_BACK ||
+                ev.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+                out.push_back(InputEvent::Back());
+            break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    out.push_back(InputEvent::Focus(true));
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    out.push_back(InputEvent::Focus(false));
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (!paused_) out.push_back(InputEvent::Pause(true));
+                    paused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    if (paused_) out.push_back(InputEvent::Pause(false));
+                    paused_ = false;
+                    out.push_back(ResizeEvent());
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out.push_back(ResizeEvent());
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED: {
+                    InputEvent e;
+                    e.type = InputEventType::Expose;
+                    out.push_back(e);
+                    break;
+                }
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.push_back(InputEvent::Quit());
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (!paused_) out.push_back(InputEvent::Pause(true));
+            paused_ = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (paused_) out.push_back(InputEvent::Pause(false));
+            paused_ = false;
+            break;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            out.push_back(InputEvent::Quit());
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlWindow::Poll(std::vector<InputEvent>& out, const Viewport& viewport) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) Translate(ev, out, viewport);
+}
+
+bool SdlWindow::Wait(double timeoutSeconds) {
+    const int ms = timeoutSeconds <= 0 ? 0 : static_cast<int>(std::ceil(timeoutSeconds * 1000.0));
+    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+}  // namespace Engine

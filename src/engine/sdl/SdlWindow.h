@@ -1,0 +1,80 @@
+#pragma once
+// The game window and its event pump.
+//
+// SdlWindow opens the SDL window (portrait, resizable, high-DPI aware) with an SDL renderer, and is the
+// app's EventSource: it turns SDL events into InputEvents in scene units.
+//   - Mouse (left button) and one touch: pointer press / drag / release. Only the first finger down is
+//     tracked until it lifts; touches SDL mirrors as mouse events are taken once, as touches. Mouse moves
+//     without a held button are not reported (nothing in the game hovers, and the idle loop stays asleep).
+//   - Escape and AC_BACK (the phone's back key): Back, once per press (key repeats are dropped).
+//   - Focus gained / lost; Pause on minimise and when the app goes to the background, resume when it is
+//     restored or back in the foreground; Quit on closing the window or when the system terminates the app.
+//   - Resize (the drawable size in pixels) and Expose.
+// Pointer positions are window points scaled to drawable pixels, then mapped through the app's viewport.
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Input.h"
+#include "engine/Renderer.h"
+#include "engine/sdl/SdlRenderer.h"
+
+namespace Engine {
+
+// Starts SDL's video and events once for the run (SDL_Quit at exit). Returns false with the reason.
+// `videoDriver` picks a driver ("offscreen" for windows that are never shown); empty = SDL's choice.
+bool StartSdlVideo(const std::string& videoDriver, std::string* error = nullptr);
+
+class SdlWindow final : public EventSource {
+  public:
+    struct Options {
+        std::string title = "Spades";
+        int width = 540;  // window points; 9:20 portrait
+        int height = 1200;
+        bool resizable = true;
+        bool highDpi = true;
+        bool hidden = false;
+        bool software = false;  // SDL's software renderer instead of the accelerated one
+        bool vsync = true;
+    };
+
+    static std::unique_ptr<SdlWindow> Create(const Options& options, std::string* error = nullptr);
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    SDL_Window* Native() const { return window_; }
+    SdlRenderer& Renderer() { return *renderer_; }
+    // The drawable size in pixels (larger than the window size on high-DPI displays).
+    int PixelWidth() const;
+    int PixelHeight() const;
+    // The area not covered by notches and rounded corners, in pixels (the whole window on the desktop).
+    std::optional<RectI> SafeArea() const { return std::nullopt; }
+    std::string RendererName() const;
+
+    // EventSource
+    void Poll(std::vector<InputEvent>& out, const Viewport& viewport) override;
+    bool Wait(double timeoutSeconds) override;
+    int RefreshRate() const override;
+
+    // Turns one SDL event into input events (public for tests, which push synthetic events).
+    void Translate(const SDL_Event& event, std::vector<InputEvent>& out, const Viewport& viewport);
+
+  private:
+    SdlWindow() = default;
+    Vec2 ToScene(float windowX, float windowY, const Viewport& viewport) const;
+    Vec2 FingerToScene(float nx, float ny, const Viewport& viewport) const;
+    InputEvent ResizeEvent() const;
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    bool mouseDown_ = false;
+    std::optional<SDL_FingerID> finger_;
+    SDL_TouchID touch_ = 0;
+    bool paused_ = false;
+};
+
+}  // namespace Engine
