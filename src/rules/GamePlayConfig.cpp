@@ -9,8 +9,12 @@ GamePlayConfig& Instance() {
 }
 }  // namespace
 
-const GamePlayConfig& GamePlayConfig::Load() { return Instance(); }
+const GamePlayConfig& GamePlayConfig::Load() {
+    return Instance();
+}
 
-void GamePlayConfig::Set(const GamePlayConfig& config) { Instance() = config; }
+void GamePlayConfig::Set(const GamePlayConfig& config) {
+    Instance() = config;
+}
 
 }  // namespace Spades::Data

@@ -23,13 +23,15 @@ void Match::OnBeforeSerialize() {
     const Trick* first = CurrentRoundTricks.front().get();
     if (first == nullptr || typeid(*first) != typeid(TeamTrick)) return;
     for (const auto& trick : CurrentRoundTricks) {
-        if (const auto* t = dynamic_cast<const TeamTrick*>(trick.get())) currentRoundTricks_team.push_back(*t);
+        if (const auto* t = dynamic_cast<const TeamTrick*>(trick.get()))
+            currentRoundTricks_team.push_back(*t);
     }
 }
 
 void Match::OnAfterDeserialize() {
     CurrentRoundTricks.clear();
-    for (const auto& t : currentRoundTricks_team) CurrentRoundTricks.push_back(std::make_unique<TeamTrick>(t));
+    for (const auto& t : currentRoundTricks_team)
+        CurrentRoundTricks.push_back(std::make_unique<TeamTrick>(t));
 }
 
 void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
@@ -127,9 +129,13 @@ Match::PlayerWalk::PlayerWalk(const Match& match, std::function<bool(Player*)> p
       start_(match.TrickStarterPosition()),
       count_(static_cast<int>(match.Players.size())) {}
 
-Player* Match::PlayerWalk::At(int step) const { return match_.Players[(start_ + step) % count_]; }
+Player* Match::PlayerWalk::At(int step) const {
+    return match_.Players[(start_ + step) % count_];
+}
 
-bool Match::PlayerWalk::Passes(int step) const { return !predicate_ || predicate_(At(step)); }
+bool Match::PlayerWalk::Passes(int step) const {
+    return !predicate_ || predicate_(At(step));
+}
 
 Match::PlayerWalk Match::AllPlayers(std::function<bool(Player*)> predicate) const {
     return PlayerWalk(*this, std::move(predicate));
@@ -186,7 +192,8 @@ void Match::NewRound() {
         if (SpecifyRoundData->StarterIndex != -1) {
             starter = GetPlayer(SpecifyRoundData->StarterIndex);
             if (starter == nullptr)
-                Platform::LogWarn("SpecifyRound", "starter seat " + std::to_string(SpecifyRoundData->StarterIndex) +
+                Platform::LogWarn("SpecifyRound", "starter seat " +
+                                                      std::to_string(SpecifyRoundData->StarterIndex) +
                                                       " is not a seat; a random seat leads");
         }
     } else {
@@ -242,7 +249,8 @@ std::vector<int> Match::DealCards() {
     bool predetermined = SpecifyRoundData && SpecifyRoundData->HasFullHands() && Players.size() == 4;
     if (predetermined && !IsProperDeal(*SpecifyRoundData)) {
         // A deal with card indices out of range or repeated cannot be played; deal a shuffled deck.
-        Platform::LogWarn("SpecifyRound", "predetermined deal is not a proper deal of the 52 cards; shuffling");
+        Platform::LogWarn("SpecifyRound",
+                          "predetermined deal is not a proper deal of the 52 cards; shuffling");
         predetermined = false;
     }
     if (predetermined) {
@@ -305,19 +313,23 @@ void Match::PutCard(Poker* card, float delay, bool& isBig, float& waitForSpadesB
         if (Observer != nullptr) Observer->OnSpadesBroken(*this, *card, delay);
     }
 
-    if (_biggestTrickPoker == nullptr || _biggestTrickPoker->Collected || card->BigThan(*_biggestTrickPoker)) {
+    if (_biggestTrickPoker == nullptr || _biggestTrickPoker->Collected ||
+        card->BigThan(*_biggestTrickPoker)) {
         isBig = true;
         _biggestTrickPoker = card;
     }
 
-    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), card->Index); it != RemainingCards.end())
+    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), card->Index);
+        it != RemainingCards.end())
         RemainingCards.erase(it);
     if (auto group = RemainingCardsGroupBySuit.find(card->Suit()); group != RemainingCardsGroupBySuit.end()) {
         auto& numbers = group->second;
-        if (auto it = std::find(numbers.begin(), numbers.end(), card->Number()); it != numbers.end()) numbers.erase(it);
+        if (auto it = std::find(numbers.begin(), numbers.end(), card->Number()); it != numbers.end())
+            numbers.erase(it);
     }
 
-    if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr) trick->PutCard(*card->Owner, isBig);
+    if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr)
+        trick->PutCard(*card->Owner, isBig);
 
     if (Observer != nullptr) {
         if (card->Owner != nullptr && card->Owner->IsMe) Observer->OnHumanCardPlayed(*this, *card);

@@ -22,13 +22,13 @@
 namespace Spades::Data {
 
 class Match {
-public:
+  public:
     // A predetermined deal: each seat's 13 cards, optionally its bid and the first leader.
     // Constructed from a deal text (see the parser in Match.cpp); format errors are logged as warnings
     // with the tag "SpecifyRound" and leave vaildData false. Never throws.
     struct SpecifyRound {
         bool vaildData = false;
-        int StarterIndex = -1;                 // first leader's seat index, -1 = not fixed
+        int StarterIndex = -1;                  // first leader's seat index, -1 = not fixed
         std::map<int, std::vector<int>> Cards;  // seat 0..3 -> card indices in deal order
         std::map<int, int> Bids;                // seat 0..3 -> fixed bid, -1 = not fixed
 
@@ -69,7 +69,9 @@ public:
     std::optional<SpecifyRound> SpecifyRoundData;
     TableObserver* Observer = nullptr;  // the table; nullptr headless
 
-    Trick* CurrentTrick() const { return CurrentRoundTricks.empty() ? nullptr : CurrentRoundTricks.back().get(); }
+    Trick* CurrentTrick() const {
+        return CurrentRoundTricks.empty() ? nullptr : CurrentRoundTricks.back().get();
+    }
 
     // ---- virtual operations ----
     // Before saving: currentRoundTricks_team = copies of CurrentRoundTricks when its first record is a
@@ -108,9 +110,9 @@ public:
     // Lazy walk in turn order from the trick starter, keeping the seats that pass the predicate; the
     // predicate is tested when the walk reaches a seat.
     class PlayerWalk {
-    public:
+      public:
         class iterator {
-        public:
+          public:
             iterator(const PlayerWalk* walk, int step) : walk_(walk), step_(step) { Settle(); }
             Player* operator*() const { return walk_->At(step_); }
             iterator& operator++() {
@@ -121,7 +123,7 @@ public:
             bool operator==(const iterator& other) const { return step_ == other.step_; }
             bool operator!=(const iterator& other) const { return step_ != other.step_; }
 
-        private:
+          private:
             void Settle() {
                 while (step_ < walk_->count_ && !walk_->Passes(step_)) ++step_;
             }
@@ -132,7 +134,7 @@ public:
         iterator begin() const { return iterator(this, 0); }
         iterator end() const { return iterator(this, count_); }
 
-    private:
+      private:
         Player* At(int step) const;
         bool Passes(int step) const;
         const Match& match_;
@@ -170,7 +172,7 @@ public:
     // Recomputes the winning card from the table cards in turn order from the trick starter.
     void ReCalcBiggestPoker();
 
-protected:
+  protected:
     Match() = default;
     // A new trick record of this match's kind; nullptr when the kind keeps no records.
     virtual std::unique_ptr<Trick> NewTrickRecord() const { return nullptr; }

@@ -11,10 +11,16 @@ MatchSettings& MatchSettings::Current() {
     return g_current != nullptr ? *g_current : defaults;
 }
 
-void MatchSettings::SetCurrent(MatchSettings* settings) { g_current = settings; }
+void MatchSettings::SetCurrent(MatchSettings* settings) {
+    g_current = settings;
+}
 
-ScopedMatchSettings::ScopedMatchSettings(MatchSettings& settings) : previous_(g_current) { g_current = &settings; }
+ScopedMatchSettings::ScopedMatchSettings(MatchSettings& settings) : previous_(g_current) {
+    g_current = &settings;
+}
 
-ScopedMatchSettings::~ScopedMatchSettings() { g_current = previous_; }
+ScopedMatchSettings::~ScopedMatchSettings() {
+    g_current = previous_;
+}
 
 }  // namespace Spades::Data

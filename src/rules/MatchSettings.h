@@ -21,7 +21,7 @@ namespace Spades::Data {
 class TeamMatch;
 
 class MatchSettings {
-public:
+  public:
     virtual ~MatchSettings() = default;
 
     virtual int MatchPoint() const { return 250; }
@@ -37,7 +37,9 @@ public:
     // Deal text held by the debug tool; empty when none.
     virtual std::string DebugDealText() const { return {}; }
     // The text asset at a content address, absent when there is none (the asset loader).
-    virtual std::optional<std::string> LoadTextAsset(const std::string& /*address*/) const { return std::nullopt; }
+    virtual std::optional<std::string> LoadTextAsset(const std::string& /*address*/) const {
+        return std::nullopt;
+    }
 
     // A partnership match has ended outside the tutorial: the statistics record chosen by the match's
     // Mode ("Hard" -> hard-mode record, else the normal partnership record) takes the result:
@@ -54,7 +56,7 @@ public:
 
 // Settings held as plain values (tools, tests).
 class PlainMatchSettings : public MatchSettings {
-public:
+  public:
     int matchPoint = 250;
     int mercyScore = INT_MIN;
     bool sandbag = false;
@@ -76,13 +78,13 @@ public:
 
 // Installs settings for a scope and restores the previous ones afterwards.
 class ScopedMatchSettings {
-public:
+  public:
     explicit ScopedMatchSettings(MatchSettings& settings);
     ~ScopedMatchSettings();
     ScopedMatchSettings(const ScopedMatchSettings&) = delete;
     ScopedMatchSettings& operator=(const ScopedMatchSettings&) = delete;
 
-private:
+  private:
     MatchSettings* previous_;
 };
 

@@ -11,8 +11,12 @@
 namespace Spades::Data {
 
 namespace {
-TableObserver* ObserverOf(const Player& p) { return p._match != nullptr ? p._match->Observer : nullptr; }
-TeamMatch* TeamMatchOf(const Player& p) { return dynamic_cast<TeamMatch*>(p._match); }
+TableObserver* ObserverOf(const Player& p) {
+    return p._match != nullptr ? p._match->Observer : nullptr;
+}
+TeamMatch* TeamMatchOf(const Player& p) {
+    return dynamic_cast<TeamMatch*>(p._match);
+}
 }  // namespace
 
 Player::Player() = default;
@@ -26,8 +30,8 @@ Player::~Player() {
 }
 
 std::string Player::ToString() const {
-    return "Player " + std::to_string(PlayerIndex) + " HandCard " + std::to_string(HandCards.size()) + " State " +
-           Spades::Data::ToString(State);
+    return "Player " + std::to_string(PlayerIndex) + " HandCard " + std::to_string(HandCards.size()) +
+           " State " + Spades::Data::ToString(State);
 }
 
 void Player::AssignSeat(int playerIndex, Match* match) {
@@ -67,7 +71,8 @@ void Player::NewRound() {
     _hintPoker = nullptr;
     if (TableObserver* o = ObserverOf(*this)) o->OnSeatNewRound(*this);
     if (TablePoker) {
-        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get()) _match->_biggestTrickPoker = nullptr;
+        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
+            _match->_biggestTrickPoker = nullptr;
         TablePoker.reset();
     }
 }
@@ -154,7 +159,8 @@ float Player::PutCard(Poker* card, float delay) {
     TablePoker->Owner = this;
     TablePoker->Clickable = false;
     if (_hintPoker == card) _hintPoker = nullptr;
-    if (auto it = std::find(HandCards.begin(), HandCards.end(), index); it != HandCards.end()) HandCards.erase(it);
+    if (auto it = std::find(HandCards.begin(), HandCards.end(), index); it != HandCards.end())
+        HandCards.erase(it);
 
     State = PlayerState::WaitNextTrick;
 
@@ -196,7 +202,8 @@ void Player::WinTrick() {
 void Player::ClearTableCard() {
     State = PlayerState::WaitPlayTrick;
     if (TablePoker) {
-        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get()) _match->_biggestTrickPoker = nullptr;
+        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
+            _match->_biggestTrickPoker = nullptr;
         TablePoker.reset();
     }
 }

@@ -17,7 +17,7 @@ class Match;
 class Team;
 
 class Player {
-public:
+  public:
     Player();
     Player(std::string playerId, std::string nickname, std::string avatar, bool isMe);
     ~Player();

@@ -5,7 +5,7 @@ namespace Spades::Data {
 namespace {
 const std::array<const char*, 4> kSuitNames = {"Spade", "Heart", "Club", "Diamond"};
 const std::array<const char*, 4> kSuitIcons = {"♠", "♥", "♣", "♦"};
-const std::array<const char*, 13> kNumberTexts = {"2", "3", "4", "5", "6", "7", "8",
+const std::array<const char*, 13> kNumberTexts = {"2", "3",  "4", "5", "6", "7", "8",
                                                   "9", "10", "J", "Q", "K", "A"};
 }  // namespace
 
@@ -56,6 +56,8 @@ Poker* Poker::Biggest(const std::vector<Poker*>& cards) {
     return winner;
 }
 
-Poker* Poker::SimulateBiggest(const std::vector<Poker*>& cards) { return Biggest(cards); }
+Poker* Poker::SimulateBiggest(const std::vector<Poker*>& cards) {
+    return Biggest(cards);
+}
 
 }  // namespace Spades::Data

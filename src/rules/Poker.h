@@ -14,7 +14,7 @@ namespace Spades::Data {
 class Player;
 
 class Poker {
-public:
+  public:
     // ---- card functions (class-wide) ----
     static constexpr int GetSuit(int cardIndex) { return cardIndex / 13 + 1; }
     static constexpr int GetNumber(int cardIndex) { return cardIndex % 13 + 1; }

@@ -31,7 +31,7 @@ struct BoardLines {
 };
 
 class TableObserver {
-public:
+  public:
     virtual ~TableObserver() = default;
 
     // ---- seats ----
@@ -58,7 +58,9 @@ public:
     // Match::PutCard: any card played (tutorial told, lead-card reminder reset).
     virtual void OnCardPut(Match& /*match*/, Poker& /*card*/) {}
     // Player::PutCard step 6: the card's flight to the table; returns its length.
-    virtual float PlayCardFlight(Player& /*seat*/, Poker& /*card*/, float /*delay*/, bool /*isBig*/) { return 0.f; }
+    virtual float PlayCardFlight(Player& /*seat*/, Poker& /*card*/, float /*delay*/, bool /*isBig*/) {
+        return 0.f;
+    }
     // Match::ReCalcBiggestPoker: the winning card changed; dim every other table card.
     virtual void OnBiggestRecalculated(Match& /*match*/, Poker* /*biggest*/) {}
 

@@ -16,7 +16,9 @@ BoardLines RoundStartLook() {
 
 Team::~Team() = default;
 
-TableObserver* Team::Observer() const { return Match != nullptr ? Match->Observer : nullptr; }
+TableObserver* Team::Observer() const {
+    return Match != nullptr ? Match->Observer : nullptr;
+}
 
 void Team::AddPlayer(Player* player) {
     if (player == nullptr) return;

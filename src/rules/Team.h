@@ -12,7 +12,7 @@ class Match;
 class Player;
 
 class Team {
-public:
+  public:
     Team() = default;
     ~Team();
     Team(const Team&) = delete;
@@ -61,7 +61,7 @@ public:
     std::unique_ptr<Team> Clone() const;
     float NewRoundEffect(bool newMatch);
 
-private:
+  private:
     TableObserver* Observer() const;
     std::vector<std::unique_ptr<Player>> _ownedPlayers;  // seats of a copy
 };

@@ -178,9 +178,13 @@ std::unique_ptr<Match> SoloMatch::Clone() const {
     return copy;
 }
 
-int SoloMatch::GetMinSpadeScore() const { return GamePlayConfig::Load().MinSpades; }
+int SoloMatch::GetMinSpadeScore() const {
+    return GamePlayConfig::Load().MinSpades;
+}
 
-void SoloMatch::RoundOver() { State = MatchState::RoundOver; }
+void SoloMatch::RoundOver() {
+    State = MatchState::RoundOver;
+}
 
 void SoloMatch::RestoreData(const std::vector<Player*>& seats) {
     Players.clear();

@@ -11,7 +11,7 @@
 namespace Spades::Data {
 
 class TeamMatch : public Match {
-public:
+  public:
     TeamMatch() = default;
 
     // ---- saved ----
@@ -47,12 +47,12 @@ public:
     // The human's team has the higher score.
     bool OurTeamWon() const;
 
-protected:
+  protected:
     std::unique_ptr<Trick> NewTrickRecord() const override { return std::make_unique<TeamTrick>(); }
 };
 
 class SoloMatch : public Match {
-public:
+  public:
     SoloMatch() = default;
     std::unique_ptr<Match> Clone() const override;
     int GetMinSpadeScore() const override;

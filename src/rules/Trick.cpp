@@ -6,7 +6,8 @@
 namespace Spades::Data {
 
 void Trick::PutCard(const Player& player, bool isBig) {
-    PlayerSteps.push_back(PlayerStepData{player.PlayerId, player.TableCard, player.RoundTricks, player.NilBroken});
+    PlayerSteps.push_back(
+        PlayerStepData{player.PlayerId, player.TableCard, player.RoundTricks, player.NilBroken});
     if (isBig) BiggestCard = player.TableCard;
 }
 

@@ -13,10 +13,10 @@ class Team;
 
 // One card played.
 struct PlayerStepData {
-    std::string Id;         // PlayerId of the seat
-    int Card = -1;          // card index played (the seat's TableCard)
-    int RoundTricks = 0;    // the seat's tricks of this round before this trick
-    bool NilBroken = false; // the seat's NilBroken before this trick
+    std::string Id;          // PlayerId of the seat
+    int Card = -1;           // card index played (the seat's TableCard)
+    int RoundTricks = 0;     // the seat's tricks of this round before this trick
+    bool NilBroken = false;  // the seat's NilBroken before this trick
 
     bool operator==(const PlayerStepData&) const = default;
 };
@@ -36,13 +36,13 @@ struct TeamStepData {
 };
 
 class Trick {
-public:
+  public:
     virtual ~Trick() = default;
 
-    std::string TrickStarter;                // PlayerId of the seat that led the trick
-    std::vector<PlayerStepData> PlayerSteps; // one entry per card played, in playing order
-    int BiggestCard = -1;                    // the card that won the trick when the winner last changed
-    bool SpadesBroken = false;               // the match's flag when the trick was opened
+    std::string TrickStarter;                 // PlayerId of the seat that led the trick
+    std::vector<PlayerStepData> PlayerSteps;  // one entry per card played, in playing order
+    int BiggestCard = -1;                     // the card that won the trick when the winner last changed
+    bool SpadesBroken = false;                // the match's flag when the trick was opened
 
     bool IsCompleted() const { return PlayerSteps.size() == 4; }
 
@@ -55,9 +55,9 @@ public:
 
 // The trick record of a partnership match: also snapshots the playing seat's team.
 class TeamTrick : public Trick {
-public:
-    std::optional<TeamStepData> OurTeamStep;   // none until a seat of the human's team plays
-    std::optional<TeamStepData> TheirTeamStep; // none until a seat of the other team plays
+  public:
+    std::optional<TeamStepData> OurTeamStep;    // none until a seat of the human's team plays
+    std::optional<TeamStepData> TheirTeamStep;  // none until a seat of the other team plays
 
     void PutCard(const Player& player, bool isBig) override;
     std::unique_ptr<Trick> Clone() const override { return std::make_unique<TeamTrick>(*this); }

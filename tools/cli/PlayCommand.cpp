@@ -1,0 +1,345 @@
+#include "PlayCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "CommandRegistry.h"
+#include "platform/Guid.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+
+namespace SpadesCli {
+
+using namespace Spades::Data;
+
+std::vector<std::unique_ptr<PlayExtension>>& PlayExtensions() {
+    static std::vector<std::unique_ptr<PlayExtension>> extensions;
+    return extensions;
+}
+
+void ApplyPlayOptions(const PlayOptions& options, PlainMatchSettings& settings) {
+    settings.matchPoint = options.points;
+    settings.mercyScore = options.mercy ? -200 : INT_MIN;
+    settings.sandbag = options.sandbag;
+    settings.tutorialRound = 9999;
+    settings.playTeamModeTutorial = false;
+    settings.debugDealText = options.dealText;
+}
+
+std::string CheckDealText(const std::string& text) {
+    std::string warning;
+    Match::SpecifyRound record;
+    {
+        Platform::ScopedLogListener capture([&](const Platform::LogRecord& r) {
+            if (r.tag == "SpecifyRound" && warning.empty()) warning = std::string(r.message);
+        });
+        record = Match::SpecifyRound(text);
+    }
+    if (!record.vaildData) return warning.empty() ? "the deal text is not valid" : warning;
+    bool seen[52] = {};
+    for (int seat = 0; seat < 4; ++seat) {
+        for (int card : record.Cards.at(seat)) {
+            if (card < 0 || card > 51)
+                return "card index " + std::to_string(card) + " of seat " + std::to_string(seat) +
+                       " is out of range 0..51";
+            if (seen[card]) return "card index " + std::to_string(card) + " is repeated";
+            seen[card] = true;
+        }
+    }
+    if (record.StarterIndex < -1 || record.StarterIndex > 3)
+        return "starter seat " + std::to_string(record.StarterIndex) + " is not a seat 0..3";
+    return {};
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// The built-in session: the seats of a new partnership record, a new match per match.
+// ---------------------------------------------------------------------------------------------------------
+
+class DefaultSession : public PlaySession {
+  public:
+    explicit DefaultSession(const PlayOptions& options) {
+        ApplyPlayOptions(options, settings_);
+        seats_.push_back(std::make_unique<Player>("me", "Me", "2", true));
+        for (int i = 0; i < 3; ++i) {
+            auto seat = std::make_unique<Player>(Platform::NewGuidDigits(), "Player" + std::to_string(i + 1),
+                                                 i == 1 ? "1" : std::to_string(3 + i), false);
+            seat->IsPartner = i == 1;
+            seats_.push_back(std::move(seat));
+        }
+        StartNewMatch();
+    }
+    std::vector<Player*> Seats() override {
+        std::vector<Player*> out;
+        for (auto& s : seats_) out.push_back(s.get());
+        return out;
+    }
+    TeamMatch& CurrentMatch() override { return *match_; }
+    void StartNewMatch() override { match_ = std::make_unique<TeamMatch>(); }
+    MatchSettings& Settings() override { return settings_; }
+
+  private:
+    PlainMatchSettings settings_;
+    std::vector<std::unique_ptr<Player>> seats_;
+    std::unique_ptr<TeamMatch> match_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Output: JSON Lines with --trace, else a summary per match and totals.
+// ---------------------------------------------------------------------------------------------------------
+
+using ojson = nlohmann::ordered_json;
+
+class Printer : public MatchDriverListener {
+  public:
+    explicit Printer(bool trace) : trace_(trace) {}
+
+    int matchNumber = 0;
+    int won = 0;
+    int lost = 0;
+    long rounds = 0;
+    long usTotal = 0;
+    long themTotal = 0;
+    std::string lastHint;
+
+    void Emit(const ojson& j) {
+        const std::string line = j.dump();
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+
+    void EmitMatchStart(TeamMatch& m, bool resumed) {
+        if (!trace_) return;
+        ojson j;
+        j["event"] = "match_start";
+        j["match"] = matchNumber;
+        j["points"] = m.MatchPoint;
+        j["mercy"] = m.MercyScore;
+        j["sandbag"] = m.SandbagEnabled;
+        j["nil_score"] = m.NilScore;
+        if (resumed) j["resumed"] = true;
+        Emit(j);
+    }
+
+    void OnMatchStarted(HeadlessMatch& d) override { EmitMatchStart(d.Match(), false); }
+
+    void OnDealt(HeadlessMatch& d, const std::vector<int>& /*dealt*/) override {
+        if (!trace_) return;
+        TeamMatch& m = d.Match();
+        ojson j;
+        j["event"] = "deal";
+        j["round"] = m.Round;
+        const Player* starter = m.GetRoundStarter();
+        j["starter"] = starter != nullptr ? starter->PlayerIndex : -1;
+        ojson hands = ojson::array();
+        for (Player* p : m.Players) hands.push_back(p->HandCards);
+        j["hands"] = std::move(hands);
+        Emit(j);
+    }
+
+    void OnBid(HeadlessMatch& d, Player& seat, int bid) override {
+        if (!trace_) return;
+        ojson j;
+        j["event"] = "bid";
+        j["round"] = d.Match().Round;
+        j["seat"] = seat.PlayerIndex;
+        j["bid"] = bid;
+        j["blind"] = seat.BlindNil;
+        Emit(j);
+    }
+
+    void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
+        if (!trace_) return;
+        ojson j;
+        j["event"] = "play";
+        j["round"] = d.Match().Round;
+        j["trick"] = trick;
+        j["seat"] = seat.PlayerIndex;
+        j["card"] = card;
+        j["hint"] = lastHint;
+        lastHint.clear();
+        Emit(j);
+    }
+
+    void OnTrickWon(HeadlessMatch& d, int trick, Player& winner) override {
+        if (!trace_) return;
+        ojson j;
+        j["event"] = "trick";
+        j["round"] = d.Match().Round;
+        j["trick"] = trick;
+        j["winner"] = winner.PlayerIndex;
+        Emit(j);
+    }
+
+    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+        if (!trace_) return;
+        TeamMatch& m = d.Match();
+        ojson j;
+        j["event"] = "round_over";
+        j["round"] = m.Round;
+        j["state"] = ToString(m.State);
+        ojson teams = ojson::array();
+        for (const Team* t : {m.OurTeam, m.TheirTeam}) {
+            if (t == nullptr) continue;
+            ojson tj;
+            tj["RoundBid"] = t->RoundBid;
+            tj["RoundTricks"] = t->RoundTricks;
+            tj["RoundScore"] = t->RoundScore;
+            tj["NilScore"] = t->NilScore;
+            tj["SandbagScore"] = t->SandbagScore;
+            tj["RoundBag"] = t->RoundBag;
+            tj["Sandbag"] = t->Sandbag;
+            tj["MatchScore"] = t->MatchScore;
+            tj["MeetBid"] = t->MeetBid;
+            tj["SandbagFaildCurRound"] = t->SandbagFaildCurRound;
+            teams.push_back(std::move(tj));
+        }
+        j["teams"] = std::move(teams);
+        Emit(j);
+    }
+
+    void MatchFinished(TeamMatch& m) {
+        const int us = m.OurTeam != nullptr ? m.OurTeam->MatchScore : 0;
+        const int them = m.TheirTeam != nullptr ? m.TheirTeam->MatchScore : 0;
+        const bool win = m.OurTeamWon();
+        (win ? won : lost) += 1;
+        rounds += m.Round;
+        usTotal += us;
+        themTotal += them;
+        if (trace_) {
+            ojson j;
+            j["event"] = "match_over";
+            j["match"] = matchNumber;
+            j["rounds"] = m.Round;
+            j["us"] = us;
+            j["them"] = them;
+            j["won"] = win;
+            Emit(j);
+        } else {
+            std::printf("Match %d: us %d, them %d after %d rounds - %s\n", matchNumber, us, them, m.Round,
+                        win ? "won" : "lost");
+        }
+    }
+
+    void PrintTotals(double seconds) {
+        if (trace_) return;
+        const int played = won + lost;
+        std::printf("Totals: %d matches, %d won, %d lost, %ld rounds", played, won, lost, rounds);
+        if (played > 0)
+            std::printf(", average score us %.1f them %.1f", static_cast<double>(usTotal) / played,
+                        static_cast<double>(themTotal) / played);
+        std::printf("; %.3f s (%.0f matches/s)\n", seconds, seconds > 0 ? played / seconds : 0.0);
+    }
+
+  private:
+    bool trace_;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The command
+// ---------------------------------------------------------------------------------------------------------
+
+class PlayCommand : public Command {
+  public:
+    const char* Name() const override { return "play"; }
+    const char* Description() const override {
+        return "Play partnership matches to their end, every seat on the advice";
+    }
+
+    void Setup(CLI::App& sub) override {
+        seedOption_ = sub.add_option("--seed", seed_, "Seed of the random sources (default: from the clock)");
+        sub.add_option("--matches", options_.matches, "Number of matches to play")
+            ->check(CLI::PositiveNumber);
+        sub.add_option("--points", options_.points, "Winning score")->check(CLI::IsMember({250, 500}));
+        sub.add_flag("--mercy", options_.mercy, "Mercy rule: a team at -200 ends the match");
+        sub.add_flag("--sandbag", options_.sandbag, "Sandbag penalty: 100 points per ten bags");
+        sub.add_option("--deal", options_.dealFile, "Deal every round from this deal text file");
+        sub.add_flag("--trace", options_.trace, "JSON Lines trace of every event on stdout");
+        for (auto& extension : PlayExtensions()) extension->AddOptions(sub);
+    }
+
+    int Run() override {
+        if (seedOption_ != nullptr && seedOption_->count() > 0) options_.seed = seed_;
+        if (!options_.dealFile.empty()) {
+            std::ifstream in(options_.dealFile, std::ios::binary);
+            if (!in) return UsageError("cannot read deal file " + options_.dealFile);
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            options_.dealText = buffer.str();
+            const std::string problem = CheckDealText(options_.dealText);
+            if (!problem.empty()) return UsageError("bad deal file " + options_.dealFile + ": " + problem);
+        }
+
+        std::unique_ptr<PlaySession> session;
+        for (auto& extension : PlayExtensions()) {
+            std::string error;
+            session = extension->MakeSession(options_, error);
+            if (!error.empty()) return UsageError(error);
+            if (session) break;
+        }
+        if (!session) session = std::make_unique<DefaultSession>(options_);
+
+        ScopedMatchSettings installed(session->Settings());
+        if (options_.seed) Platform::SeedAllRandom(*options_.seed);
+
+        Printer printer(options_.trace);
+        std::unique_ptr<Platform::ScopedLogListener> hintCapture;
+        if (options_.trace) {
+            hintCapture =
+                std::make_unique<Platform::ScopedLogListener>([&printer](const Platform::LogRecord& r) {
+                    if (r.tag == "Hint") printer.lastHint = std::string(r.message);
+                });
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        int exitCode = kExitOk;
+        for (int k = 1; k <= options_.matches; ++k) {
+            printer.matchNumber = k;
+            TeamMatch& match = session->CurrentMatch();
+            HeadlessMatch driver(match, session->Seats());
+            driver.AddListener(&printer);
+            if (MatchDriverListener* extra = session->Listener()) driver.AddListener(extra);
+            if (match.State != MatchState::NewMatch) {
+                driver.Restore();
+                if (match.State != MatchState::NewMatch) printer.EmitMatchStart(match, true);
+            }
+            const HeadlessMatch::Result result = driver.PlayMatch();
+            if (result == HeadlessMatch::Result::Stopped) break;
+            if (result == HeadlessMatch::Result::Failed) {
+                std::cerr << "spades-cli: match " << k << " could not be played to its end" << std::endl;
+                exitCode = kExitFailure;
+                break;
+            }
+            printer.MatchFinished(match);
+            session->StartNewMatch();
+        }
+        std::fflush(stdout);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string error;
+        if (!session->Finish(error)) {
+            std::cerr << "spades-cli: " << error << std::endl;
+            return kExitFailure;
+        }
+        if (exitCode == kExitOk) printer.PrintTotals(seconds);
+        std::fflush(stdout);
+        return exitCode;
+    }
+
+  private:
+    uint64_t seed_ = 0;
+    CLI::Option* seedOption_ = nullptr;
+    PlayOptions options_;
+};
+
+CommandRegistration<PlayCommand> registration;
+
+}  // namespace
+}  // namespace SpadesCli
