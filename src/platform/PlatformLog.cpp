@@ -146,7 +146,8 @@ void InstallPlatformLogCapture(bool echo) {
     s.echo = echo;
     if (s.installed) return;
     SDL_LogGetOutputFunction(&s.previous, &s.previousData);
-    // Every game line reaches the stream; SDL's own categories keep their usual thresholds.
+    // SDL's own warnings and errors (any category) and every game line reach the stream.
+    SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
     SDL_LogSetOutputFunction(Output, nullptr);
     s.installed = true;

@@ -6,7 +6,8 @@
 //   - to the logging facade (Platform::Log) with the tag kPlatformLogTag and the level of its kind
 //     (Log -> Info, Warning -> Warn, Error -> Error, Assert and Exception -> Exception), and
 //   - to the platform log listeners below, which also receive the message's kind and stack trace.
-// Without the capture the messages go to SDL's default output (standard error) only.
+// Without the capture the messages go to SDL's default output (standard error) only. The capture lets
+// SDL's warnings and errors of every category through, and every line of the application category.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -25,7 +25,8 @@ TEST_F(ClockTest, CivilFieldsRoundTripAcrossTheWholeRange) {
     const Case cases[] = {
         {{1, 1, 1, 0, 0, 0, 0}, 0},
         {{1970, 1, 1, 0, 0, 0, 0}, UnixEpochTicks},
-        {{2000, 3, 1, 0, 0, 0, 0}, 630'836'928'000'000'000},
+        {{2000, 1, 1, 0, 0, 0, 0}, 630'822'816'000'000'000},
+        {{2000, 3, 1, 0, 0, 0, 0}, 630'822'816'000'000'000 + 60 * TicksPerDay},  // 2000 is a leap year
         {{9999, 12, 31, 23, 59, 59, 9'999'999}, MaxTicks},
     };
     for (const auto& c : cases) {
