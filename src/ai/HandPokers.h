@@ -22,6 +22,7 @@
 
 namespace Spades::Data {
 
+class Match;
 class Player;
 
 // A set of suits 1..4 as a bit mask (bit s for suit s). Used for the "excluded suits" of the find queries.
@@ -332,6 +333,17 @@ class HandPokers {
     // On another seat's hand, with the trick's winning card: without that suit, whether the hand holds
     // any spade; otherwise whether it holds a card of that suit that beats it.
     bool CanBigThanThisTrick(const Poker& poker) const;
+
+    // ---- card advice (CardAdvice.cpp) ----
+    // The card for `player` (the seat owning this hand) on its turn: `trickStarter` led the trick (the seat
+    // itself when it leads), `spadesBroken` is the match's flag, `match` may be null (then the seat's own
+    // match), `simulate` only for the simulated round. Writes one "Hint" information line when someone
+    // listens. nullptr only for an empty hand.
+    Poker* Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match = nullptr,
+                bool simulate = false) const;
+    // The discard choice: the side card least likely to be needed later (`partner` is not used).
+    Poker* FindSmallest(const Match& match, const Player* next, const Player* partner,
+                        const Player* previous) const;
 
     // ---- legal play ----
     SuitList GetAvailableSuits(bool isStarter, int trickSuit, bool spadesBroken) const;

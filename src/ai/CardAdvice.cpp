@@ -1,0 +1,444 @@
+// The card advice of the computer players: HandPokers::Hint and the discard choice.
+//
+//   1. Situation of the trick (computed once per call).
+//   2. Ducking play (own nil intact, or bags avoidance).
+//   3. Leading: normal list L1..L8, beside a nil partner LN1..LN5.
+//   4. Following with the led suit: F1..F7, beside a nil partner FN1..FN4.
+//   5. Void in the led suit: V1..V8, beside a nil partner VN1..VN7.
+//   6. The "Hint" information line.
+//
+// Every rule list is tried in order; the first rule that yields a card decides. Nothing here allocates
+// unless a log listener is attached (the information line is only formatted then).
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "ai/CardAdvice.h"
+#include "ai/HandPokers.h"
+#include "ai/HintTexts.h"
+#include "platform/Log.h"
+#include "rules/Match.h"
+#include "rules/Player.h"
+#include "rules/Team.h"
+
+namespace Spades::Data {
+
+namespace {
+
+using namespace HintTexts;
+
+constexpr int kSpade = 1;
+
+bool IsSide(const Poker& p) {
+    return p.Suit() != kSpade;
+}
+
+SuitSet SuitsOf(const Player* seat) {
+    return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
+}
+
+bool IsSameSeat(const Player* a, const Player* b) {
+    return a != nullptr && b != nullptr && (a == b || a->PlayerId == b->PlayerId);
+}
+
+bool HasTableCard(const Player* seat) {
+    return seat != nullptr && seat->TableCard >= 0;
+}
+
+Poker* TableObject(const Player* seat) {
+    return seat != nullptr ? seat->TablePoker.get() : nullptr;
+}
+
+int SpadesHeld(const Player* seat) {
+    if (seat == nullptr) return 0;
+    if (seat->HandPokers) return seat->HandPokers->Count(kSpade);
+    int n = 0;
+    for (int c : seat->HandCards)
+        if (Poker::IsSpade(c)) ++n;
+    return n;
+}
+
+// Numbers strictly between `low` and `high`.
+constexpr uint16_t Between(int low, int high) {
+    return static_cast<uint16_t>(HandPokers::HigherThan(low) & ((1u << (high > 0 ? high : 0)) - 1u) &
+                                 0x3FFEu);
+}
+
+// ---- 1. situation ----
+
+struct Situation {
+    Player* self = nullptr;
+    Player* previous = nullptr;
+    Player* next = nullptr;
+    Player* partner = nullptr;
+    const Match* match = nullptr;
+    int trickSuit = kSpade;
+    bool leading = false;
+    Poker* winning = nullptr;
+    Player* winner = nullptr;
+    bool partnerWinning = false;
+    bool opponentNilWinning = false;
+    int ledSuitCount = 0;
+    bool thirdToPlay = false;
+    bool lastToPlay = false;
+    SuitList legalSuits;
+    int trickNumber = 1;
+    bool ownNilIntact = false;
+    bool partnerNilIntact = false;
+    bool bagsAvoidance = false;
+    bool spadesBroken = false;
+    RemainingMasks remaining;             // numbers not yet played, by suit
+    std::array<int, 5> remainingCount{};  // how many numbers each suit has left
+
+    bool Beats(const Poker& card) const { return winning != nullptr && card.BigThan(*winning); }
+};
+
+Poker* WinningCard(const Player* next, const Player* partner, const Player* previous, bool simulate) {
+    // Poker::Biggest walks a list; one list per thread is reused so the advice does not allocate.
+    thread_local std::vector<Poker*> table;
+    table.clear();
+    table.push_back(TableObject(next));
+    table.push_back(TableObject(partner));
+    table.push_back(TableObject(previous));
+    return simulate ? Poker::SimulateBiggest(table) : Poker::Biggest(table);
+}
+
+Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickStarter, bool spadesBroken,
+                        const Match* match, bool simulate) {
+    Situation s;
+    s.self = &player;
+    s.previous = player.Previous;
+    s.next = player.Next;
+    s.partner = player.Partner;
+    s.match = match != nullptr ? match : player._match;
+    s.spadesBroken = spadesBroken;
+
+    if (trickStarter != nullptr) {
+        s.leading = IsSameSeat(trickStarter, &player);
+        s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card) counts as spades
+    } else {
+        // No known starter: the seat leads when nobody else has a card on the table.
+        s.leading = !HasTableCard(s.previous) && !HasTableCard(s.partner) && !HasTableCard(s.next);
+    }
+
+    s.winning = WinningCard(s.next, s.partner, s.previous, simulate);
+    s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;
+    s.partnerWinning = s.winner != nullptr && IsSameSeat(s.winner, s.partner);
+    s.opponentNilWinning =
+        s.winner != nullptr && !s.partnerWinning && s.winner->IsNil() && !s.winner->NilBroken;
+    s.ledSuitCount = hand.Count(s.trickSuit);
+    s.thirdToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && !HasTableCard(s.next);
+    s.lastToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && HasTableCard(s.next);
+    s.legalSuits = hand.GetAvailableSuits(s.leading, s.trickSuit, spadesBroken);
+    s.trickNumber = 14 - hand.Count();
+    s.ownNilIntact = player.IsNil() && !player.NilBroken;
+    s.partnerNilIntact = s.partner != nullptr && s.partner->IsNil() && !s.partner->NilBroken;
+
+    const Team* team = player.team;
+    const Team* opponents = team != nullptr ? team->Opponents : nullptr;
+    s.bagsAvoidance = s.match != nullptr && s.match->SandbagEnabled && team != nullptr &&
+                      opponents != nullptr && team->RoundTricks >= team->RoundBid &&
+                      opponents->RoundTricks >= opponents->RoundBid && !s.ownNilIntact && !s.partnerNilIntact;
+
+    if (s.match != nullptr) {
+        for (const auto& [suit, numbers] : s.match->RemainingCardsGroupBySuit) {
+            if (suit < 1 || suit > 4) continue;
+            s.remaining.bySuit[suit] = RemainingMasks::FromList(numbers);
+            s.remainingCount[suit] = static_cast<int>(numbers.size());
+        }
+    }
+    return s;
+}
+
+// ---- decision and its information line ----
+
+struct Decision {
+    Poker* card = nullptr;
+    const char* text = nullptr;
+    const Poker* arg2 = nullptr;  // the card written as {2}
+    const Poker* arg3 = nullptr;  // the card written as {3}
+};
+
+// A rule that names the winning card as {2} and the chosen card as {3}.
+bool Take(Decision& d, Poker* card, const char* text, const Situation& s) {
+    if (card == nullptr) return false;
+    d = Decision{card, text, s.winning, card};
+    return true;
+}
+// A rule whose line names only {0}..{2}: the chosen card is written as {2}.
+bool TakeShort(Decision& d, Poker* card, const char* text) {
+    if (card == nullptr) return false;
+    d = Decision{card, text, card, nullptr};
+    return true;
+}
+
+void AppendCard(std::string& out, const Poker* card) {
+    if (card != nullptr) out += card->ToString();
+}
+
+}  // namespace
+
+std::string FormatHintLine(const char* text, int trickNumber, int seatIndex, const Poker* arg2,
+                           const Poker* arg3) {
+    std::string out;
+    out.reserve(160);
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '{' && p[1] >= '0' && p[1] <= '3' && p[2] == '}') {
+            switch (p[1]) {
+                case '0':
+                    out += std::to_string(trickNumber);
+                    break;
+                case '1':
+                    out += std::to_string(seatIndex);
+                    break;
+                case '2':
+                    AppendCard(out, arg2);
+                    break;
+                case '3':
+                    AppendCard(out, arg3);
+                    break;
+            }
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// ---- 2. ducking play ----
+
+bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
+    const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
+    if (s.leading) {
+        const SuitSet legal = s.legalSuits.ToSet();
+        Poker* card = hand.FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
+        return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1, s);
+    }
+    auto under = [&](const Poker& p) { return !s.Beats(p); };
+    if (s.ledSuitCount > 0) {
+        if (Take(d, hand.FindBiggest(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2, s)) return true;
+        return Take(d, hand.FindSmallest(s.trickSuit), nilWording ? kD3_PartnerNil : kD3, s);
+    }
+    if (Take(d, hand.FindAbsoluteBig(s.remaining, under), nilWording ? kD4_PartnerNil : kD4, s)) return true;
+    if (Take(d, hand.FindBiggest(under), nilWording ? kD5_PartnerNil : kD5, s)) return true;
+    return Take(d, hand.FindSmallest(), nilWording ? kD6_PartnerNil : kD6, s);
+}
+
+// ---- 3. leading ----
+
+// L1/LN3: side cards of suits the partner is out of and neither opponent is; L2/LN4: of suits the partner
+// is out of.
+Poker* PartnerVoidLead(const HandPokers& hand, const Situation& s, bool skipOpponentVoids) {
+    const SuitSet partnerVoids = SuitsOf(s.partner);
+    const uint8_t opponentVoids = SuitsOf(s.previous).Bits() | SuitsOf(s.next).Bits();
+    return hand.FindLessSuitOrBiggest([&](const Poker& p) {
+        const int suit = p.Suit();
+        if (suit == kSpade || !partnerVoids.Contains(suit)) return false;
+        return !skipOpponentVoids || ((opponentVoids >> suit) & 1u) == 0;
+    });
+}
+
+bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
+    const bool partnerHasVoid = s.partner != nullptr && !s.partner->RunOutSuits.empty();
+    if (partnerHasVoid) {
+        if (TakeShort(d, PartnerVoidLead(hand, s, true), kL1)) return true;
+        if (TakeShort(d, PartnerVoidLead(hand, s, false), kL2)) return true;
+    }
+    if (TakeShort(d, hand.FindBiggest([&](const Poker& p) { return IsSide(p) && hand.Count(p.Suit()) == 1; }),
+                  kL3))
+        return true;
+    if (TakeShort(d, hand.FindAbsoluteBig(s.remaining, IsSide), kL4)) return true;
+
+    const bool spadesLegal = s.legalSuits.Contains(kSpade);
+    const int spades = hand.Count(kSpade);
+    const bool knowsHands = s.self->IsMe || s.self->IsPartner;
+    if (spadesLegal && knowsHands && spades >= 1) {
+        // L5: the human (hint and countdown) and the human's partner count the others' spades.
+        const int othersTotal = SpadesHeld(s.partner) + SpadesHeld(s.previous) + SpadesHeld(s.next);
+        Poker* top = hand.FindBiggest(kSpade);
+        const bool sure = top != nullptr && hand.IsAbsoluteBigInSuit(s.remaining.bySuit[kSpade], *top);
+        const bool opponentHasSpade = SpadesHeld(s.previous) > 0 || SpadesHeld(s.next) > 0;
+        if (spades > othersTotal && sure && opponentHasSpade && TakeShort(d, top, kL5a)) return true;
+        if (spades >= 3 && spades <= othersTotal && TakeShort(d, hand.FindSmallest(kSpade), kL5b))
+            return true;
+    } else if (spadesLegal && !knowsHands && spades >= 3) {
+        if (TakeShort(d, hand.FindSmallest(kSpade), kL6)) return true;
+    }
+    if (TakeShort(d, hand.FindLessSuitOrSmallest(IsSide), kL7)) return true;
+    return TakeShort(d, hand.FindSmallest(kSpade), kL8);
+}
+
+bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
+    if (Take(d, hand.FindAbsoluteBig(s.remaining, IsSide), kLN1, s)) return true;
+    if (s.spadesBroken && s.legalSuits.Contains(kSpade) &&
+        Take(d, hand.FindAbsoluteBig(s.remaining, [](const Poker& p) { return p.Suit() == kSpade; }), kLN2,
+             s))
+        return true;
+    if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
+        if (Take(d, PartnerVoidLead(hand, s, true), kLN3, s)) return true;
+        if (Take(d, PartnerVoidLead(hand, s, false), kLN4, s)) return true;
+    }
+    const bool holdsSide = hand.Count() > hand.Count(kSpade);
+    const SuitSet exclude = (!s.spadesBroken && holdsSide) ? SuitSet{kSpade} : SuitSet{};
+    Poker* card = hand.FindBiggestNumber(exclude);
+    if (card == nullptr) return false;
+    d = Decision{card, kLN5, s.winning, nullptr};  // the line does not name the chosen card
+    return true;
+}
+
+// ---- 4. following with the led suit ----
+
+bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
+    const int suit = s.trickSuit;
+    auto beats = [&](const Poker& p) { return s.Beats(p); };
+    auto under = [&](const Poker& p) { return !s.Beats(p); };
+    if (s.lastToPlay && s.partnerWinning && Take(d, hand.FindSmallest(suit), kF1, s)) return true;
+    if (s.opponentNilWinning && Take(d, hand.FindSmallest(suit, under), kF2, s)) return true;
+    if (s.lastToPlay && TakeShort(d, hand.FindSmallest(suit, beats), kF3)) return true;
+    if (s.thirdToPlay && s.partnerWinning && SuitsOf(s.next).Contains(suit) &&
+        TakeShort(d, hand.FindSmallest(suit), kF4))
+        return true;
+    Poker* biggestBeating = hand.FindBiggest(suit, beats);
+    if (s.partnerWinning && biggestBeating != nullptr && s.winning != nullptr) {
+        const uint16_t outstanding =
+            static_cast<uint16_t>(s.remaining.bySuit[suit] & ~hand.Pokers[suit].NumberMask());
+        const uint16_t gap = Between(s.winning->Number(), biggestBeating->Number());
+        if ((outstanding & gap) == 0 && TakeShort(d, hand.FindSmallest(suit), kF5)) return true;
+    }
+    if (Take(d, biggestBeating, kF6, s)) return true;
+    return Take(d, hand.FindSmallest(suit), kF7, s);
+}
+
+bool FollowBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
+    const int suit = s.trickSuit;
+    auto beats = [&](const Poker& p) { return s.Beats(p); };
+    if (s.opponentNilWinning && Take(d, hand.FindSmallest(suit), kFN1, s)) return true;
+    if (s.lastToPlay && Take(d, hand.FindSmallest(suit, beats), kFN2, s)) return true;
+    if (Take(d, hand.FindBiggest(suit, beats), kFN3, s)) return true;
+    return Take(d, hand.FindSmallest(suit), kFN4, s);
+}
+
+// ---- 5. void in the led suit ----
+
+bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
+    auto beats = [&](const Poker& p) { return s.Beats(p); };
+    Poker* smallSpade = hand.FindSmallest(kSpade, beats);  // S
+    Poker* bigSpade = hand.FindBiggest(kSpade, beats);     // B
+    const int suitLeft = s.remainingCount[s.trickSuit];
+    Poker* discard = DiscardChoice(hand, s.remaining, s.next, s.previous);  // D
+
+    if (s.opponentNilWinning && Take(d, discard, kV1, s)) return true;
+    if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2, s)) return true;
+    if (s.lastToPlay && s.partnerWinning)
+        return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kV3, s);
+    if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
+        const Player* self = s.self;
+        // V4a: the human and the human's partner look into the next seat's hand.
+        if ((self->IsMe || self->IsPartner) && discard != nullptr && s.next != nullptr &&
+            s.next->HandPokers) {
+            const HandPokers& nextHand = *s.next->HandPokers;
+            if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard, kV4a1, s);
+            if (!nextHand.HasSuit(s.winning->Suit())) {
+                Poker* mine = hand.FindBiggest(kSpade);
+                Poker* theirs = nextHand.FindBiggest(kSpade);
+                if (mine != nullptr && (theirs == nullptr || mine->Number() > theirs->Number())) {
+                    d = Decision{mine, kV4a2, s.winning, discard};  // the line names the discard choice
+                    return true;
+                }
+            } else if (Take(d, hand.FindSmallest(kSpade), kV4a3, s)) {
+                return true;
+            }
+        }
+        // V4b: the partner's card is the highest unplayed card of its suit.
+        if (!self->IsPartner && suitLeft > 2 && discard != nullptr &&
+            (s.remaining.bySuit[s.winning->Suit()] & HandPokers::HigherThan(s.winning->Number())) == 0)
+            return Take(d, discard, kV4b, s);
+    }
+    if (suitLeft > 3 && Take(d, smallSpade, kV5, s)) return true;
+    if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6, s);
+    if (smallSpade != nullptr) return Take(d, bigSpade, kV7, s);
+    return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kV8, s);
+}
+
+bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
+    auto beats = [&](const Poker& p) { return s.Beats(p); };
+    Poker* smallSpade = hand.FindSmallest(kSpade, beats);
+    Poker* bigSpade = hand.FindBiggest(kSpade, beats);
+    const int suitLeft = s.remainingCount[s.trickSuit];
+    Poker* discard = DiscardChoice(hand, s.remaining, s.next, s.previous);
+
+    if (s.opponentNilWinning && Take(d, discard, kVN1, s)) return true;
+    if (s.partnerWinning && Take(d, hand.FindSmallest(beats), kVN2, s)) return true;
+    if (smallSpade == nullptr)
+        return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kVN3, s);
+    if (s.lastToPlay) return Take(d, smallSpade, kVN4, s);
+    if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5, s);
+    if (suitLeft > 3) return Take(d, smallSpade, kVN6, s);
+    return Take(d, bigSpade, kVN7, s);
+}
+
+}  // namespace
+
+Poker* DiscardChoice(const HandPokers& hand, const RemainingMasks& remaining, const Player* next,
+                     const Player* previous) {
+    if (Poker* card = hand.FindLessSuitOrSmallest([&](const Poker& p) {
+            return IsSide(p) && !hand.IsAbsoluteBigInSuit(remaining.bySuit[p.Suit()], p);
+        }))
+        return card;
+    const uint8_t shownOut = SuitsOf(next).Bits() | SuitsOf(previous).Bits();
+    if (Poker* card = hand.FindSmallest(
+            [&](const Poker& p) { return IsSide(p) && ((shownOut >> p.Suit()) & 1u) != 0; }))
+        return card;
+    return hand.FindSmallest(IsSide);
+}
+
+Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Player* /*partner*/,
+                                const Player* previous) const {
+    return DiscardChoice(*this, RemainingMasks::From(match.RemainingCardsGroupBySuit), next, previous);
+}
+
+Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
+                        bool simulate) const {
+    if (Count() == 0) return nullptr;
+    const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match, simulate);
+
+    Decision d;
+    bool decided = false;
+    if (s.ownNilIntact || s.bagsAvoidance) {
+        decided = Ducking(*this, s, d);
+    } else if (s.partnerNilIntact) {
+        decided = s.leading            ? LeadBesideNil(*this, s, d)
+                  : s.ledSuitCount > 0 ? FollowBesideNil(*this, s, d)
+                                       : VoidBesideNil(*this, s, d);
+    } else {
+        decided = s.leading            ? LeadNormal(*this, s, d)
+                  : s.ledSuitCount > 0 ? FollowNormal(*this, s, d)
+                                       : VoidNormal(*this, s, d);
+    }
+    if (!decided) {
+        // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
+        const SuitSet legal = s.legalSuits.ToSet();
+        d.card = FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
+        if (d.card == nullptr) return nullptr;
+        if (Platform::LogActive())
+            Platform::LogWarn("Hint", "no rule chose a card for seat " + std::to_string(player.PlayerIndex) +
+                                          "; playing the smallest legal card " + d.card->ToString());
+        return d.card;
+    }
+    if (Platform::LogActive())
+        Platform::LogInfo("Hint", FormatHintLine(d.text, s.trickNumber, player.PlayerIndex, d.arg2, d.arg3));
+    return d.card;
+}
+
+Poker* HintCard(Player& seat) {
+    if (!seat.HandPokers) return nullptr;
+    const Match* match = seat._match;
+    Player* starter = match != nullptr ? match->GetTrickStarter() : nullptr;
+    const bool broken = match != nullptr && match->SpadesBroken;
+    return seat.HandPokers->Hint(seat, starter, broken, nullptr, false);
+}
+
+}  // namespace Spades::Data
