@@ -1,0 +1,178 @@
+// Kills `spades-cli play --data-dir DIR` with SIGKILL at random instants, again and again, and checks after
+// every kill that the stored document loads, that the saved match can be played on (52 distinct cards
+// between the hands and the tricks, remaining cards = hands), that every round was scored exactly once,
+// and that every finished match counted once in the statistics. Each campaign resumes in one folder until
+// the match finishes on its own. SPADES_KILL_SECONDS sets the length (default 60).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/PrefsStore.h"
+#include "rules/MatchState.h"
+#include "save/DocumentJson.h"
+#include "save/GameData.h"
+#include "save/Resume.h"
+
+namespace {
+
+using Spades::Data::GameData;
+using Spades::Data::MatchState;
+
+std::string CliPath() { return std::string(SPADES_BINARY_DIR) + "/spades-cli"; }
+
+// Starts the command with its output discarded; returns the process id.
+pid_t Start(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+struct Figures {
+    int runs = 0;
+    int kills = 0;
+    int finishedRuns = 0;
+    int matches = 0;
+    int emptyFolders = 0;
+    std::map<std::string, int> statesAfterKill;
+};
+
+// Checks the stored document of a folder. Returns the saved match state (-1: nothing stored yet).
+int CheckFolder(const std::filesystem::path& dir, Figures& figures, int& matchesCounted) {
+    std::string error;
+    auto store = Platform::PrefsStore::Open((dir / "prefs.sqlite").string(), &error);
+    EXPECT_TRUE(store) << "the store does not open: " << error;
+    if (!store) return -2;
+    if (!store->HasKey(GameData::kPrefsKey)) return -1;
+    std::unique_ptr<GameData> d;
+    try {
+        d = Spades::Data::Document::Read(store->GetString(GameData::kPrefsKey));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the stored document does not load: " << e.what();
+        return -2;
+    }
+    Spades::Data::TeamGame* g = d->teamGame();
+    EXPECT_NE(g, nullptr);
+    if (g == nullptr) return -2;
+    EXPECT_FALSE(g->Id.empty());
+    auto* m = g->ExistingMatch();
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return -2;
+    m->RestoreData(g->Players);
+    auto fault = Spades::Data::CheckRestoredMatch(*m);
+    EXPECT_FALSE(fault.has_value()) << *fault << "\n" << store->GetString(GameData::kPrefsKey);
+
+    // Every round scored exactly once: the rounds counted so far are the finished matches' rounds plus
+    // the scored rounds of the match being played.
+    int scoredInMatch = 0;
+    switch (m->State) {
+        case MatchState::DealCards:
+        case MatchState::WaitBid:
+        case MatchState::PlayTrick:
+        case MatchState::TrickOver: scoredInMatch = m->Round - 1; break;
+        case MatchState::RoundOver: scoredInMatch = m->Round; break;
+        default: scoredInMatch = 0; break;
+    }
+    EXPECT_EQ(d->TotalRound, g->Rounds + scoredInMatch) << "state " << Spades::Data::ToString(m->State);
+    // Every finished match counted once.
+    EXPECT_EQ(d->TotalMatch, g->Won + g->Lost);
+    matchesCounted = d->TotalMatch;
+    if (m->State == MatchState::MatchOver) {
+        EXPECT_EQ(g->Rounds, d->TotalRound);
+        EXPECT_GE(g->MostRoundsPerGame, m->Round);
+    }
+    return static_cast<int>(m->State);
+}
+
+TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
+    ASSERT_TRUE(std::filesystem::exists(CliPath())) << CliPath();
+    const char* env = std::getenv("SPADES_KILL_SECONDS");
+    const double seconds = env != nullptr ? std::atof(env) : 60.0;
+    std::mt19937 random(static_cast<unsigned>(std::random_device{}()));
+    const auto root = std::filesystem::temp_directory_path() / ("spades-kill-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+
+    Figures figures;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int campaign = 0;
+    // How long an uninterrupted run takes, so that kills land all over it.
+    double typicalRunMs = 400;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto dir = root / std::to_string(campaign++);
+        std::filesystem::create_directories(dir);
+        const std::string seed = std::to_string(random() % 100000);
+        int counted = 0;
+        int lastCounted = 0;
+        bool finished = false;
+        for (int attempt = 0; attempt < 400 && !finished; ++attempt) {
+            std::vector<std::string> args = {CliPath(), "play", "--data-dir", dir.string(), "--seed", seed};
+            if (random() % 3 == 0) args.insert(args.end(), {"--sandbag", "--mercy"});
+            const auto started = std::chrono::steady_clock::now();
+            pid_t pid = Start(args);
+            ASSERT_GT(pid, 0);
+            ++figures.runs;
+            const int waitUs = static_cast<int>(std::uniform_real_distribution<double>(0, typicalRunMs * 1000)(random));
+            std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+            int status = 0;
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ++figures.kills;
+            } else {
+                finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                ASSERT_TRUE(WIFEXITED(status)) << "spades-cli died by itself";
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "spades-cli failed in " << dir;
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                typicalRunMs = 0.8 * typicalRunMs + 0.2 * ms;
+                ++figures.finishedRuns;
+            }
+            const int state = CheckFolder(dir, figures, counted);
+            if (HasFailure()) {
+                ADD_FAILURE() << "in " << dir;
+                return;
+            }
+            if (state == -1) ++figures.emptyFolders;
+            if (!finished && state >= 0) figures.statesAfterKill[Spades::Data::ToString(static_cast<MatchState>(state))]++;
+            EXPECT_GE(counted, lastCounted);
+            EXPECT_LE(counted, 1) << "a second match was counted in " << dir;
+            lastCounted = counted;
+            if (std::chrono::steady_clock::now() >= deadline && !finished) break;
+        }
+        if (finished) {
+            EXPECT_EQ(counted, 1) << "the finished match was not counted once in " << dir;
+            ++figures.matches;
+            std::filesystem::remove_all(dir);
+        }
+    }
+    std::filesystem::remove_all(root);
+    std::string states;
+    for (auto& [s, n] : figures.statesAfterKill) states += " " + s + "=" + std::to_string(n);
+    std::printf("kill test: %d runs, %d kills, %d matches finished across kills, %d kills before the first save,"
+                " saved states after a kill:%s\n",
+                figures.runs, figures.kills, figures.matches, figures.emptyFolders, states.c_str());
+    EXPECT_GT(figures.kills, 0);
+}
+
+}  // namespace
