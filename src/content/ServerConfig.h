@@ -1,6 +1,8 @@
 #pragma once
 // Addresses of the remote endpoints and the ad time-out: the configuration object
 // "Configs/ServerConfig.asset", loaded once and kept for the run.
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <string>
 
@@ -24,5 +26,8 @@ struct ServerConfig {
     // Forgets the loaded configuration (restart, tests).
     static void Reset();
 };
+
+// Reads the fields present; missing ones keep their defaults.
+void from_json(const nlohmann::json& j, ServerConfig& config);
 
 }  // namespace Spades

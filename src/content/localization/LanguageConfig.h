@@ -2,6 +2,8 @@
 // The languages the game knows: content file "languages.json",
 // {"Configs": [{"Title": "English", "FileName": "English", "Support": true}, ...]}.
 // The chosen language is the preference "language" (a Title); without a choice it is English.
+#include <nlohmann/json_fwd.hpp>
+
 #include <string>
 #include <vector>
 
@@ -36,5 +38,8 @@ struct LanguageConfig {
     // caller then refreshes the labels on screen (LocalizationLabel::RefreshAll).
     static void SelectLanguage(const std::string& title);
 };
+
+void from_json(const nlohmann::json& j, LanguageItemConfig& item);
+void from_json(const nlohmann::json& j, LanguageConfig& config);
 
 }  // namespace Quillmere::Localization
