@@ -160,6 +160,7 @@ bool HeadlessMatch::PlayTrickStep() {
         }
         for (auto* l : listeners_) l->OnPlay(*this, *seat, card->Index, trickNumber);
         seat->PutCard(card, seat->IsMe ? 0.f : kComputerPlayDelay);
+        if (stop_) return true;  // stopped in the middle of the trick, as when the game is interrupted
     }
     if (match_.State != MatchState::PlayTrick) return true;
 

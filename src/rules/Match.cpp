@@ -46,9 +46,19 @@ void Match::CopyRemainingCardsTo(Match& copy) const {
     copy.RemainingCardsGroupBySuit = RemainingCardsGroupBySuit;
 }
 
+void Match::ResetRemainingCardsGroupBySuit() {
+    if (RemainingCardsGroupBySuit.size() != 4 || RemainingCardsGroupBySuit.begin()->first != 1 ||
+        RemainingCardsGroupBySuit.rbegin()->first != 4)
+        RemainingCardsGroupBySuit.clear();
+    for (int suit : Poker::PokerSuit::GetAllSuit()) {
+        auto& numbers = RemainingCardsGroupBySuit[suit];
+        numbers.clear();
+        numbers.reserve(13);
+    }
+}
+
 void Match::RebuildRemainingCardsGroupBySuit() {
-    RemainingCardsGroupBySuit.clear();
-    for (int suit : Poker::PokerSuit::GetAllSuit()) RemainingCardsGroupBySuit[suit] = {};
+    ResetRemainingCardsGroupBySuit();
     for (int card : RemainingCards) {
         if (card < 0 || card > 51) continue;
         CE::TryDistinctAdd(RemainingCardsGroupBySuit[Poker::GetSuit(card)], Poker::GetNumber(card));
@@ -92,9 +102,10 @@ Player* Match::GetMe() const {
 }
 
 Player* Match::GetTrickStarter() const {
-    for (Player* p : Players)
-        if (p->PlayerId == TrickStarter) return p;
-    return nullptr;
+    const int n = static_cast<int>(Players.size());
+    if (n == 0) return nullptr;
+    const int pos = TrickStarterPosition();
+    return Players[pos]->PlayerId == TrickStarter ? Players[pos] : nullptr;
 }
 
 Player* Match::GetRoundStarter() const {
@@ -112,8 +123,17 @@ Player* Match::NextPlayer(const Player* player) const {
 }
 
 int Match::TrickStarterPosition() const {
-    for (size_t i = 0; i < Players.size(); ++i)
-        if (Players[i]->PlayerId == TrickStarter) return static_cast<int>(i);
+    const int n = static_cast<int>(Players.size());
+    // The last answer is checked first: the starter changes once per trick, the walks ask many times.
+    if (trickStarterHint_ >= 0 && trickStarterHint_ < n &&
+        Players[trickStarterHint_]->PlayerId == TrickStarter)
+        return trickStarterHint_;
+    for (int i = 0; i < n; ++i) {
+        if (Players[i]->PlayerId == TrickStarter) {
+            trickStarterHint_ = i;
+            return i;
+        }
+    }
     return 0;
 }
 
@@ -205,7 +225,7 @@ void Match::NewRound() {
     TrickStarter = RoundStarter;
     SpadesBroken = false;
     RemainingCards.clear();
-    RemainingCardsGroupBySuit.clear();
+    ResetRemainingCardsGroupBySuit();
     CurrentRoundTricks.clear();
     _biggestTrickPoker = nullptr;
 }
@@ -233,9 +253,13 @@ bool IsProperDeal(const Match::SpecifyRound& record) {
 std::vector<int> Match::DealCards() {
     RemainingCards.clear();
     RemainingCards.reserve(52);
-    RemainingCardsGroupBySuit.clear();
-    for (int suit : Poker::PokerSuit::GetAllSuit()) RemainingCardsGroupBySuit[suit] = {};
-    for (Player* p : Players) p->HandCards.clear();
+    ResetRemainingCardsGroupBySuit();
+    for (Player* p : Players) {
+        p->HandCards.clear();
+        p->HandCards.reserve(13);
+    }
+    std::vector<int>* groups[5] = {nullptr, &RemainingCardsGroupBySuit[1], &RemainingCardsGroupBySuit[2],
+                                   &RemainingCardsGroupBySuit[3], &RemainingCardsGroupBySuit[4]};
 
     std::vector<int> dealt;
     dealt.reserve(52);
@@ -243,7 +267,7 @@ std::vector<int> Match::DealCards() {
         seat->TakeCard(card);
         dealt.push_back(card);
         RemainingCards.push_back(card);
-        RemainingCardsGroupBySuit[Poker::GetSuit(card)].push_back(Poker::GetNumber(card));
+        groups[Poker::GetSuit(card)]->push_back(Poker::GetNumber(card));
     };
 
     bool predetermined = SpecifyRoundData && SpecifyRoundData->HasFullHands() && Players.size() == 4;
@@ -350,6 +374,7 @@ bool Match::OpenTrickIfNeeded() {
     if (!record) return false;
     record->TrickStarter = TrickStarter;
     record->SpadesBroken = SpadesBroken;
+    record->PlayerSteps.reserve(4);
     CurrentRoundTricks.push_back(std::move(record));
     return true;
 }

@@ -155,6 +155,8 @@ class Match {
     void CheckDeck(std::vector<int>& deck);
     // RemainingCardsGroupBySuit rebuilt from RemainingCards (all four suits present).
     void RebuildRemainingCardsGroupBySuit();
+    // Suits 1..4, each with an empty list.
+    void ResetRemainingCardsGroupBySuit();
 
     // ---- tricks ----
     // Records a played card: spades broken, winning card, remaining cards, trick step.
@@ -177,6 +179,9 @@ class Match {
     // A new trick record of this match's kind; nullptr when the kind keeps no records.
     virtual std::unique_ptr<Trick> NewTrickRecord() const { return nullptr; }
     void CopyRemainingCardsTo(Match& copy) const;
+
+  private:
+    mutable int trickStarterHint_ = -1;
 };
 
 }  // namespace Spades::Data

@@ -1,0 +1,59 @@
+// `spades-cli stats --data-dir DIR`: the rows of the statistics screen for the saved state in DIR, the
+// normal-difficulty section and the hard-mode section.
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+
+#include "CommandRegistry.h"
+#include "platform/PrefsStore.h"
+#include "save/DocumentJson.h"
+#include "save/GameData.h"
+#include "save/StatisticsRows.h"
+
+namespace SpadesCli {
+namespace {
+
+using namespace Spades::Data;
+
+class StatsCommand : public Command {
+  public:
+    const char* Name() const override { return "stats"; }
+    const char* Description() const override { return "Print the statistics screen of a data folder"; }
+    void Setup(CLI::App& sub) override { sub.add_option("--data-dir", dir_, "The data folder")->required(); }
+    int Run() override {
+        const auto path = std::filesystem::path(dir_) / Platform::PrefsStore::kFileName;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) return UsageError("no saved state in " + dir_);
+        std::string error;
+        auto store = Platform::PrefsStore::Open(path.string(), &error);
+        if (!store) return UsageError("cannot open " + path.string() + ": " + error);
+        std::unique_ptr<GameData> data;
+        try {
+            data = store->HasKey(GameData::kPrefsKey) ? Document::Read(store->GetString(GameData::kPrefsKey))
+                                                      : GameData::New();
+        } catch (const std::exception& e) {
+            return UsageError(std::string("the stored document cannot be read: ") + e.what());
+        }
+        // Read-only: a missing record shows as an empty one.
+        TeamGame empty;
+        const TeamGame* normal = data->GetTeamGameForStatistics("Normal");
+        const TeamGame* hard = data->RelaxedHardGame.get();
+        Print("Normal", normal != nullptr ? *normal : empty);
+        std::cout << "\n";
+        Print("Hard", hard != nullptr ? *hard : empty);
+        return kExitOk;
+    }
+
+  private:
+    static void Print(const char* section, const TeamGame& record) {
+        std::cout << section << "\n";
+        for (const auto& row : StatisticsRows(record))
+            std::cout << "  " << row.Name << ": " << row.Text << "\n";
+    }
+    std::string dir_;
+};
+
+CommandRegistration<StatsCommand> registration;
+
+}  // namespace
+}  // namespace SpadesCli
