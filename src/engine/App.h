@@ -60,8 +60,10 @@ class App {
     void SetWindowSize(int width, int height, std::optional<RectI> safeArea = std::nullopt);
     SpriteCache& Sprites() { return sprites_; }
     Renderer* GetRenderer() const { return renderer_; }
-    // The draw list of the last rendered frame (tests inspect it).
+    // The draw list of the last frame drawn through the renderer.
     const DrawList& LastDrawList() const { return drawList_; }
+    // Builds the draw list of the scene as it stands now (works without a renderer; tests inspect it).
+    const DrawList& BuildDrawList();
 
     // --- Loop -----------------------------------------------------------------------------------------
     // Runs until Quit (a Quit event or RequestQuit).
@@ -131,6 +133,7 @@ class App {
     Viewport viewport_;
     SpriteCache sprites_;
     DrawList drawList_;
+    DrawList previousDrawList_;
     PointerInput pointer_;
     std::vector<InputEvent> queue_;
     struct Callback {

@@ -116,7 +116,7 @@ class SpriteCache {
     // Null when the address is empty or cannot be resolved (logged once per address).
     const Sprite* Find(std::string_view address, Renderer& renderer);
     void Clear();
-    // The default resolver: the address is a file path under `root` (or absolute).
+    // The default resolver: the address is a file path under `root` (as it stands when root is empty).
     static SpriteResolver FileResolver(std::string root);
 
   private:

@@ -76,7 +76,6 @@ class [[nodiscard]] Routine {
     Handle GetHandle() const { return handle_; }
 
     struct Awaiter;
-    Awaiter operator co_await() && noexcept;
 
   private:
     void Reset() {
@@ -96,6 +95,8 @@ struct RoutinePromise {
     RoutinePromise* root = this;
     RoutinePromise* leaf = this;
     std::coroutine_handle<> parent;
+    RoutinePromise* parentPromise = nullptr;
+    bool executing = false;  // (root) being resumed right now
     std::exception_ptr exception;
     bool done = false;
     // The pending wait of this routine.

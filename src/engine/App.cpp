@@ -1,0 +1,271 @@
+#include "engine/App.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+#include "platform/Log.h"
+
+namespace Engine {
+
+namespace {
+App*& CurrentApp() {
+    static App* app = nullptr;
+    return app;
+}
+
+template <class F>
+void Guarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Platform::Log(Platform::LogLevel::Exception, "App", std::string(what) + " failed: " + e.what());
+    } catch (...) {
+        Platform::Log(Platform::LogLevel::Exception, "App", std::string(what) + " failed");
+    }
+}
+}  // namespace
+
+App::App(Options options) : options_(std::move(options)) {
+    clock_ = std::move(options_.clock);
+    if (!clock_) clock_ = std::make_unique<ManualClock>();
+    manual_ = dynamic_cast<ManualClock*>(clock_.get());
+    renderer_ = options_.renderer;
+    events_ = options_.events;
+    if (options_.targetFrameRate > 0)
+        targetFrameRate_ = options_.targetFrameRate;
+    else
+        targetFrameRate_ = FrameRateForRefresh(events_ ? events_->RefreshRate() : 0);
+
+    previous_ = CurrentApp();
+    CurrentApp() = this;
+    SetCurrentTime(FrameTime{});
+    Tweens::Clear();
+
+    root_ = std::make_unique<Node>("Root");
+    root_->Stretch();
+    root_->pivot = {0, 0};
+    SetWindowSize(options_.windowWidth, options_.windowHeight, options_.safeArea);
+    startTime_ = lastFrameClock_ = clock_->Now();
+}
+
+App::~App() {
+    Node::FlushDestroyed();
+    root_.reset();
+    Tweens::Clear();
+    Node::SetRootSize({Viewport::kReferenceWidth, Viewport::kReferenceHeight});
+    if (CurrentApp() == this) CurrentApp() = previous_;
+}
+
+App* App::Current() {
+    return CurrentApp();
+}
+
+int App::FrameRateForRefresh(int refreshHz) {
+    return refreshHz <= 0 || refreshHz >= 60 ? 120 : 30;
+}
+
+void App::SetWindowSize(int width, int height, std::optional<RectI> safeArea) {
+    viewport_ = Viewport::Fit(width, height, safeArea);
+    Node::SetRootSize(viewport_.sceneSize);
+    needsRedraw_ = true;
+}
+
+App::CallbackId App::AddFrameCallback(std::function<void(const FrameTime&)> callback) {
+    CallbackId id = nextId_++;
+    frameCallbacks_.push_back({id, std::move(callback)});
+    return id;
+}
+
+void App::RemoveFrameCallback(CallbackId id) {
+    for (auto& c : frameCallbacks_)
+        if (c.id == id) c.fn = nullptr;  // erased after the callbacks of this frame ran
+}
+
+App::CallbackId App::AddEventListener(std::function<void(const InputEvent&)> listener) {
+    CallbackId id = nextId_++;
+    listeners_.push_back({id, std::move(listener)});
+    return id;
+}
+
+void App::RemoveEventListener(CallbackId id) {
+    for (auto& l : listeners_)
+        if (l.id == id) l.fn = nullptr;
+}
+
+void App::RunAtEndOfFrame(std::function<void()> action) {
+    endOfFrame_.push_back(std::move(action));
+}
+
+void App::PostEvent(const InputEvent& event) {
+    queue_.push_back(event);
+}
+
+void App::HandleEvent(const InputEvent& event) {
+    switch (event.type) {
+        case InputEventType::PointerDown:
+            pointer_.Press(*root_, event.position);
+            return;
+        case InputEventType::PointerMove:
+            pointer_.Move(event.position);
+            return;
+        case InputEventType::PointerUp:
+            pointer_.Release(*root_, event.position);
+            return;
+        case InputEventType::Resize:
+            SetWindowSize(event.windowWidth, event.windowHeight, event.safeArea);
+            return;
+        case InputEventType::Expose:
+            needsRedraw_ = true;
+            return;
+        case InputEventType::Back:
+            backThisFrame_ = true;
+            break;
+        case InputEventType::Focus:
+            focused_ = event.value;
+            if (!event.value) pointer_.Cancel();  // the release would never arrive
+            needsRedraw_ = true;
+            break;
+        case InputEventType::Pause:
+            paused_ = event.value;
+            break;
+        case InputEventType::Quit:
+            quitRequested_ = true;
+            break;
+    }
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        auto fn = listeners_[i].fn;  // a listener may add or remove listeners
+        if (fn) Guarded("event listener", [&] { fn(event); });
+    }
+    std::erase_if(listeners_, [](const Listener& l) { return !l.fn; });
+}
+
+void App::RunFrame() {
+    double now = clock_->Now();
+    double raw = std::max(0.0, now - lastFrameClock_);
+    lastFrameClock_ = now;
+    FrameTime t = CurrentTime();
+    t.frame += 1;
+    t.unscaledDeltaTime = raw;
+    t.unscaledTime = now - startTime_;
+    double scaled = manual_ ? raw : std::min(raw, options_.maxDeltaTime);
+    t.timeScale = timeScale_;
+    t.deltaTime = scaled * timeScale_;
+    t.time += t.deltaTime;
+    SetCurrentTime(t);
+    backThisFrame_ = false;
+
+    // Events → input.
+    if (events_) events_->Poll(queue_, viewport_);
+    std::vector<InputEvent> batch;
+    batch.swap(queue_);
+    for (const InputEvent& e : batch) HandleEvent(e);
+
+    // Routines → tweens → per-frame callbacks.
+    RoutineRunner::TickAll();
+    Tweens::Update();
+    for (std::size_t i = 0; i < frameCallbacks_.size(); ++i) {
+        auto fn = frameCallbacks_[i].fn;
+        if (fn) Guarded("frame callback", [&] { fn(t); });
+    }
+    std::erase_if(frameCallbacks_, [](const Callback& c) { return !c.fn; });
+
+    // Render → present.
+    Render();
+
+    // End of frame.
+    for (std::size_t i = 0; i < endOfFrame_.size(); ++i) {
+        auto fn = std::move(endOfFrame_[i]);
+        if (fn) Guarded("end-of-frame action", fn);
+    }
+    endOfFrame_.clear();
+    Node::FlushDestroyed();
+    lastBusy_ = Busy();
+}
+
+const DrawList& App::BuildDrawList() {
+    drawList_.Build(*root_, viewport_, renderer_, &sprites_);
+    return drawList_;
+}
+
+void App::Render() {
+    if (!renderer_) return;
+    std::swap(previousDrawList_, drawList_);
+    drawList_.Build(*root_, viewport_, renderer_, &sprites_);
+    if (!needsRedraw_ && drawList_.SameAs(previousDrawList_)) return;  // the picture did not change
+    needsRedraw_ = false;
+    renderer_->BeginFrame(viewport_, options_.clearColor);
+    drawList_.Submit(*renderer_);
+    renderer_->EndFrame();
+    ++framesRendered_;
+}
+
+bool App::Busy() const {
+    if (!queue_.empty() || pointer_.IsPressed() || Tweens::Count() > 0) return true;
+    return RoutineRunner::PendingWaits().everyFrame > 0;
+}
+
+void App::Run() {
+    while (!quitRequested_) {
+        double frameStart = clock_->Now();
+        RunFrame();
+        if (quitRequested_) break;
+        double next = frameStart + 1.0 / targetFrameRate_;
+        double now = clock_->Now();
+        if (lastBusy_) {
+            clock_->SleepUntil(next);
+            continue;
+        }
+        // Nothing moves: sleep until an event arrives, the next timed wait ends, or idleWake passes.
+        double wake = options_.idleWake;
+        auto pending = RoutineRunner::PendingWaits();
+        if (pending.timed > 0) {
+            const FrameTime& t = CurrentTime();
+            if (std::isfinite(pending.nextUnscaled))
+                wake = std::min(wake, pending.nextUnscaled - t.unscaledTime);
+            if (std::isfinite(pending.nextScaled) && timeScale_ > 0)
+                wake = std::min(wake, (pending.nextScaled - t.time) / timeScale_);
+        }
+        double deadline = std::max(next, now + wake);
+        if (events_ && !manual_) {
+            // Wake at the deadline or at the first event, but never run frames faster than the target rate.
+            if (events_->Wait(deadline - now)) clock_->SleepUntil(next);
+        } else {
+            clock_->SleepUntil(deadline);
+        }
+    }
+}
+
+bool App::Step(double dt) {
+    if (!manual_) return false;
+    manual_->Advance(dt);
+    RunFrame();
+    return true;
+}
+
+void App::RunFor(double seconds) {
+    if (!manual_) return;
+    double end = clock_->Now() + seconds;
+    double frame = 1.0 / targetFrameRate_;
+    while (clock_->Now() < end - kTimeEpsilon) {
+        double left = end - clock_->Now();
+        Step(left < frame + kTimeEpsilon ? left : frame);
+    }
+}
+
+bool App::RunUntil(const std::function<bool()>& predicate, double limitSeconds) {
+    if (predicate()) return true;
+    if (!manual_) return false;
+    double end = clock_->Now() + limitSeconds;
+    double frame = 1.0 / targetFrameRate_;
+    while (clock_->Now() < end - kTimeEpsilon) {
+        double left = end - clock_->Now();
+        Step(left < frame + kTimeEpsilon ? left : frame);
+        if (predicate()) return true;
+    }
+    return false;
+}
+
+}  // namespace Engine

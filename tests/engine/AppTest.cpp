@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "engine/App.h"
+#include "engine/Routine.h"
+#include "engine/Tween.h"
+
+using namespace Engine;
+using EngineTest::kFrame;
+
+namespace {
+
+TEST(AppTest, FrameRateFollowsTheDisplay) {
+    struct Case {
+        int hz;
+        int fps;
+    };
+    for (Case c : {Case{144, 120}, Case{90, 120}, Case{60, 120}, Case{59, 30}, Case{50, 30}, Case{30, 30},
+                   Case{0, 120}}) {
+        EXPECT_EQ(App::FrameRateForRefresh(c.hz), c.fps) << c.hz;
+    }
+    struct FixedSource : EventSource {
+        int hz;
+        explicit FixedSource(int h) : hz(h) {}
+        void Poll(std::vector<InputEvent>&, const Viewport&) override {}
+        bool Wait(double) override { return false; }
+        int RefreshRate() const override { return hz; }
+    };
+    FixedSource fifty(50);
+    App::Options options;
+    options.events = &fifty;
+    App app(std::move(options));
+    EXPECT_EQ(app.TargetFrameRate(), 30);
+}
+
+Routine LogEachFrame(std::vector<std::string>* log) {
+    for (;;) {
+        log->push_back("routine");
+        co_await NextFrame();
+    }
+}
+
+TEST(AppTest, AFrameRunsEventsRoutinesTweensCallbacksThenFreesNodes) {
+    App app;
+    RoutineRunner runner;
+    std::vector<std::string> log;
+    app.AddEventListener([&](const InputEvent& e) {
+        if (e.type == InputEventType::Back) log.push_back("back");
+    });
+    Node& n = app.Root().CreateChild("n");
+    n.Button().onPress = [&](const PointerEvent&) { log.push_back("press"); };
+    app.Step(kFrame);
+    runner.Start(LogEachFrame(&log));
+    Tween::Value(0, 1, 1, [&](double) { log.push_back("tween"); });
+    app.AddFrameCallback([&](const FrameTime&) {
+        log.push_back("callback");
+        n.Destroy();
+    });
+    app.RunAtEndOfFrame([&] { log.push_back("end " + std::to_string(app.Root().ChildCount())); });
+    log.clear();
+    app.PostEvent(InputEvent::Down({540, 1200}));
+    app.PostEvent(InputEvent::Back());
+    app.Step(kFrame);
+    EXPECT_EQ(log, (std::vector<std::string>{"press", "back", "routine", "tween", "callback", "end 1"}));
+    EXPECT_TRUE(app.BackPressedThisFrame());
+    EXPECT_EQ(app.Root().ChildCount(), 0u);
+    app.Step(kFrame);
+    EXPECT_FALSE(app.BackPressedThisFrame());
+}
+
+TEST(AppTest, TimeAdvancesScaledAndUnscaled) {
+    App app;
+    app.RunFor(1);
+    EXPECT_EQ(app.Time().frame, 120u);
+    EXPECT_NEAR(app.Time().time, 1, 1e-9);
+    app.SetTimeScale(2);
+    app.RunFor(0.5);
+    EXPECT_NEAR(app.Time().time, 2, 1e-9);
+    EXPECT_NEAR(app.Time().unscaledTime, 1.5, 1e-9);
+    EXPECT_NEAR(app.Time().deltaTime, 2 * kFrame, 1e-9);
+    app.SetTimeScale(0);  // paused game time
+    app.RunFor(1);
+    EXPECT_NEAR(app.Time().time, 2, 1e-9);
+
+    int count = 0;
+    EXPECT_FALSE(app.RunUntil([&] { return ++count > 1000000; }, 0.5));
+    EXPECT_NEAR(app.Time().unscaledTime, 3, 1e-9);
+    EXPECT_TRUE(app.RunUntil([&] { return app.Time().unscaledTime >= 3.25 - 1e-9; }, 1));
+    EXPECT_NEAR(app.Time().unscaledTime, 3.25, 1e-9);
+}
+
+TEST(AppTest, FocusPauseAndQuitReachTheListeners) {
+    App app;
+    std::vector<std::string> seen;
+    auto id = app.AddEventListener([&](const InputEvent& e) {
+        switch (e.type) {
+            case InputEventType::Focus:
+                seen.push_back(e.value ? "focus" : "unfocus");
+                break;
+            case InputEventType::Pause:
+                seen.push_back(e.value ? "pause" : "resume");
+                break;
+            case InputEventType::Quit:
+                seen.push_back("quit");
+                break;
+            default:
+                break;
+        }
+    });
+    app.PostEvent(InputEvent::Focus(false));
+    app.PostEvent(InputEvent::Pause(true));
+    app.PostEvent(InputEvent::Pause(false));
+    app.PostEvent(InputEvent::Focus(true));
+    app.PostEvent(InputEvent::Quit());
+    app.Step(kFrame);
+    EXPECT_EQ(seen, (std::vector<std::string>{"unfocus", "pause", "resume", "focus", "quit"}));
+    EXPECT_TRUE(app.QuitRequested());
+    app.RemoveEventListener(id);
+    app.PostEvent(InputEvent::Quit());
+    app.Step(kFrame);
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST(AppTest, OnlyFramesWhosePictureChangedAreDrawn) {
+    EngineTest::RecordingRenderer renderer;
+    App::Options options;
+    options.renderer = &renderer;
+    App app(std::move(options));
+    Node& n = app.Root().CreateChild("n");
+    n.Image().color = Color::White();
+    app.RunFor(0.5);
+    EXPECT_EQ(renderer.frames, 1);  // still picture: drawn once
+    Tween::MoveX(n, 300, 0.25);
+    app.RunFor(0.5);
+    EXPECT_EQ(renderer.frames, 1 + 30);  // every frame while it moves (the first tween frame is still)
+    app.PostEvent(InputEvent::Make(InputEventType::Expose));
+    app.Step(kFrame);
+    EXPECT_EQ(renderer.frames, 32);
+}
+
+Routine QuitAfter(double seconds, App* app) {
+    co_await Seconds(seconds);
+    app->RequestQuit();
+}
+
+TEST(AppTest, TheLoopIdlesWhenNothingMoves) {
+    App::Options options;
+    options.idleWake = 0.1;
+    App app(std::move(options));
+    RoutineRunner runner;
+    runner.Start(QuitAfter(5, &app));
+    app.Run();  // manual clock: sleeping moves it forward
+    EXPECT_NEAR(app.Time().unscaledTime, 5, 1e-6);
+    // 5 s at 120 frames per second would be 600 frames; idle, the loop woke about every 0.1 s.
+    EXPECT_LE(app.Time().frame, 60u);
+    EXPECT_FALSE(app.LastFrameBusy());
+
+    // While something moves, it runs every frame.
+    App busy;
+    Node& n = busy.Root().CreateChild("n");
+    Tween::MoveX(n, 100, 1);
+    RoutineRunner r2;
+    r2.Start(QuitAfter(1, &busy));
+    busy.Run();
+    EXPECT_GE(busy.Time().frame, 120u);
+}
+
+TEST(AppTest, DrawListOrdersByCanvasAndCutsNineSlices) {
+    EngineTest::RecordingRenderer renderer;
+    renderer.pictureSizes["panel.png"] = {100, 100};
+    App::Options options;
+    options.renderer = &renderer;
+    options.windowWidth = 540;
+    options.windowHeight = 1200;
+    App app(std::move(options));
+
+    Node& top = app.Root().CreateChild("top");
+    top.Canvas().sortingOrder = 10;
+    top.Image().color = Color{1, 0, 0, 1};
+    Node& bottom = app.Root().CreateChild("bottom");
+    bottom.opacity = 0.5f;
+    Node& panel = bottom.CreateChild("panel");
+    panel.size = {400, 300};
+    ImagePart& img = panel.Image();
+    img.sprite = "panel.png";
+    img.borderLeft = img.borderRight = img.borderTop = img.borderBottom = 20;
+    img.color = Color{1, 1, 1, 0.8f};
+    Node& label = bottom.CreateChild("label");
+    label.Text().text = "Spades ♠ 黑桃";
+    label.text->size = 50;
+    label.clip = false;
+    bottom.clip = true;
+
+    app.Step(kFrame);
+    ASSERT_EQ(renderer.frames, 1);
+    ASSERT_EQ(renderer.quads.size(), 10u);  // nine slices, then the higher canvas last
+    EXPECT_EQ(renderer.quads.back().color, (Color{1, 0, 0, 1}));
+    const QuadCommand& corner = renderer.quads[0];  // bottom-left slice
+    EXPECT_EQ(corner.source, (Rect{0, 80, 20, 20}));
+    EXPECT_NEAR(corner.color.a, 0.4, 1e-6);  // 0.8 × the parent's 0.5
+    // 400 × 300 scene units at half scale, centred in a 540 × 1200 window.
+    EXPECT_NEAR(corner.corners[3].x, 270 - 100, 1e-3);
+    EXPECT_NEAR(corner.corners[3].y, 600 + 75, 1e-3);
+    EXPECT_NEAR(corner.corners[0].y, 600 + 75 - 10, 1e-3);  // the border keeps 20 units = 10 pixels
+    ASSERT_EQ(renderer.texts.size(), 1u);
+    EXPECT_EQ(renderer.texts[0].text, "Spades ♠ 黑桃");
+    EXPECT_NEAR(renderer.texts[0].pixelSize, 25, 1e-4);
+    ASSERT_TRUE(renderer.texts[0].clip.has_value());  // inside the clipping parent
+
+    // A sprite that cannot be found draws nothing (and is reported once).
+    EngineTest::LogCapture warn(Platform::LogLevel::Warn, "Sprite");
+    img.sprite = "missing.png";
+    app.Step(kFrame);
+    app.Step(kFrame);
+    EXPECT_EQ(renderer.quads.size(), 1u);
+    EXPECT_EQ(warn.lines.size(), 1u);
+}
+
+}  // namespace
