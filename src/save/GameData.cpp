@@ -33,6 +33,7 @@ struct Globals {
     std::string themeFaceAtlas;
     std::function<void()> remoteDownloadStarter;
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
+    std::string debugDealText;
 };
 Globals& G() {
     static Globals g;
@@ -79,15 +80,24 @@ class GameDataSettings : public MatchSettings {
     bool SortCardsDesc() const override { return GameData::Get().SortCardsDesc; }
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
+    std::string DebugDealText() const override { return G().debugDealText; }
     void OnTeamMatchOver(TeamMatch& match, bool won) override {
         GameData::Get().RecordMatchResult(match, won);
     }
 };
 }  // namespace
 
-void InstallGameDataSettings() {
+MatchSettings& GameDataMatchSettings() {
     static GameDataSettings settings;
-    MatchSettings::SetCurrent(&settings);
+    return settings;
+}
+
+void InstallGameDataSettings() {
+    MatchSettings::SetCurrent(&GameDataMatchSettings());
+}
+
+void GameData::SetDebugDealText(std::string text) {
+    G().debugDealText = std::move(text);
 }
 
 GameData::GameData() = default;
@@ -369,15 +379,12 @@ void GameData::RecordMatchResult(TeamMatch& match, bool won) {
     r->LongestWinningStreak = std::max(r->LongestWinningStreak, r->CurrentWinningStreak);
 }
 
-void GameData::RecordRoundEnd(TeamMatch& match) {
+void GameData::RecordRoundEnd(TeamMatch& /*match*/) {
     if (playTeamModeTutorial()) {
         TutorialRound += 1;
     } else {
         TotalRound += 1;
     }
-    if (match.OurTeam != nullptr && match.OurTeam->MeetBid) match.TeamBidsMet += 1;
-    if (match.OurTeam != nullptr && match.OurTeam->RoundTricks > 12) match.Shutouts += 1;
-    if (match.TheirTeam != nullptr && match.TheirTeam->MeetBid) match.OpponentBidsMet += 1;
 }
 
 void GameData::RecordMatchEnd(TeamMatch& match) {

@@ -133,8 +133,9 @@ class GameData {
     void ResetStatistics();
     // Match end of a partnership match outside the tutorial: Won/Lost, streaks, HighScore, TotalScore.
     void RecordMatchResult(TeamMatch& match, bool won);
-    // The driver's counters after a partnership round was scored: tutorial or total round, and the
-    // match's TeamBidsMet, Shutouts and OpponentBidsMet.
+    // After a partnership round was scored: TutorialRound += 1 while the tutorial runs, else
+    // TotalRound += 1. (The match's own round tallies, TeamBidsMet, Shutouts and OpponentBidsMet, are
+    // counted by the driver.)
     void RecordRoundEnd(TeamMatch& match);
     // The driver's step at match end (unless a tutorial match): TotalMatch and the match's tallies into
     // the statistics record of its Mode.
@@ -175,6 +176,8 @@ class GameData {
     static void SetRemoteDownloadStarter(std::function<void()> starter);
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
+    // Deal text held by the debug tool (every new round is dealt from it); empty for none.
+    static void SetDebugDealText(std::string text);
     // Converts unix seconds to ticks.
     static int64_t UnixToTicks(double unixSeconds);
 
@@ -189,7 +192,10 @@ class GameData {
     bool playTutorialFlag = true;             // stored
 };
 
-// Tells the rules the settings of the instance (installed by GameData::Get).
+class MatchSettings;
+// The rules' view of the instance's settings (MatchSettings answered from GameData::Get()), and its
+// installation as the current settings (done by GameData::Get and Reset).
+MatchSettings& GameDataMatchSettings();
 void InstallGameDataSettings();
 
 }  // namespace Spades::Data

@@ -10,7 +10,6 @@
 namespace Spades::Data {
 
 namespace {
-constexpr const char* kTag = "RestoreMatch";
 
 bool ValidMatchState(MatchState s) {
     return static_cast<int>(s) >= 0 && static_cast<int>(s) <= 7;
@@ -92,65 +91,6 @@ std::optional<std::string> CheckRestoredMatch(const TeamMatch& m) {
             if (p->State < PlayerState::WaitPlayTrick) return "a seat has not bid";
     }
     return std::nullopt;
-}
-
-ResumeFrom RestoreMatchData(TeamMatch& m, bool tutorialRuns, bool sortCardsDesc) {
-    m.IsTutorialMatch = tutorialRuns;
-    if (m.State == MatchState::NewMatch) return ResumeFrom::NewMatch;
-    if (m.State == MatchState::MatchOver) {
-        m.State = MatchState::NewMatch;
-        return ResumeFrom::NewMatch;
-    }
-    if (!m.Players.empty()) {
-        Platform::LogInfo(kTag, "AssignSeat");
-        m.AssignSeat();
-    }
-    if (m.State > MatchState::WaitPlayer) {
-        Platform::LogInfo(kTag, "WaitPlayer");
-        for (Player* p : m.Players) p->SitDown();
-        for (Player* p : m.Players) p->RecordOthers();
-    }
-    if (m.State == MatchState::RoundOver) m.NewRound();
-    if (m.State > MatchState::DealCards) {
-        Platform::LogInfo(kTag, "DealCards");
-        for (Player* p : m.Players) p->OrderCards(false, sortCardsDesc);
-        m.ReCalcBiggestPoker();
-    }
-    switch (m.State) {
-        case MatchState::WaitPlayer:
-            return ResumeFrom::Introduce;
-        case MatchState::DealCards:
-            return ResumeFrom::Deal;
-        case MatchState::WaitBid:
-            m.RestoreBid(false);
-            return ResumeFrom::Bidding;
-        default:
-            break;
-    }
-    Platform::LogInfo(kTag, "WaitBid");
-    m.RestoreBid(true);
-    if (m.State == MatchState::PlayTrick) {
-        std::erase_if(m.CurrentRoundTricks,
-                      [](const std::unique_ptr<Trick>& t) { return !t || t->PlayerSteps.empty(); });
-        for (Player* p : m.Players) {
-            const bool replay = p->State == PlayerState::PlayTrick ||
-                                (p->State == PlayerState::WaitNextTrick && p->TableCard == -1);
-            if (!replay) continue;
-            Platform::LogInfo(kTag, "Player at " + std::to_string(p->PlayerIndex) + " state from " +
-                                        ToString(p->State) + " to " + ToString(PlayerState::WaitPlayTrick));
-            p->State = PlayerState::WaitPlayTrick;
-        }
-        return ResumeFrom::Trick;
-    }
-    // TrickOver
-    const bool cardsLeft = std::any_of(m.Players.begin(), m.Players.end(),
-                                       [](const Player* p) { return !p->HandCards.empty(); });
-    if (cardsLeft) {
-        for (Player* p : m.Players) p->State = PlayerState::WaitPlayTrick;
-        m.State = MatchState::PlayTrick;
-        return ResumeFrom::Trick;
-    }
-    return ResumeFrom::Scoring;
 }
 
 }  // namespace Spades::Data

@@ -44,31 +44,104 @@ TEST_F(GameDataTest, FirstStartMakesANewDocumentWithItsDefaults) {
 TEST_F(GameDataTest, TheDocumentHasItsKeysInOrderAndNothingThatIsNotStored) {
     GameData& d = GameData::Get();
     Json j = Json::parse(d.ToString());
-    const std::vector<std::string> expected = {
-        "ShouldReportUserFunnel", "PlayerId", "Avatar", "Nickname", "PartnerAvatar", "TutorialRound", "TotalMatch",
-        "TotalRound", "game", "multiTeamGame", "soloGame", "RelaxedHardGame", "RateUs", "RateScenePopTime",
-        "RateScenePopCount", "InstallTime", "RemoveAdsExpiredTime", "PlayTime", "interstitialAdPlayedCount",
-        "lastInterstitialAdTime", "CompletedTutorials", "Statistics", "SoundOn", "VibrateOn", "MatchPoint",
-        "MercyScore", "Sandbag", "BlindNil", "CardRegisterBtn", "BiddingHint", "PlayingHint", "HardMode",
-        "ShowReactions", "IndividualBids", "RightHanded", "SortCardsDesc", "PokerFaceStyle", "PokerBackStyle",
-        "TableStyle", "EventTableStyle", "EventCardFaceStyle", "EventCardBackStyle", "themeEventName",
-        "HasThemeEventPreset", "LastTimeThemeEventPreviewPop", "playTutorialFlag", "skipTeamGameTutorial"};
+    const std::vector<std::string> expected = {"ShouldReportUserFunnel",
+                                               "PlayerId",
+                                               "Avatar",
+                                               "Nickname",
+                                               "PartnerAvatar",
+                                               "TutorialRound",
+                                               "TotalMatch",
+                                               "TotalRound",
+                                               "game",
+                                               "multiTeamGame",
+                                               "soloGame",
+                                               "RelaxedHardGame",
+                                               "RateUs",
+                                               "RateScenePopTime",
+                                               "RateScenePopCount",
+                                               "InstallTime",
+                                               "RemoveAdsExpiredTime",
+                                               "PlayTime",
+                                               "interstitialAdPlayedCount",
+                                               "lastInterstitialAdTime",
+                                               "CompletedTutorials",
+                                               "Statistics",
+                                               "SoundOn",
+                                               "VibrateOn",
+                                               "MatchPoint",
+                                               "MercyScore",
+                                               "Sandbag",
+                                               "BlindNil",
+                                               "CardRegisterBtn",
+                                               "BiddingHint",
+                                               "PlayingHint",
+                                               "HardMode",
+                                               "ShowReactions",
+                                               "IndividualBids",
+                                               "RightHanded",
+                                               "SortCardsDesc",
+                                               "PokerFaceStyle",
+                                               "PokerBackStyle",
+                                               "TableStyle",
+                                               "EventTableStyle",
+                                               "EventCardFaceStyle",
+                                               "EventCardBackStyle",
+                                               "themeEventName",
+                                               "HasThemeEventPreset",
+                                               "LastTimeThemeEventPreviewPop",
+                                               "playTutorialFlag",
+                                               "skipTeamGameTutorial"};
     EXPECT_EQ(Keys(j), expected);
 
     // Absent records are written with their type's defaults.
-    const std::vector<std::string> gameKeys = {
-        "Id", "Won", "Lost", "Rounds", "HighScore", "TotalScore", "CurrentWinningStreak", "LongestWinningStreak",
-        "NilSuccess", "NilRounds", "Shutouts", "MostRoundsPerGame", "MutilPlayer", "Players", "TeamBidsMet",
-        "OpponentBidsMet", "PartnerNilSuccess", "PartnerNilRounds", "OpponentNilSuccess", "OpponentNilRounds",
-        "match"};
+    const std::vector<std::string> gameKeys = {"Id",
+                                               "Won",
+                                               "Lost",
+                                               "Rounds",
+                                               "HighScore",
+                                               "TotalScore",
+                                               "CurrentWinningStreak",
+                                               "LongestWinningStreak",
+                                               "NilSuccess",
+                                               "NilRounds",
+                                               "Shutouts",
+                                               "MostRoundsPerGame",
+                                               "MutilPlayer",
+                                               "Players",
+                                               "TeamBidsMet",
+                                               "OpponentBidsMet",
+                                               "PartnerNilSuccess",
+                                               "PartnerNilRounds",
+                                               "OpponentNilSuccess",
+                                               "OpponentNilRounds",
+                                               "match"};
     EXPECT_EQ(Keys(j["game"]), gameKeys);
     EXPECT_EQ(j["game"]["Id"], "");
     EXPECT_EQ(j["game"]["Players"], Json::array());
-    const std::vector<std::string> matchKeys = {
-        "Id", "Multiplayer", "State", "Round", "MatchPoint", "MercyScore", "NilScore", "RemainingCards",
-        "TrickStarter", "RoundStarter", "SpadesBroken", "SandbagEnabled", "NilSuccess", "NilRounds", "Shutouts",
-        "currentRoundTricks_team", "Teams", "TeamBidsMet", "OpponentBidsMet", "PartnerNilSuccess",
-        "PartnerNilRounds", "OpponentNilSuccess", "OpponentNilRounds", "Mode"};
+    const std::vector<std::string> matchKeys = {"Id",
+                                                "Multiplayer",
+                                                "State",
+                                                "Round",
+                                                "MatchPoint",
+                                                "MercyScore",
+                                                "NilScore",
+                                                "RemainingCards",
+                                                "TrickStarter",
+                                                "RoundStarter",
+                                                "SpadesBroken",
+                                                "SandbagEnabled",
+                                                "NilSuccess",
+                                                "NilRounds",
+                                                "Shutouts",
+                                                "currentRoundTricks_team",
+                                                "Teams",
+                                                "TeamBidsMet",
+                                                "OpponentBidsMet",
+                                                "PartnerNilSuccess",
+                                                "PartnerNilRounds",
+                                                "OpponentNilSuccess",
+                                                "OpponentNilRounds",
+                                                "Mode"};
     EXPECT_EQ(Keys(j["game"]["match"]), matchKeys);
     EXPECT_EQ(j["game"]["match"]["Mode"], "");
     EXPECT_EQ(j["game"]["match"]["MatchPoint"], 0);
@@ -102,9 +175,10 @@ TEST_F(GameDataTest, ARecordWithSeatsAndAMatchIsWrittenFieldByField) {
 
     Json j = Json::parse(d.ToString());
     const std::vector<std::string> playerKeys = {
-        "PlayerId", "Nickname", "Avatar", "State", "HandCards", "TableCard", "PlayerIndex", "IsMe", "IsPartner",
-        "RoundTricks", "RoundBid", "MatchScore", "RoundScore", "MatchBag", "HaveBid", "HaveDealBlindNil",
-        "NilBroken", "BlindNil", "RunOutSuits", "RestartRoundsCount"};
+        "PlayerId",         "Nickname",    "Avatar",     "State",       "HandCards",
+        "TableCard",        "PlayerIndex", "IsMe",       "IsPartner",   "RoundTricks",
+        "RoundBid",         "MatchScore",  "RoundScore", "MatchBag",    "HaveBid",
+        "HaveDealBlindNil", "NilBroken",   "BlindNil",   "RunOutSuits", "RestartRoundsCount"};
     EXPECT_EQ(Keys(j["game"]["Players"][0]), playerKeys);
     EXPECT_EQ(j["game"]["Players"][0]["TableCard"], -1);
     EXPECT_EQ(j["game"]["match"]["Mode"], "Hard");
@@ -173,11 +247,11 @@ TEST_F(GameDataTest, ReadingRuleConstructorValuesThenKeysUnknownKeysIgnored) {
                       R"("TotalMatch":99999999999,"PlayerId":"abc","CompletedTutorials":["a",7,"b"]})");
     GameData& d = GameData::Get();
     EXPECT_EQ(d.MatchPoint, 500);
-    EXPECT_TRUE(d.SoundOn);        // a value of the wrong kind leaves the default
+    EXPECT_TRUE(d.SoundOn);  // a value of the wrong kind leaves the default
     EXPECT_EQ(d.TutorialRound, 3);
-    EXPECT_EQ(d.TotalMatch, 0);    // out of range for an int
+    EXPECT_EQ(d.TotalMatch, 0);  // out of range for an int
     EXPECT_EQ(d.PlayerId, "abc");
-    EXPECT_EQ(d.Nickname, "");     // missing: the constructor value, which is empty
+    EXPECT_EQ(d.Nickname, "");  // missing: the constructor value, which is empty
     EXPECT_EQ(d.InstallTime, 0);
     EXPECT_EQ(d.TableStyle, "table1");
     EXPECT_TRUE(d.playTutorialFlagValue());
@@ -221,7 +295,8 @@ TEST_F(GameDataTest, ADocumentOfAnEarlierVersionLoads) {
 }
 
 TEST_F(GameDataTest, AnUnreadableDocumentIsKeptAsACopyAndAFreshOneIsUsed) {
-    const std::string broken = R"({"PlayerId":"keep-me","TotalMatch":41,)";  // cut off mid-write by an old bug
+    const std::string broken =
+        R"({"PlayerId":"keep-me","TotalMatch":41,)";  // cut off mid-write by an old bug
     store_->SetString(GameData::kPrefsKey, broken);
     SaveTest::LogCapture log;
     GameData& d = GameData::Get();
@@ -234,7 +309,8 @@ TEST_F(GameDataTest, AnUnreadableDocumentIsKeptAsACopyAndAFreshOneIsUsed) {
     for (const auto& l : log.lines)
         if (l.rfind("GameData|The unreadable saved data was kept in ", 0) == 0) keptLine = l;
     ASSERT_FALSE(keptLine.empty());
-    const std::string path = keptLine.substr(std::string("GameData|The unreadable saved data was kept in ").size());
+    const std::string path =
+        keptLine.substr(std::string("GameData|The unreadable saved data was kept in ").size());
     EXPECT_EQ(std::filesystem::path(path).parent_path(), dir_);
     std::ifstream in(path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -16,11 +16,11 @@
 namespace SaveTest {
 
 class SaveFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("spades-save-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        dir_ = std::filesystem::temp_directory_path() / ("spades-save-" + std::to_string(::getpid()) + "-" +
+                                                         info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         Platform::SetDataFolder(dir_.string());
@@ -63,7 +63,7 @@ protected:
 
 // Collects log lines "tag|message" while alive.
 class LogCapture {
-public:
+  public:
     LogCapture()
         : listener_([this](const Platform::LogRecord& r) {
               lines.push_back(std::string(r.tag) + "|" + std::string(r.message));
@@ -80,7 +80,7 @@ public:
     }
     std::vector<std::string> lines;
 
-private:
+  private:
     Platform::ScopedLogListener listener_;
 };
 

@@ -17,7 +17,7 @@ using Spades::Data::TeamMatch;
 namespace {
 
 class StatisticsTest : public SaveTest::SaveFixture {
-protected:
+  protected:
     // A finished partnership match: the human's team at `us`, the other at `them`, after `rounds` rounds.
     std::unique_ptr<TeamMatch> Finished(int us, int them, int rounds, const std::string& mode) {
         auto m = std::make_unique<TeamMatch>();
@@ -145,18 +145,12 @@ TEST_F(StatisticsTest, TutorialMatchesCountNoStatistics) {
     EXPECT_EQ(d.TotalMatch, 0);
 }
 
-TEST_F(StatisticsTest, RoundEndCountersOfTheDriver) {
+TEST_F(StatisticsTest, RoundEndCountsTheRoundOrTheTutorialRound) {
     GameData& d = Started();
     auto m = Finished(0, 0, 1, "Normal");
-    m->OurTeam->MeetBid = true;
-    m->OurTeam->RoundTricks = 13;
-    m->TheirTeam->MeetBid = true;
-    m->TeamBidsMet = m->Shutouts = 0;
     d.RecordRoundEnd(*m);
     EXPECT_EQ(d.TotalRound, 1);
-    EXPECT_EQ(m->TeamBidsMet, 1);
-    EXPECT_EQ(m->Shutouts, 1);
-    EXPECT_EQ(m->OpponentBidsMet, 1);
+    EXPECT_EQ(d.TutorialRound, 9999);
     GameData::Reset();
     GameData& fresh = GameData::Get();
     fresh.RecordRoundEnd(*m);  // in the tutorial the tutorial round counts

@@ -3,8 +3,8 @@
 // between the hands and the tricks, remaining cards = hands), that every round was scored exactly once,
 // and that every finished match counted once in the statistics. Each campaign resumes in one folder until
 // the match finishes on its own. SPADES_KILL_SECONDS sets the length (default 60).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +28,9 @@ namespace {
 using Spades::Data::GameData;
 using Spades::Data::MatchState;
 
-std::string CliPath() { return std::string(SPADES_BINARY_DIR) + "/spades-cli"; }
+std::string CliPath() {
+    return std::string(SPADES_BINARY_DIR) + "/spades-cli";
+}
 
 // Starts the command with its output discarded; returns the process id.
 pid_t Start(const std::vector<std::string>& args) {
@@ -89,9 +91,15 @@ int CheckFolder(const std::filesystem::path& dir, Figures& figures, int& matches
         case MatchState::DealCards:
         case MatchState::WaitBid:
         case MatchState::PlayTrick:
-        case MatchState::TrickOver: scoredInMatch = m->Round - 1; break;
-        case MatchState::RoundOver: scoredInMatch = m->Round; break;
-        default: scoredInMatch = 0; break;
+        case MatchState::TrickOver:
+            scoredInMatch = m->Round - 1;
+            break;
+        case MatchState::RoundOver:
+            scoredInMatch = m->Round;
+            break;
+        default:
+            scoredInMatch = 0;
+            break;
     }
     EXPECT_EQ(d->TotalRound, g->Rounds + scoredInMatch) << "state " << Spades::Data::ToString(m->State);
     // Every finished match counted once.
@@ -131,7 +139,8 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
             pid_t pid = Start(args);
             ASSERT_GT(pid, 0);
             ++figures.runs;
-            const int waitUs = static_cast<int>(std::uniform_real_distribution<double>(0, typicalRunMs * 1000)(random));
+            const int waitUs =
+                static_cast<int>(std::uniform_real_distribution<double>(0, typicalRunMs * 1000)(random));
             std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
             int status = 0;
             pid_t done = waitpid(pid, &status, WNOHANG);
@@ -144,7 +153,8 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
                 ASSERT_TRUE(WIFEXITED(status)) << "spades-cli died by itself";
                 ASSERT_EQ(WEXITSTATUS(status), 0) << "spades-cli failed in " << dir;
                 const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count();
                 typicalRunMs = 0.8 * typicalRunMs + 0.2 * ms;
                 ++figures.finishedRuns;
             }
@@ -154,7 +164,8 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
                 return;
             }
             if (state == -1) ++figures.emptyFolders;
-            if (!finished && state >= 0) figures.statesAfterKill[Spades::Data::ToString(static_cast<MatchState>(state))]++;
+            if (!finished && state >= 0)
+                figures.statesAfterKill[Spades::Data::ToString(static_cast<MatchState>(state))]++;
             EXPECT_GE(counted, lastCounted);
             EXPECT_LE(counted, 1) << "a second match was counted in " << dir;
             lastCounted = counted;
@@ -169,9 +180,10 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
     std::filesystem::remove_all(root);
     std::string states;
     for (auto& [s, n] : figures.statesAfterKill) states += " " + s + "=" + std::to_string(n);
-    std::printf("kill test: %d runs, %d kills, %d matches finished across kills, %d kills before the first save,"
-                " saved states after a kill:%s\n",
-                figures.runs, figures.kills, figures.matches, figures.emptyFolders, states.c_str());
+    std::printf(
+        "kill test: %d runs, %d kills, %d matches finished across kills, %d kills before the first save,"
+        " saved states after a kill:%s\n",
+        figures.runs, figures.kills, figures.matches, figures.emptyFolders, states.c_str());
     EXPECT_GT(figures.kills, 0);
 }
 
