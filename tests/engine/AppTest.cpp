@@ -55,9 +55,9 @@ TEST(AppTest, AFrameRunsEventsRoutinesTweensCallbacksThenFreesNodes) {
     app.Step(kFrame);
     runner.Start(LogEachFrame(&log));
     Tween::Value(0, 1, 1, [&](double) { log.push_back("tween"); });
-    app.AddFrameCallback([&](const FrameTime&) {
+    app.AddFrameCallback([&, h = n.Handle()](const FrameTime&) {
         log.push_back("callback");
-        n.Destroy();
+        if (Node* node = h.Get()) node->Destroy();
     });
     app.RunAtEndOfFrame([&] { log.push_back("end " + std::to_string(app.Root().ChildCount())); });
     log.clear();
