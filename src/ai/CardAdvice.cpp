@@ -66,30 +66,44 @@ constexpr uint16_t Between(int low, int high) {
 
 // ---- 1. situation ----
 
+// Every field is set by MakeSituation (no default initializers, so building one costs no memset).
 struct Situation {
-    Player* self = nullptr;
-    Player* previous = nullptr;
-    Player* next = nullptr;
-    Player* partner = nullptr;
-    const Match* match = nullptr;
-    int trickSuit = kSpade;
-    bool leading = false;
-    Poker* winning = nullptr;
-    Player* winner = nullptr;
-    bool partnerWinning = false;
-    bool opponentNilWinning = false;
-    int ledSuitCount = 0;
-    bool thirdToPlay = false;
-    bool lastToPlay = false;
+    Player* self;
+    Player* previous;
+    Player* next;
+    Player* partner;
+    const Match* match;
+    int trickSuit;
+    bool leading;
+    Poker* winning;
+    Player* winner;
+    bool partnerWinning;
+    bool opponentNilWinning;
+    int ledSuitCount;
+    bool thirdToPlay;
+    bool lastToPlay;
     SuitList legalSuits;
-    int trickNumber = 1;
-    bool ownNilIntact = false;
-    bool partnerNilIntact = false;
-    bool bagsAvoidance = false;
-    bool spadesBroken = false;
-    RemainingMasks remaining;             // numbers not yet played, by suit
-    std::array<int, 5> remainingCount{};  // how many numbers each suit has left
+    int trickNumber;
+    bool ownNilIntact;
+    bool partnerNilIntact;
+    bool bagsAvoidance;
+    bool spadesBroken;
 
+    // The numbers not yet played, by suit: read from the match when a rule first needs them.
+    const RemainingMasks& Remaining() const {
+        if (!remainingReady_) {
+            remaining_ =
+                match != nullptr ? RemainingMasks::From(match->RemainingCardsGroupBySuit) : RemainingMasks{};
+            remainingReady_ = true;
+        }
+        return remaining_;
+    }
+    uint16_t Remaining(int suit) const { return Remaining().bySuit[static_cast<size_t>(suit)]; }
+    // How many numbers of `suit` are left (the numbers of a suit are distinct).
+    int RemainingCount(int suit) const { return std::popcount(static_cast<unsigned>(Remaining(suit))); }
+
+    mutable RemainingMasks remaining_;
+    mutable bool remainingReady_;
     bool Beats(const Poker& card) const { return winning != nullptr && card.BigThan(*winning); }
 };
 
@@ -113,6 +127,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.match = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
 
+    s.trickSuit = kSpade;
     if (trickStarter != nullptr) {
         s.leading = IsSameSeat(trickStarter, &player);
         s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card) counts as spades
@@ -140,13 +155,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
                       opponents != nullptr && team->RoundTricks >= team->RoundBid &&
                       opponents->RoundTricks >= opponents->RoundBid && !s.ownNilIntact && !s.partnerNilIntact;
 
-    if (s.match != nullptr) {
-        for (const auto& [suit, numbers] : s.match->RemainingCardsGroupBySuit) {
-            if (suit < 1 || suit > 4) continue;
-            s.remaining.bySuit[suit] = RemainingMasks::FromList(numbers);
-            s.remainingCount[suit] = static_cast<int>(numbers.size());
-        }
-    }
+    s.remainingReady_ = false;
     return s;
 }
 
@@ -222,7 +231,8 @@ bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
         if (Take(d, hand.FindBiggest(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2, s)) return true;
         return Take(d, hand.FindSmallest(s.trickSuit), nilWording ? kD3_PartnerNil : kD3, s);
     }
-    if (Take(d, hand.FindAbsoluteBig(s.remaining, under), nilWording ? kD4_PartnerNil : kD4, s)) return true;
+    if (Take(d, hand.FindAbsoluteBig(s.Remaining(), under), nilWording ? kD4_PartnerNil : kD4, s))
+        return true;
     if (Take(d, hand.FindBiggest(under), nilWording ? kD5_PartnerNil : kD5, s)) return true;
     return Take(d, hand.FindSmallest(), nilWording ? kD6_PartnerNil : kD6, s);
 }
@@ -241,16 +251,25 @@ Poker* PartnerVoidLead(const HandPokers& hand, const Situation& s, bool skipOppo
     });
 }
 
+// FindBiggest over the side cards that are alone in their suit: the highest-numbered singleton, the first
+// visited (diamond, club, heart) among equal numbers.
+Poker* BiggestSingleton(const HandPokers& hand) {
+    Poker* best = nullptr;
+    for (int suit : {4, 3, 2}) {
+        const SuitPokers& list = hand.Pokers[static_cast<size_t>(suit)];
+        if (list.size() == 1 && (best == nullptr || list[0]->Number() > best->Number())) best = list[0];
+    }
+    return best;
+}
+
 bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool partnerHasVoid = s.partner != nullptr && !s.partner->RunOutSuits.empty();
     if (partnerHasVoid) {
         if (TakeShort(d, PartnerVoidLead(hand, s, true), kL1)) return true;
         if (TakeShort(d, PartnerVoidLead(hand, s, false), kL2)) return true;
     }
-    if (TakeShort(d, hand.FindBiggest([&](const Poker& p) { return IsSide(p) && hand.Count(p.Suit()) == 1; }),
-                  kL3))
-        return true;
-    if (TakeShort(d, hand.FindAbsoluteBig(s.remaining, IsSide), kL4)) return true;
+    if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
+    if (TakeShort(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kL4)) return true;
 
     const bool spadesLegal = s.legalSuits.Contains(kSpade);
     const int spades = hand.Count(kSpade);
@@ -259,7 +278,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
         // L5: the human (hint and countdown) and the human's partner count the others' spades.
         const int othersTotal = SpadesHeld(s.partner) + SpadesHeld(s.previous) + SpadesHeld(s.next);
         Poker* top = hand.FindBiggest(kSpade);
-        const bool sure = top != nullptr && hand.IsAbsoluteBigInSuit(s.remaining.bySuit[kSpade], *top);
+        const bool sure = top != nullptr && hand.IsAbsoluteBigInSuit(s.Remaining(kSpade), *top);
         const bool opponentHasSpade = SpadesHeld(s.previous) > 0 || SpadesHeld(s.next) > 0;
         if (spades > othersTotal && sure && opponentHasSpade && TakeShort(d, top, kL5a)) return true;
         if (spades >= 3 && spades <= othersTotal && TakeShort(d, hand.FindSmallest(kSpade), kL5b))
@@ -272,9 +291,9 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 }
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
-    if (Take(d, hand.FindAbsoluteBig(s.remaining, IsSide), kLN1, s)) return true;
+    if (Take(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kLN1, s)) return true;
     if (s.spadesBroken && s.legalSuits.Contains(kSpade) &&
-        Take(d, hand.FindAbsoluteBig(s.remaining, [](const Poker& p) { return p.Suit() == kSpade; }), kLN2,
+        Take(d, hand.FindAbsoluteBig(s.Remaining(), [](const Poker& p) { return p.Suit() == kSpade; }), kLN2,
              s))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
@@ -304,7 +323,7 @@ bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     Poker* biggestBeating = hand.FindBiggest(suit, beats);
     if (s.partnerWinning && biggestBeating != nullptr && s.winning != nullptr) {
         const uint16_t outstanding =
-            static_cast<uint16_t>(s.remaining.bySuit[suit] & ~hand.Pokers[suit].NumberMask());
+            static_cast<uint16_t>(s.Remaining(suit) & ~hand.Pokers[suit].NumberMask());
         const uint16_t gap = Between(s.winning->Number(), biggestBeating->Number());
         if ((outstanding & gap) == 0 && TakeShort(d, hand.FindSmallest(suit), kF5)) return true;
     }
@@ -327,8 +346,8 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     auto beats = [&](const Poker& p) { return s.Beats(p); };
     Poker* smallSpade = hand.FindSmallest(kSpade, beats);  // S
     Poker* bigSpade = hand.FindBiggest(kSpade, beats);     // B
-    const int suitLeft = s.remainingCount[s.trickSuit];
-    Poker* discard = DiscardChoice(hand, s.remaining, s.next, s.previous);  // D
+    const int suitLeft = s.RemainingCount(s.trickSuit);
+    Poker* discard = DiscardChoice(hand, s.Remaining(), s.next, s.previous);  // D
 
     if (s.opponentNilWinning && Take(d, discard, kV1, s)) return true;
     if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2, s)) return true;
@@ -354,7 +373,7 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
         }
         // V4b: the partner's card is the highest unplayed card of its suit.
         if (!self->IsPartner && suitLeft > 2 && discard != nullptr &&
-            (s.remaining.bySuit[s.winning->Suit()] & HandPokers::HigherThan(s.winning->Number())) == 0)
+            (s.Remaining(s.winning->Suit()) & HandPokers::HigherThan(s.winning->Number())) == 0)
             return Take(d, discard, kV4b, s);
     }
     if (suitLeft > 3 && Take(d, smallSpade, kV5, s)) return true;
@@ -367,8 +386,8 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     auto beats = [&](const Poker& p) { return s.Beats(p); };
     Poker* smallSpade = hand.FindSmallest(kSpade, beats);
     Poker* bigSpade = hand.FindBiggest(kSpade, beats);
-    const int suitLeft = s.remainingCount[s.trickSuit];
-    Poker* discard = DiscardChoice(hand, s.remaining, s.next, s.previous);
+    const int suitLeft = s.RemainingCount(s.trickSuit);
+    Poker* discard = DiscardChoice(hand, s.Remaining(), s.next, s.previous);
 
     if (s.opponentNilWinning && Take(d, discard, kVN1, s)) return true;
     if (s.partnerWinning && Take(d, hand.FindSmallest(beats), kVN2, s)) return true;

@@ -61,10 +61,12 @@ void SuitPokers::RebuildMask() {
 // ---- RemainingMasks ----
 
 uint16_t RemainingMasks::FromList(const std::vector<int>& numbers) {
-    uint16_t mask = 0;
-    for (int n : numbers)
-        if (n >= 1 && n <= 13) mask = static_cast<uint16_t>(mask | (1u << n));
-    return mask;
+    unsigned mask = 0;
+    for (int n : numbers) {
+        const unsigned u = static_cast<unsigned>(n);
+        mask |= (u - 1u < 13u) ? (1u << u) : 0u;  // numbers outside 1..13 are ignored
+    }
+    return static_cast<uint16_t>(mask);
 }
 
 RemainingMasks RemainingMasks::From(const std::map<int, std::vector<int>>& remainingBySuit) {
@@ -180,15 +182,13 @@ bool HandPokers::CanBigThanThisTrick(const Poker& poker) const {
 
 SuitList HandPokers::GetAvailableSuits(bool isStarter, int trickSuit, bool spadesBroken) const {
     SuitList suits;
+    if (!isStarter && ValidSuit(trickSuit) && !Pokers[trickSuit].empty()) {
+        suits.push_back(trickSuit);  // a follower holding the led suit must follow
+        return suits;
+    }
     for (int s : _suitOrder)
         if (!Pokers[s].empty()) suits.push_back(s);
-    if (isStarter) {
-        if (suits.size() > 1 && !spadesBroken) suits.Remove(1);
-    } else if (suits.Contains(trickSuit)) {
-        SuitList only;
-        only.push_back(trickSuit);
-        return only;
-    }
+    if (isStarter && suits.size() > 1 && !spadesBroken) suits.Remove(1);
     return suits;
 }
 

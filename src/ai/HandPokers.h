@@ -361,40 +361,27 @@ class HandPokers {
   private:
     template <class Pred>
     Poker* LessSuit(bool biggest, Pred&& match) const {
-        // 1. collect passing cards in visit order with their suit's full length.
-        std::array<Poker*, 52> cards;
-        std::array<int, 52> lens;
-        int n = 0;
-        int shortest = 14;
+        // The collected cards ordered by (shortest suit first, number, collection order) and cut to the
+        // first: that is the best-numbered passing card among the shortest contributing suits, the first
+        // collected among equals. Each suit's best card is found in one pass.
+        Poker* best = nullptr;
+        int bestLen = 14;  // the shortest contributing length so far
         for (int s : _suitOrder) {
             const int len = Pokers[s].size();
-            bool contributed = false;
+            if (len == 0 || len > bestLen) continue;
+            Poker* inSuit = nullptr;
             for (Poker* p : Pokers[s]) {
-                if (!match(static_cast<const Poker&>(*p))) continue;
-                if (n < 52) {
-                    cards[n] = p;
-                    lens[n] = len;
-                    ++n;
-                }
-                contributed = true;
-            }
-            if (contributed && len < shortest) shortest = len;
-        }
-        // 2..6. shortest suits first, then by number; the first of equal keys (collection order) wins.
-        Poker* best = nullptr;
-        bool bestShort = false;
-        for (int i = 0; i < n; ++i) {
-            const bool isShort = lens[i] == shortest;
-            if (best != nullptr) {
-                if (isShort != bestShort) {
-                    if (!isShort) continue;
-                } else if (biggest ? cards[i]->Number() <= best->Number()
-                                   : cards[i]->Number() >= best->Number()) {
+                if (inSuit != nullptr &&
+                    (biggest ? p->Number() <= inSuit->Number() : p->Number() >= inSuit->Number()))
                     continue;
-                }
+                if (match(static_cast<const Poker&>(*p))) inSuit = p;
             }
-            best = cards[i];
-            bestShort = isShort;
+            if (inSuit == nullptr) continue;
+            if (len < bestLen || best == nullptr ||
+                (biggest ? inSuit->Number() > best->Number() : inSuit->Number() < best->Number())) {
+                best = inSuit;
+                bestLen = len;
+            }
         }
         return best;
     }
