@@ -73,6 +73,9 @@ std::optional<AtlasAddress> ParseAtlasAddress(const std::string& address) {
     return AtlasAddress{address.substr(0, open), address.substr(open + 1, address.size() - open - 2)};
 }
 
+// Defined with the engine glue (LoaderHelperEngine.cpp).
+void ForgetEngineTextures();
+
 LoaderHelper& LoaderHelper::Instance() {
     static LoaderHelper instance;
     return instance;
@@ -102,6 +105,8 @@ void LoaderHelper::Init() {
     sprites_.clear();
     CatalogHelper::Init();
     initialized_ = true;
+    RegisterLayoutComponents();
+    ForgetEngineTextures();
 }
 
 std::string LoaderHelper::WithLayoutSuffix(std::string address) {

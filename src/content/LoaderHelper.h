@@ -19,8 +19,9 @@
 #include "content/Assets.h"
 
 namespace Engine {
+class App;
 class Node;
-}
+}  // namespace Engine
 
 namespace Quillmere::Helpers {
 
@@ -61,6 +62,13 @@ class LoaderHelper {
     static std::string WithLayoutSuffix(std::string address);
     // The same for the configuration-object suffix.
     static std::string WithConfigSuffix(std::string address);
+
+    // Connects the engine to content: sprite addresses of images resolve through this loader (atlases,
+    // bundles), texts with a key are looked up in "normal_regions", and the widgets of the content layer
+    // become available to layouts. Called by the application once its App exists.
+    static void InstallInto(Engine::App& app);
+    // Registers the layout component types of the content layer (done by Init and InstallInto).
+    static void RegisterLayoutComponents();
 
     // Names of every asset of every loaded bundle and of the packaged loose content that satisfy the
     // predicate, sorted.

@@ -1,0 +1,76 @@
+// The parts of LoaderHelper that meet the engine: templates (layouts), the sprite resolver and the text
+// lookup of the node tree.
+#include <nlohmann/json.hpp>
+
+#include "content/LoaderHelper.h"
+#include "content/localization/LocalizationHelper.h"
+#include "engine/App.h"
+#include "engine/Layout.h"
+#include "engine/Renderer.h"
+#include "platform/Log.h"
+#include "ui/ContentWidgets.h"
+
+namespace Quillmere::Helpers {
+
+void ForgetEngineTextures() {
+    // A new catalog may hold other pictures under the same addresses.
+    if (Engine::App* app = Engine::App::Current()) {
+        app->Sprites().Clear();
+        if (Engine::Renderer* renderer = app->GetRenderer()) renderer->ClearTextures();
+    }
+}
+
+void LoaderHelper::RegisterLayoutComponents() {
+    Quillmere::UI::UIs::RegisterContentWidgets();
+}
+
+Engine::Node* LoaderHelper::InstantiateTemplate(std::string address, Engine::Node* parent,
+                                                bool instantiateInWorldSpace) {
+    (void)instantiateInWorldSpace;  // layouts are always placed in their parent's space
+    address = WithLayoutSuffix(std::move(address));
+    if (!parent) {
+        Engine::App* app = Engine::App::Current();
+        if (!app) {
+            Platform::LogWarn("LoaderHelper", "No parent for the template '" + address + "'");
+            return nullptr;
+        }
+        parent = &app->Root();
+    }
+    auto text = GetText(address);
+    if (!text) return nullptr;
+    RegisterLayoutComponents();
+    std::string error;
+    Engine::Node* node = Engine::BuildLayout(std::string_view(*text), *parent, &error);
+    if (!node) Platform::LogError("LoaderHelper", "Template '" + address + "' cannot be built: " + error);
+    return node;
+}
+
+void LoaderHelper::DestroyTemplateInstance(Engine::Node* instance) {
+    if (instance) instance->Destroy();
+}
+
+void LoaderHelper::InstallInto(Engine::App& app) {
+    RegisterLayoutComponents();
+    app.Sprites().SetResolver([](std::string_view address,
+                                 Engine::Renderer& renderer) -> std::optional<Engine::Sprite> {
+        auto sprite = Instance().GetAsset<Sprite>(std::string(address));
+        if (!sprite || !sprite->picture) return std::nullopt;
+        std::shared_ptr<const Picture> picture = sprite->picture;
+        Engine::TextureInfo texture = renderer.GetTexture(
+            picture->address, [picture]() -> std::optional<std::vector<uint8_t>> { return picture->bytes; });
+        if (!texture.Valid()) return std::nullopt;
+        Engine::Sprite out;
+        out.texture = texture;
+        PixelRect r = sprite->rect;
+        if (r.w <= 0 || r.h <= 0) r = {0, 0, texture.width, texture.height};  // header size unknown
+        out.source = {float(r.x), float(r.y), float(r.w), float(r.h)};
+        out.borderLeft = float(sprite->border[0]);
+        out.borderTop = float(sprite->border[1]);
+        out.borderRight = float(sprite->border[2]);
+        out.borderBottom = float(sprite->border[3]);
+        return out;
+    });
+    Engine::SetTextLookup([](std::string_view key) { return Localization::GetText(std::string(key), ""); });
+}
+
+}  // namespace Quillmere::Helpers
