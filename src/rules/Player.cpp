@@ -24,10 +24,9 @@ Player::Player() = default;
 Player::Player(std::string playerId, std::string nickname, std::string avatar, bool isMe)
     : PlayerId(std::move(playerId)), Nickname(std::move(nickname)), Avatar(std::move(avatar)), IsMe(isMe) {}
 
-Player::~Player() {
-    if (_match != nullptr && TablePoker && _match->_biggestTrickPoker == TablePoker.get())
-        _match->_biggestTrickPoker = nullptr;
-}
+// A seat does not reach into its match when it goes away: the match and the seats are owned side by side
+// by the per-mode record and may be destroyed in either order.
+Player::~Player() = default;
 
 std::string Player::ToString() const {
     return "Player " + std::to_string(PlayerIndex) + " HandCard " + std::to_string(HandCards.size()) +
