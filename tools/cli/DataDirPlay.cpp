@@ -26,6 +26,7 @@
 #include "platform/PrefsStore.h"
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
+#include "save/SavePoints.h"
 
 namespace SpadesCli {
 namespace {
@@ -41,9 +42,10 @@ struct DataDirOptions {
     std::string stopIn;
 };
 
-class DataDirListener : public MatchDriverListener {
+// The driver's save points, and the stop points of the options.
+class DataDirListener : public SavePoints {
   public:
-    DataDirListener(GameData& data, const DataDirOptions& options) : data_(data), options_(options) {}
+    DataDirListener(GameData& data, const DataDirOptions& options) : SavePoints(data), options_(options) {}
 
     void OnTrickWon(HeadlessMatch& driver, int /*trick*/, Player& /*winner*/) override {
         ++tricks_;
@@ -69,22 +71,16 @@ class DataDirListener : public MatchDriverListener {
             SaveAndEnd();
     }
     void OnAfterTrick(HeadlessMatch& driver) override {
-        GameData::Save();
+        SavePoints::OnAfterTrick(driver);
         StopIfDue(driver);
     }
-    void OnRoundScored(HeadlessMatch& driver, TeamRoundResult& result) override {
-        data_.RecordRoundEnd(driver.Match());
-        result.MatchCount = data_.GetCurrentGame()->MatchCount();
-    }
-    void OnRoundEnded(HeadlessMatch& driver, TeamRoundResult& /*result*/) override {
-        GameData::Save();
+    void OnRoundEnded(HeadlessMatch& driver, TeamRoundResult& result) override {
+        SavePoints::OnRoundEnded(driver, result);
         if (Armed() && options_.stopIn == "RoundOver") driver.RequestStop();
         StopIfDue(driver);
     }
     void OnMatchEnded(HeadlessMatch& driver, TeamRoundResult& result) override {
-        data_.RecordMatchEnd(driver.Match());
-        result.MatchCount = data_.GetCurrentGame()->MatchCount();
-        GameData::Save();
+        SavePoints::OnMatchEnded(driver, result);
         if (Armed() && options_.stopIn == "MatchOver") driver.RequestStop();
         StopIfDue(driver);
     }
@@ -105,7 +101,6 @@ class DataDirListener : public MatchDriverListener {
         std::_Exit(kExitOk);
     }
 
-    GameData& data_;
     const DataDirOptions& options_;
     int tricks_ = 0;
 };
