@@ -103,6 +103,31 @@ void App::PostEvent(const InputEvent& event) {
     queue_.push_back(event);
 }
 
+void App::PostToMainThread(std::function<void()> action, double delaySeconds) {
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back({std::move(action), std::max(0.0, delaySeconds), -1});
+    }
+    if (events_) events_->Wake();
+}
+
+void App::RunPosted() {
+    {
+        std::lock_guard lock(postedMutex_);
+        for (auto& p : posted_) waiting_.push_back(std::move(p));
+        posted_.clear();
+    }
+    if (waiting_.empty()) return;
+    const double now = CurrentTime().unscaledTime;
+    std::vector<Posted> due, later;
+    for (auto& p : waiting_) {
+        if (p.due < 0) p.due = now + p.delay;
+        (now >= p.due - kTimeEpsilon ? due : later).push_back(std::move(p));
+    }
+    waiting_.swap(later);
+    for (auto& p : due) Guarded("main-thread action", p.action);
+}
+
 void App::HandleEvent(const InputEvent& event) {
     switch (event.type) {
         case InputEventType::PointerDown:
@@ -162,6 +187,7 @@ void App::RunFrame() {
     std::vector<InputEvent> batch;
     batch.swap(queue_);
     for (const InputEvent& e : batch) HandleEvent(e);
+    RunPosted();
 
     // Routines → tweens → per-frame callbacks.
     RoutineRunner::TickAll();
@@ -185,6 +211,12 @@ void App::RunFrame() {
     lastBusy_ = Busy();
 }
 
+void App::ReloadPictures() {
+    sprites_.Clear();
+    if (renderer_) renderer_->ClearTextures();
+    needsRedraw_ = true;
+}
+
 const DrawList& App::BuildDrawList() {
     drawList_.Build(*root_, viewport_, renderer_, &sprites_);
     return drawList_;
@@ -204,6 +236,10 @@ void App::Render() {
 
 bool App::Busy() const {
     if (!queue_.empty() || pointer_.IsPressed() || Tweens::Count() > 0) return true;
+    {
+        std::lock_guard lock(postedMutex_);
+        if (!posted_.empty()) return true;
+    }
     return RoutineRunner::PendingWaits().everyFrame > 0;
 }
 
@@ -228,6 +264,7 @@ void App::Run() {
             if (std::isfinite(pending.nextScaled) && timeScale_ > 0)
                 wake = std::min(wake, (pending.nextScaled - t.time) / timeScale_);
         }
+        for (const Posted& p : waiting_) wake = std::min(wake, p.due - CurrentTime().unscaledTime);
         double deadline = std::max(next, now + wake);
         if (events_ && !manual_) {
             // Wake at the deadline or at the first event, but never run frames faster than the target rate.

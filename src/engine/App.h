@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,8 @@ class App {
     const Viewport& GetViewport() const { return viewport_; }
     void SetWindowSize(int width, int height, std::optional<RectI> safeArea = std::nullopt);
     SpriteCache& Sprites() { return sprites_; }
+    // Forgets every resolved sprite and the renderer's textures (content changed); they load again.
+    void ReloadPictures();
     Renderer* GetRenderer() const { return renderer_; }
     // The draw list of the last frame drawn through the renderer.
     const DrawList& LastDrawList() const { return drawList_; }
@@ -100,6 +103,10 @@ class App {
     // Focus, Pause, Quit and Back events, in arrival order, during the input phase.
     CallbackId AddEventListener(std::function<void(const InputEvent&)> listener);
     void RemoveEventListener(CallbackId id);
+    // Thread-safe: runs `action` on the main thread, in the input phase of a coming frame, once
+    // `delaySeconds` of unscaled time have passed from the first frame that sees it (0: that frame).
+    // Used for call-backs arriving on other threads (the ad network, downloads).
+    void PostToMainThread(std::function<void()> action, double delaySeconds = 0);
     // Runs once at the end of the current frame (after drawing, before freeing destroyed nodes); when
     // called between frames, at the end of the next one.
     void RunAtEndOfFrame(std::function<void()> action);
@@ -147,6 +154,15 @@ class App {
     };
     std::vector<Listener> listeners_;
     std::vector<std::function<void()>> endOfFrame_;
+    struct Posted {
+        std::function<void()> action;
+        double delay = 0;
+        double due = -1;  // unscaled time; set on the main thread when first seen
+    };
+    mutable std::mutex postedMutex_;
+    std::vector<Posted> posted_;   // filled from any thread
+    std::vector<Posted> waiting_;  // main thread: delayed actions not yet due
+    void RunPosted();
     CallbackId nextId_ = 1;
     double startTime_ = 0;
     double lastFrameClock_ = 0;

@@ -63,6 +63,8 @@ class EventSource {
     virtual void Poll(std::vector<InputEvent>& out, const Viewport& viewport) = 0;
     // Blocks until an event is pending or the timeout (seconds) passes. Returns true when an event waits.
     virtual bool Wait(double timeoutSeconds) = 0;
+    // Thread-safe: makes a pending or coming Wait return at once (work was posted for the main thread).
+    virtual void Wake() {}
     // The display's refresh rate in Hz (0 when unknown).
     virtual int RefreshRate() const { return 0; }
 };

@@ -38,7 +38,7 @@ void SpriteCache::SetResolver(SpriteResolver resolver) {
 
 const Sprite* SpriteCache::Find(std::string_view address, Renderer& renderer) {
     if (address.empty()) return nullptr;
-    auto it = entries_.find(std::string(address));
+    auto it = entries_.find(address);
     if (it == entries_.end()) {
         std::optional<Sprite> sprite;
         if (resolver_) {

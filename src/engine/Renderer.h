@@ -121,7 +121,11 @@ class SpriteCache {
 
   private:
     SpriteResolver resolver_;
-    std::unordered_map<std::string, std::optional<Sprite>> entries_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::optional<Sprite>, Hash, std::equal_to<>> entries_;
 };
 
 }  // namespace Engine

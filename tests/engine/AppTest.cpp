@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -217,6 +219,40 @@ TEST(AppTest, DrawListOrdersByCanvasAndCutsNineSlices) {
     app.Step(kFrame);
     EXPECT_EQ(renderer.quads.size(), 1u);
     EXPECT_EQ(warn.lines.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AppTest, ActionsPostedFromOtherThreadsRunOnTheMainThreadInOrder) {
+    App app;
+    std::vector<int> ran;
+    std::thread::id mainThread = std::this_thread::get_id();
+    bool allOnMain = true;
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i)
+            app.PostToMainThread([&, i] {
+                ran.push_back(i);
+                allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+            });
+    });
+    worker.join();
+    EXPECT_TRUE(ran.empty());  // nothing runs before a frame
+    app.Step(kFrame);
+    ASSERT_EQ(ran.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(ran.begin(), ran.end()));
+    EXPECT_TRUE(allOnMain);
+
+    // Delayed: counted in unscaled time from the first frame that sees it.
+    double at = -1;
+    app.SetTimeScale(0);
+    app.PostToMainThread([&] { at = app.Time().unscaledTime; }, 0.5);
+    double posted = app.Time().unscaledTime;
+    app.RunFor(0.5 - kFrame);
+    EXPECT_EQ(at, -1);
+    app.RunFor(2 * kFrame);
+    EXPECT_NEAR(at, posted + 0.5 + kFrame, 1e-9);
 }
 
 }  // namespace
