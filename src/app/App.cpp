@@ -1,0 +1,168 @@
+#include "app/App.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "app/screens/LoadingScene.h"
+#include "content/LoaderHelper.h"
+#include "diagnostics/MyLogger.h"
+#include "platform/Device.h"
+#include "platform/PlatformLog.h"
+#include "save/GameData.h"
+
+namespace Spades {
+
+using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::SceneSystem;
+
+namespace {
+constexpr const char* kRemoteContentRoutine = "RemoteContent";
+
+Engine::Routine StartRemoteContentLater(double delay) {
+    co_await Engine::Seconds(delay);
+    if (App* app = App::Instance())
+        if (app->hooks.startRemoteContent) app->hooks.startRemoteContent();
+}
+}  // namespace
+
+App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
+    : Program(engine), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
+    scenes_ = std::make_unique<SceneSystem>(engine);
+    Scenes::RegisterGameScenes();
+    hooks.saveDocument = [] {
+        if (Data::GameData::Instance()) Data::GameData::Save();
+    };
+}
+
+App::~App() {
+    Routines().StopAll();
+    scenes_.reset();
+}
+
+App* App::Instance() {
+    return dynamic_cast<App*>(Program::Instance());
+}
+
+void App::RegisterUnfocusListener(const Action& action) {
+    if (!action) return;
+    if (std::find(OnAppUnfocusListeners.begin(), OnAppUnfocusListeners.end(), action) !=
+        OnAppUnfocusListeners.end())
+        return;
+    OnAppUnfocusListeners.push_back(action);
+}
+
+void App::RemoveUnfocusListener(const Action& action) {
+    std::erase(OnAppUnfocusListeners, action);
+}
+
+void App::OnAppStart() {
+    _gameDataSavedWhenFocus = false;
+    Engine::App& engine = GetApp();
+    engine.SetTargetFrameRate(Engine::App::FrameRateForRefresh(device_->RefreshRate()));
+    device_->KeepScreenOn();
+    device_->LockPortrait();
+    device_->SingleTouch();
+
+    if (hooks.tidyRemoteContent) hooks.tidyRemoteContent();
+    auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
+    loader.Init();
+    loader.InstallInto(engine);
+    MyLogger::Init();
+
+    using Platform::PlatformLogKind;
+    const Engine::Viewport& vp = engine.GetViewport();
+    Platform::WritePlatformLog(PlatformLogKind::Warning, "当前使用正式机");
+    Platform::WritePlatformLog(PlatformLogKind::Warning,
+                               fmt::format("Screen=({},{})", vp.windowWidth, vp.windowHeight));
+    Platform::WritePlatformLog(
+        PlatformLogKind::Warning,
+        fmt::format("safeArea=(x:{:.2f}, y:{:.2f}, width:{:.2f}, height:{:.2f})",
+                    static_cast<double>(vp.safeArea.x), static_cast<double>(vp.safeArea.y),
+                    static_cast<double>(vp.safeArea.w), static_cast<double>(vp.safeArea.h)));
+    auto language = Platform::DefaultLanguageName();
+    Platform::WritePlatformLog(PlatformLogKind::Warning,
+                               "systemLanguage = " + (language ? *language : "Unknow"));
+
+    std::string sustained = device_->SustainedPerformanceMode();
+    MyLogger::LogInfo("App", "sustained performance: " + sustained);
+
+    OpenLoadingScreen();
+}
+
+void App::OpenLoadingScreen() {
+    MySceneManager::GetDefault().Navigation<Scenes::LoadingScene>(Scenes::LoadingScene::kAddress, {}, {},
+                                                                  kGray);
+}
+
+void App::SaveState() {
+    if (hooks.saveDocument) hooks.saveDocument();
+    if (hooks.saveBundleRecord) hooks.saveBundleRecord();
+}
+
+void App::OnAppPause() {
+    // The day's log lines reach their file while the game is in the background.
+    MyLogger::Flush();
+}
+
+void App::OnAppUnFocus() {
+    SaveState();
+    _gameDataSavedWhenFocus = true;
+    auto listeners = OnAppUnfocusListeners;  // a listener may remove itself
+    for (const Action& action : listeners)
+        if (action && *action) (*action)();
+}
+
+void App::OnAppActive(TimeSpan timeSpan) {
+    _gameDataSavedWhenFocus = false;
+    if (timeSpan >= kRestartAfter) {
+        RestartApplication();
+        return;
+    }
+    Data::Game* current = Data::GameData::Get().GetCurrentGame();
+    if (current && current->MutilPlayer && !Platform::IsInternetReachable()) {
+        if (hooks.showNetworkDialog)
+            hooks.showNetworkDialog();
+        else
+            MyLogger::LogWarn("App", "No network on the multi-team table, and no network dialog to show");
+    }
+}
+
+void App::OnAppExit() {
+    if (!_gameDataSavedWhenFocus) SaveState();
+    MyLogger::Flush();
+}
+
+void App::RestartApplication() {
+    ++restarts_;
+    MyLogger::LogInfo("App", "RestartApplication");
+    Routines().Stop(kRemoteContentRoutine);
+    MySceneManager::GetFront().Clear();
+    MySceneManager::GetDefault().Clear();
+    Data::GameData::DropInstance();
+    Quillmere::Helpers::LoaderHelper::Instance().Init();
+    OpenLoadingScreen();
+}
+
+void App::ScheduleRemoteContent(double delay) {
+    if (Routines().IsRunning(kRemoteContentRoutine)) return;
+    Routines().Start(kRemoteContentRoutine, StartRemoteContentLater(delay));
+}
+
+bool App::RemoteContentScheduled() const {
+    return const_cast<App*>(this)->Routines().IsRunning(kRemoteContentRoutine);
+}
+
+std::unique_ptr<App> StartGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device) {
+    auto game = std::make_unique<App>(engine, std::move(device));
+    game->Created();
+    return game;
+}
+
+int RunGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device) {
+    auto game = StartGame(engine, std::move(device));
+    engine.Run();
+    return 0;
+}
+
+}  // namespace Spades
