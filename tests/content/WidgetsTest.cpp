@@ -9,7 +9,7 @@
 #include "content/localization/LanguageConfig.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
-#include "engine/render/HeadlessRenderer.h"
+#include "engine/Renderer.h"
 #include "ui/CatalogImage.h"
 #include "ui/ContentWidgets.h"
 #include "ui/LocalizationWidgets.h"
@@ -31,6 +31,36 @@ void WritePng(const fs::path& path, int w, int h) {
     ASSERT_EQ(IMG_SavePNG(surface, path.string().c_str()), 0);
     SDL_FreeSurface(surface);
 }
+
+// Records quads and decodes pictures with SDL_image, as a renderer would.
+class RecordingRenderer final : public Engine::Renderer {
+  public:
+    void BeginFrame(const Engine::Viewport&, Engine::Color) override { frame_.clear(); }
+    void DrawQuad(const Engine::QuadCommand& quad) override { frame_.push_back(quad); }
+    void DrawText(const Engine::TextCommand&) override {}
+    void EndFrame() override { quads_ = frame_; }
+    Engine::TextureInfo GetTexture(
+        std::string_view key, const std::function<std::optional<std::vector<uint8_t>>()>& load) override {
+        if (auto it = textures_.find(std::string(key)); it != textures_.end()) return it->second;
+        Engine::TextureInfo info;
+        if (auto bytes = load()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+            if (SDL_Surface* surface = IMG_Load_RW(rw, 1)) {
+                info = {uint32_t(textures_.size() + 1), surface->w, surface->h};
+                SDL_FreeSurface(surface);
+            }
+        }
+        textures_[std::string(key)] = info;
+        return info;
+    }
+    void ClearTextures() override { textures_.clear(); }
+    Engine::Vec2 MeasureText(std::string_view, std::string_view, float, bool, float) override { return {}; }
+    const std::vector<Engine::QuadCommand>& Quads() const { return quads_; }
+
+  private:
+    std::vector<Engine::QuadCommand> frame_, quads_;
+    std::map<std::string, Engine::TextureInfo> textures_;
+};
 
 class WidgetsTest : public ContentFixture {
   protected:
@@ -63,7 +93,7 @@ class WidgetsTest : public ContentFixture {
     }
     Engine::Node& Root() { return app_->Root(); }
 
-    Engine::HeadlessRenderer renderer_;
+    RecordingRenderer renderer_;
     std::unique_ptr<Engine::App> app_;
 };
 
