@@ -82,7 +82,6 @@ struct Situation {
     int ledSuitCount;
     bool thirdToPlay;
     bool lastToPlay;
-    SuitList legalSuits;
     int trickNumber;
     bool ownNilIntact;
     bool partnerNilIntact;
@@ -102,8 +101,20 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return std::popcount(static_cast<unsigned>(Remaining(suit))); }
 
+    // GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
+    const SuitList& LegalSuits() const {
+        if (!legalReady_) {
+            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken);
+            legalReady_ = true;
+        }
+        return legal_;
+    }
+
+    const HandPokers* hand;
     mutable RemainingMasks remaining_;
     mutable bool remainingReady_;
+    mutable SuitList legal_;
+    mutable bool legalReady_;
     bool Beats(const Poker& card) const { return winning != nullptr && card.BigThan(*winning); }
 };
 
@@ -144,7 +155,8 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.ledSuitCount = hand.Count(s.trickSuit);
     s.thirdToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && !HasTableCard(s.next);
     s.lastToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && HasTableCard(s.next);
-    s.legalSuits = hand.GetAvailableSuits(s.leading, s.trickSuit, spadesBroken);
+    s.hand = &hand;
+    s.legalReady_ = false;
     s.trickNumber = 14 - hand.Count();
     s.ownNilIntact = player.IsNil() && !player.NilBroken;
     s.partnerNilIntact = s.partner != nullptr && s.partner->IsNil() && !s.partner->NilBroken;
@@ -222,7 +234,7 @@ namespace {
 bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
     if (s.leading) {
-        const SuitSet legal = s.legalSuits.ToSet();
+        const SuitSet legal = s.LegalSuits().ToSet();
         Poker* card = hand.FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
         return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1, s);
     }
@@ -271,7 +283,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kL4)) return true;
 
-    const bool spadesLegal = s.legalSuits.Contains(kSpade);
+    const bool spadesLegal = s.LegalSuits().Contains(kSpade);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
     if (spadesLegal && knowsHands && spades >= 1) {
@@ -292,7 +304,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (Take(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kLN1, s)) return true;
-    if (s.spadesBroken && s.legalSuits.Contains(kSpade) &&
+    if (s.spadesBroken && s.LegalSuits().Contains(kSpade) &&
         Take(d, hand.FindAbsoluteBig(s.Remaining(), [](const Poker& p) { return p.Suit() == kSpade; }), kLN2,
              s))
         return true;
@@ -342,29 +354,48 @@ bool FollowBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
 
 // ---- 5. void in the led suit ----
 
+// The discard choice D, computed once when a rule first asks for it.
+class LazyDiscard {
+  public:
+    LazyDiscard(const HandPokers& hand, const Situation& s) : hand_(hand), s_(s) {}
+    Poker* operator()() {
+        if (!done_) {
+            card_ = DiscardChoice(hand_, s_.Remaining(), s_.next, s_.previous);
+            done_ = true;
+        }
+        return card_;
+    }
+
+  private:
+    const HandPokers& hand_;
+    const Situation& s_;
+    Poker* card_ = nullptr;
+    bool done_ = false;
+};
+
 bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     auto beats = [&](const Poker& p) { return s.Beats(p); };
     Poker* smallSpade = hand.FindSmallest(kSpade, beats);  // S
     Poker* bigSpade = hand.FindBiggest(kSpade, beats);     // B
     const int suitLeft = s.RemainingCount(s.trickSuit);
-    Poker* discard = DiscardChoice(hand, s.Remaining(), s.next, s.previous);  // D
+    LazyDiscard discard(hand, s);  // D
 
-    if (s.opponentNilWinning && Take(d, discard, kV1, s)) return true;
+    if (s.opponentNilWinning && Take(d, discard(), kV1, s)) return true;
     if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2, s)) return true;
     if (s.lastToPlay && s.partnerWinning)
-        return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kV3, s);
+        return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kV3, s);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
         const Player* self = s.self;
         // V4a: the human and the human's partner look into the next seat's hand.
-        if ((self->IsMe || self->IsPartner) && discard != nullptr && s.next != nullptr &&
+        if ((self->IsMe || self->IsPartner) && discard() != nullptr && s.next != nullptr &&
             s.next->HandPokers) {
             const HandPokers& nextHand = *s.next->HandPokers;
-            if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard, kV4a1, s);
+            if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard(), kV4a1, s);
             if (!nextHand.HasSuit(s.winning->Suit())) {
                 Poker* mine = hand.FindBiggest(kSpade);
                 Poker* theirs = nextHand.FindBiggest(kSpade);
                 if (mine != nullptr && (theirs == nullptr || mine->Number() > theirs->Number())) {
-                    d = Decision{mine, kV4a2, s.winning, discard};  // the line names the discard choice
+                    d = Decision{mine, kV4a2, s.winning, discard()};  // the line names the discard choice
                     return true;
                 }
             } else if (Take(d, hand.FindSmallest(kSpade), kV4a3, s)) {
@@ -372,14 +403,14 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
             }
         }
         // V4b: the partner's card is the highest unplayed card of its suit.
-        if (!self->IsPartner && suitLeft > 2 && discard != nullptr &&
+        if (!self->IsPartner && suitLeft > 2 && discard() != nullptr &&
             (s.Remaining(s.winning->Suit()) & HandPokers::HigherThan(s.winning->Number())) == 0)
-            return Take(d, discard, kV4b, s);
+            return Take(d, discard(), kV4b, s);
     }
     if (suitLeft > 3 && Take(d, smallSpade, kV5, s)) return true;
     if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6, s);
     if (smallSpade != nullptr) return Take(d, bigSpade, kV7, s);
-    return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kV8, s);
+    return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kV8, s);
 }
 
 bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
@@ -387,12 +418,12 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     Poker* smallSpade = hand.FindSmallest(kSpade, beats);
     Poker* bigSpade = hand.FindBiggest(kSpade, beats);
     const int suitLeft = s.RemainingCount(s.trickSuit);
-    Poker* discard = DiscardChoice(hand, s.Remaining(), s.next, s.previous);
+    LazyDiscard discard(hand, s);
 
-    if (s.opponentNilWinning && Take(d, discard, kVN1, s)) return true;
+    if (s.opponentNilWinning && Take(d, discard(), kVN1, s)) return true;
     if (s.partnerWinning && Take(d, hand.FindSmallest(beats), kVN2, s)) return true;
     if (smallSpade == nullptr)
-        return Take(d, discard != nullptr ? discard : hand.FindSmallest(kSpade), kVN3, s);
+        return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kVN3, s);
     if (s.lastToPlay) return Take(d, smallSpade, kVN4, s);
     if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5, s);
     if (suitLeft > 3) return Take(d, smallSpade, kVN6, s);
@@ -439,7 +470,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     }
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
-        const SuitSet legal = s.legalSuits.ToSet();
+        const SuitSet legal = s.LegalSuits().ToSet();
         d.card = FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
