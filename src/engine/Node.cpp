@@ -1,6 +1,8 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "platform/Log.h"
 
@@ -120,6 +122,46 @@ bool Node::SetParent(Node& newParent, int index) {
     auto self = Detach();
     newParent.AddChild(std::move(self), index);
     return true;
+}
+
+bool Node::SetParentKeepWorld(Node& newParent, int index) {
+    if (!parent_ || &newParent == this || newParent.IsDescendantOf(*this)) return false;
+    Affine world = WorldTransform();
+    Vec2 pivotWorld = world.Apply({0, 0});
+    SetParent(newParent, index);
+    // Local linear part = parent⁻¹ × world, split into rotation and per-axis scale.
+    Affine local = newParent.WorldTransform().Inverse() * world;
+    float sx = std::sqrt(local.a * local.a + local.b * local.b);
+    if (sx > 0) {
+        rotation = std::atan2(local.b, local.a) * 180.0f / std::numbers::pi_v<float>;
+        scale = {sx, local.Determinant() / sx};
+    }
+    SetWorldPosition(pivotWorld);
+    return true;
+}
+
+std::unique_ptr<Node> Node::Clone() const {
+    auto copy = std::make_unique<Node>(name_);
+    copy->active_ = active_;
+    copy->anchorMin = anchorMin;
+    copy->anchorMax = anchorMax;
+    copy->pivot = pivot;
+    copy->position = position;
+    copy->size = size;
+    copy->scale = scale;
+    copy->rotation = rotation;
+    copy->opacity = opacity;
+    copy->image = image;
+    copy->text = text;
+    copy->button = button;
+    copy->canvas = canvas;
+    copy->clip = clip;
+    copy->blocksInput = blocksInput;
+    for (const auto& child : children_)
+        if (!child->destroying_) copy->AddChild(child->Clone());
+    for (const auto& component : components_)
+        if (auto c = component->Clone()) copy->AttachComponent(std::move(c));
+    return copy;
 }
 
 int Node::SiblingIndex() const {

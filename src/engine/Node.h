@@ -108,6 +108,8 @@ class Component {
     virtual ~Component() = default;
     Node& GetNode() const { return *node_; }
     NodeHandle GetNodeHandle() const;
+    // A copy for Node::Clone; components that return null (the default) are not copied.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
   private:
     friend class Node;
@@ -146,6 +148,12 @@ class Node {
     // Moves this node under another parent (keeping its local geometry). Fails (false) for a node without
     // a parent, or when newParent is this node or one of its descendants.
     bool SetParent(Node& newParent, int index = -1);
+    // The same, keeping the node's place, rotation and scale in the world (as far as the new parent's
+    // transform allows: a skewing parent cannot be undone by scale and rotation).
+    bool SetParentKeepWorld(Node& newParent, int index = -1);
+    // A deep copy without a parent: geometry, active flag, parts (callbacks included), children (except
+    // those being destroyed) and the components whose Clone() gives a copy.
+    std::unique_ptr<Node> Clone() const;
 
     int SiblingIndex() const;
     void SetSiblingIndex(int index);

@@ -166,3 +166,69 @@ TEST(NodeTest, TextShowsTheLookupOfItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Tag : Engine::Component {
+    int value = 0;
+    std::unique_ptr<Engine::Component> Clone() const override {
+        auto c = std::make_unique<Tag>();
+        c->value = value;
+        return c;
+    }
+};
+struct Plain : Engine::Component {};
+
+TEST(NodeTest, CloneCopiesTheTreeAndCloneableComponents) {
+    Engine::Node root("root");
+    Engine::Node& card = root.CreateChild("card");
+    card.position = {10, 20};
+    card.rotation = 30;
+    card.Image().sprite = "Cards[12]";
+    int clicks = 0;
+    card.Button().onClick = [&clicks] { ++clicks; };
+    card.AddComponent<Tag>().value = 7;
+    card.AddComponent<Plain>();
+    card.CreateChild("rank").Text().text = "A";
+    card.CreateChild("gone").Destroy();
+    auto copy = card.Clone();
+    EXPECT_EQ(copy->Parent(), nullptr);
+    EXPECT_EQ(copy->position, (Engine::Vec2{10, 20}));
+    EXPECT_EQ(copy->image->sprite, "Cards[12]");
+    ASSERT_NE(copy->Find("rank"), nullptr);
+    EXPECT_EQ(copy->Find("rank")->text->text, "A");
+    EXPECT_EQ(copy->Find("gone"), nullptr);
+    ASSERT_NE(copy->GetComponent<Tag>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Tag>()->value, 7);
+    EXPECT_EQ(&copy->GetComponent<Tag>()->GetNode(), copy.get());
+    EXPECT_EQ(copy->GetComponent<Plain>(), nullptr);
+    copy->button->onClick();
+    EXPECT_EQ(clicks, 1);
+    Engine::Node::FlushDestroyed();
+}
+
+TEST(NodeTest, ReparentingCanKeepTheWorldPlace) {
+    Engine::Node root("root");
+    Engine::Node& hand = root.CreateChild("hand");
+    hand.position = {300, 200};
+    hand.rotation = 20;
+    hand.scale = {0.5f, 0.5f};
+    Engine::Node& table = root.CreateChild("table");
+    table.anchorMin = table.anchorMax = {1, 1};
+    table.position = {-100, -50};
+    table.rotation = -45;
+    Engine::Node& card = hand.CreateChild("card");
+    card.position = {40, -30};
+    card.rotation = 10;
+    Engine::Affine before = card.WorldTransform();
+    ASSERT_TRUE(card.SetParentKeepWorld(table));
+    EXPECT_EQ(card.Parent(), &table);
+    Engine::Affine after = card.WorldTransform();
+    for (float v : {after.a - before.a, after.b - before.b, after.c - before.c, after.d - before.d,
+                    after.tx - before.tx, after.ty - before.ty})
+        EXPECT_NEAR(v, 0, 1e-3);
+    EXPECT_NEAR(card.scale.x, 0.5, 1e-5);
+    EXPECT_NEAR(card.rotation, 75, 1e-3);
+}
+
+}  // namespace
