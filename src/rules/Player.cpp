@@ -69,11 +69,23 @@ void Player::NewRound() {
     State = PlayerState::WaitPoker;
     _hintPoker = nullptr;
     if (TableObserver* o = ObserverOf(*this)) o->OnSeatNewRound(*this);
-    if (TablePoker) {
-        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
-            _match->_biggestTrickPoker = nullptr;
-        TablePoker.reset();
-    }
+    RetireTableCard();
+}
+
+std::unique_ptr<Poker> Player::MakeCard(int index) {
+    if (_spareCards.empty()) return std::make_unique<Poker>(index, this, PlayerIndex);
+    std::unique_ptr<Poker> card = std::move(_spareCards.back());
+    _spareCards.pop_back();
+    *card = Poker(index, this, PlayerIndex);
+    return card;
+}
+
+void Player::RetireTableCard() {
+    if (!TablePoker) return;
+    if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
+        _match->_biggestTrickPoker = nullptr;
+    if (_spareCards.size() < 13) _spareCards.push_back(std::move(TablePoker));
+    TablePoker.reset();
 }
 
 std::unique_ptr<Player> Player::Clone() const {
@@ -105,14 +117,14 @@ void Player::OrderCards(bool dealing, bool sortDesc) {
         pokers.reserve(HandCards.size());
         for (int card : HandCards) {
             if (card < 0 || card > 51) continue;
-            pokers.push_back(std::make_unique<Poker>(card, this, PlayerIndex));
+            pokers.push_back(MakeCard(card));
         }
         HandPokers = std::make_unique<::Spades::Data::HandPokers>(std::move(pokers), sortDesc);
     }
     if (dealing) {
         State = PlayerState::WaitBid;
     } else if (TableCard >= 0 && TableCard <= 51 && !TablePoker) {
-        TablePoker = std::make_unique<Poker>(TableCard, this, PlayerIndex);
+        TablePoker = MakeCard(TableCard);
         TablePoker->Clickable = false;
     }
     if (TableObserver* o = ObserverOf(*this)) o->OnCardsOrdered(*this, dealing);
@@ -151,9 +163,8 @@ float Player::PutCard(Poker* card, float delay) {
 
     TableCard = index;
     std::unique_ptr<Poker> table = HandPokers ? HandPokers->Out(card) : nullptr;
-    if (!table) table = std::make_unique<Poker>(index, this, PlayerIndex);  // not an object of this hand
-    if (TablePoker && _match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
-        _match->_biggestTrickPoker = nullptr;
+    if (!table) table = MakeCard(index);  // not an object of this hand
+    RetireTableCard();
     TablePoker = std::move(table);
     TablePoker->Owner = this;
     TablePoker->Clickable = false;

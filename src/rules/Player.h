@@ -101,6 +101,12 @@ class Player {
 
     // Bid advice (computer players): the advised bid, maxBid = 13, specify = from a predetermined deal.
     int HintBidV2(int& maxBid, bool& specify) const;
+
+  private:
+    // Card objects taken off the table, reused for the next deal (saves an allocation per card).
+    std::vector<std::unique_ptr<Poker>> _spareCards;
+    std::unique_ptr<Poker> MakeCard(int index);
+    void RetireTableCard();
 };
 
 }  // namespace Spades::Data
