@@ -206,17 +206,42 @@ TEST_F(SdlRendererTest, TextTexturesAreCachedAcrossColoursAndFrames) {
     EXPECT_EQ(renderer->TextCacheEntries(), 2u);
 }
 
-TEST_F(SdlRendererTest, QuadsOfOneTextureAndClipShareOneBatch) {
-    Frame([&] {
-        for (int i = 0; i < 100; ++i) renderer->DrawQuad(Solid({float(i), 0, 10, 10}, Color::White()));
+TEST_F(SdlRendererTest, MirroredAndTurnedPicturesKeepTheirOrientation) {
+    const TextureInfo t = renderer->GetTexture("two", [] { return std::optional(TwoColourPng(8, 4)); });
+    ASSERT_TRUE(t.Valid());
+    auto pic = Frame([&] {
+        // Mirrored left to right: blue on the left.
+        QuadCommand mirrored = Solid({}, Color::White());
+        mirrored.texture = t;
+        mirrored.source = {0, 0, 8, 4};
+        mirrored.corners[0] = {60, 0};
+        mirrored.corners[1] = {0, 0};
+        mirrored.corners[2] = {0, 60};
+        mirrored.corners[3] = {60, 60};
+        renderer->DrawQuad(mirrored);
+        // Turned a quarter clockwise: the picture's left (red) half lies at the top.
+        QuadCommand turned = mirrored;
+        turned.corners[0] = {160, 100};
+        turned.corners[1] = {160, 160};
+        turned.corners[2] = {100, 160};
+        turned.corners[3] = {100, 100};
+        renderer->DrawQuad(turned);
+        // The same, cut by a clip that keeps only its upper third.
+        turned.clip = RectI{0, 0, 200, 20};
+        for (auto& c : turned.corners) c.y -= 100;
+        renderer->DrawQuad(turned);
     });
-    EXPECT_EQ(renderer->Stats().batches, 1);
-    Frame([&] {
-        renderer->DrawQuad(Solid({0, 0, 10, 10}, Color::White()));
-        renderer->DrawQuad(Solid({0, 0, 10, 10}, Color::White(), RectI{0, 0, 5, 5}));
-        renderer->DrawQuad(Solid({0, 0, 10, 10}, Color::White()));
-    });
-    EXPECT_EQ(renderer->Stats().batches, 3);
+    ASSERT_TRUE(pic);
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 10, 30), 0, 0, 255));
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 50, 30), 255, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 130, 110), 255, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 130, 150), 0, 0, 255));
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 130, 10), 255, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 130, 40), 0, 0, 0));   // below the clip
+    EXPECT_TRUE(Near(PixelAt(pic.get(), 170, 130), 0, 0, 0));  // beside the turned quad
+    // The software renderer copies straight pictures and fills turned ones itself.
+    EXPECT_EQ(renderer->Stats().rectDraws, 1);
+    EXPECT_EQ(renderer->Stats().turnedDraws, 2);
 }
 
 TEST_F(SdlRendererTest, NonFiniteCornersAreDropped) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/Image.h"
+#include "engine/sdl/SoftwareRaster.h"
 #include "platform/Log.h"
 
 namespace Engine {
@@ -34,7 +35,15 @@ bool FiniteCorners(const Vec2 (&c)[4]) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(renderer), owned_(owned) {
-    if (renderer_) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (!renderer_) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ =
+        SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
+    if (software_) {
+        white_.reset(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+        if (white_) SDL_FillRect(white_.get(), nullptr, 0xffffffff);
+    }
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height, std::string* error) {
@@ -86,6 +95,15 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    softwareTarget_ = nullptr;
+    if (software_) {
+        SDL_Surface* target = surface_;
+        if (!target) {
+            SDL_Window* window = SDL_RenderGetWindow(renderer_);
+            target = window ? SDL_GetWindowSurface(window) : nullptr;
+        }
+        if (SoftwareRasterSupports(target)) softwareTarget_ = target;
+    }
 }
 
 void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
@@ -141,6 +159,11 @@ void SdlRenderer::DrawQuad(const QuadCommand& quad) {
         if (it == textures_.end()) return;  // a texture from before ClearTextures: nothing to show
         texture = &it->second;
     }
+    if (software_ && (DrawAxisAligned(texture, quad.source, quad.corners, quad.color, quad.clip) ||
+                      DrawTurned(texture, quad.source, quad.corners, quad.color, quad.clip))) {
+        ++stats_.quads;
+        return;
+    }
     SDL_Texture* native = texture ? texture->texture : nullptr;
     if (native != batchTexture_ || quad.clip != batchClip_) {
         Flush();
@@ -180,7 +203,7 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
             if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get())) {
                 SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-                entry.textureId = Register(t, surface->w, surface->h);
+                entry.textureId = Register(t, surface.get());
                 entry.width = surface->w;
                 entry.height = surface->h;
                 entry.bytes = static_cast<std::size_t>(surface->w) * surface->h * 4;
@@ -204,14 +227,70 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
     const Vec2 origin = tl + ex * x0 + ey * y0;
     const Vec2 corners[4] = {origin, origin + ex * bw, origin + ex * bw + ey * bh, origin + ey * bh};
 
+    const Rect source{0, 0, static_cast<float>(entry.width), static_cast<float>(entry.height)};
+    if (software_ && (DrawAxisAligned(&tex->second, source, corners, cmd.color, cmd.clip) ||
+                      DrawTurned(&tex->second, source, corners, cmd.color, cmd.clip))) {
+        ++stats_.texts;
+        return;
+    }
     if (tex->second.texture != batchTexture_ || cmd.clip != batchClip_) {
         Flush();
         batchTexture_ = tex->second.texture;
         batchClip_ = cmd.clip;
     }
-    PushQuad(&tex->second, Rect{0, 0, static_cast<float>(entry.width), static_cast<float>(entry.height)},
-             corners, cmd.color);
+    PushQuad(&tex->second, source, corners, cmd.color);
     ++stats_.texts;
+}
+
+bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, const Vec2 (&c)[4], Color color,
+                                  const std::optional<RectI>& clip) {
+    // Only rectangles that are not turned (mirrored ones are fine): the edges run along the axes.
+    constexpr float kEps = 1e-3f;
+    if (std::abs(c[0].y - c[1].y) > kEps || std::abs(c[3].y - c[2].y) > kEps ||
+        std::abs(c[0].x - c[3].x) > kEps || std::abs(c[1].x - c[2].x) > kEps)
+        return false;
+    const float w = std::abs(c[1].x - c[0].x), h = std::abs(c[3].y - c[0].y);
+    if (w <= 0 || h <= 0) return true;  // nothing to draw
+    Flush();                            // keep the drawing order with any pending batch
+    SetClip(clip);
+    const SDL_FRect dst{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), w, h};
+    const SDL_Color k = ToSdl(color);
+    if (texture == nullptr) {
+        SDL_SetRenderDrawBlendMode(renderer_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    } else {
+        const SDL_Rect src{static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
+                           static_cast<int>(std::lround(source.w)), static_cast<int>(std::lround(source.h))};
+        int flip = SDL_FLIP_NONE;
+        if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
+        if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
+        SDL_SetTextureColorMod(texture->texture, k.r, k.g, k.b);
+        SDL_SetTextureAlphaMod(texture->texture, k.a);
+        if (flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, texture->texture, &src, &dst);
+        else
+            SDL_RenderCopyExF(renderer_, texture->texture, &src, &dst, 0, nullptr,
+                              static_cast<SDL_RendererFlip>(flip));
+    }
+    ++stats_.rectDraws;
+    return true;
+}
+
+bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4],
+                             Color color, const std::optional<RectI>& clip) {
+    if (!softwareTarget_) return false;
+    SDL_Surface* pixels = texture ? texture->pixels.get() : white_.get();
+    if (!pixels) return false;
+    const Rect src = texture ? source : Rect{0, 0, 1, 1};
+    const SDL_Rect area = clip ? SDL_Rect{clip->x, clip->y, clip->w, clip->h}
+                               : SDL_Rect{0, 0, softwareTarget_->w, softwareTarget_->h};
+    Flush();
+    SDL_RenderFlush(renderer_);  // everything queued before lands first
+    if (!DrawTexturedQuad(softwareTarget_, area, pixels, src, corners, ToSdl(color))) return false;
+    ++stats_.turnedDraws;
+    return true;
 }
 
 void SdlRenderer::EndFrame() {
@@ -237,9 +316,13 @@ SurfacePtr SdlRenderer::ReadPixels() const {
     return out;
 }
 
-std::uint32_t SdlRenderer::Register(SDL_Texture* texture, int width, int height) {
+std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels) {
     const std::uint32_t id = nextId_++;
-    textures_[id] = {texture, width, height};
+    Texture t{texture, pixels->w, pixels->h, nullptr};
+    if (software_) {
+        t.pixels.reset(SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
+    }
+    textures_[id] = std::move(t);
     return id;
 }
 
@@ -261,7 +344,7 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
         if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            info = {Register(t, surface->w, surface->h), surface->w, surface->h};
+            info = {Register(t, surface), surface->w, surface->h};
         } else {
             Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
         }

@@ -1,12 +1,14 @@
 #pragma once
 // The SDL_Renderer back end.
 //
-// Quads are batched: consecutive quads with the same texture and clip rectangle go to the GPU (or the
-// software rasteriser) in one SDL_RenderGeometry call, so rotated, scaled, tinted and faded pictures and
-// nine-slice pieces all cost one vertex batch per texture run. Texts are shaped by the TextEngine, turned
-// into white textures once per (text, font, pixel size, weight, wrap width, alignment) and tinted with the
-// command's colour, so colour and opacity tweens reuse the same texture. The text cache is trimmed by
-// age once it holds more than kTextCacheBytes.
+// Quads are batched: consecutive quads with the same texture and clip rectangle go to the GPU in one
+// SDL_RenderGeometry call, so rotated, scaled, tinted and faded pictures and nine-slice pieces all cost one
+// vertex batch per texture run. On SDL's software renderer, quads that are not turned are drawn as
+// rectangle copies and fills instead (its blitters are several times faster than its triangle filler),
+// and turned quads are filled straight into the target picture by SoftwareRaster. Texts are shaped by the
+// TextEngine, turned into white textures once per (text, font, pixel size, weight, wrap width, alignment) and
+// tinted with the command's colour, so colour and opacity tweens reuse the same texture. The text cache is
+// trimmed by age once it holds more than kTextCacheBytes.
 //
 // Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
 // presented) into a surface that TakeCapture() hands out.
@@ -68,6 +70,8 @@ class SdlRenderer final : public Renderer {
         int quads = 0;
         int texts = 0;
         int batches = 0;      // SDL_RenderGeometry calls
+        int rectDraws = 0;    // software renderer: axis-aligned copies and fills
+        int turnedDraws = 0;  // software renderer: turned quads filled directly
         int textRenders = 0;  // texts shaped and uploaded this frame (cache misses)
     };
     const FrameStats& Stats() const { return stats_; }
@@ -79,6 +83,7 @@ class SdlRenderer final : public Renderer {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's pixels for DrawTurned
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -88,15 +93,26 @@ class SdlRenderer final : public Renderer {
     };
 
     void Flush();
+    // Software renderer only: axis-aligned quads as rectangle copies and fills, which SDL's software back
+    // end blits far faster than it rasterises triangles. False when the quad is turned or sheared.
+    bool DrawAxisAligned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
+                         const std::optional<RectI>& clip);
     void SetClip(const std::optional<RectI>& clip);
+    // Software renderer: a turned quad drawn straight into the target picture (SoftwareRaster). False when
+    // the target cannot be written directly (then SDL_RenderGeometry draws it).
+    bool DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
+                    const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
-    std::uint32_t Register(SDL_Texture* texture, int width, int height);
+    std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels);
     void Release(std::uint32_t id);
     void TrimTextCache();
 
     SDL_Renderer* renderer_ = nullptr;
     bool owned_ = false;
-    SDL_Surface* surface_ = nullptr;  // offscreen target (owned)
+    bool software_ = false;
+    SDL_Surface* softwareTarget_ = nullptr;  // the picture SDL's software renderer draws into this frame
+    std::shared_ptr<SDL_Surface> white_;     // 1 x 1 white: turned solid quads in software
+    SDL_Surface* surface_ = nullptr;         // offscreen target (owned)
     TextEngine text_;
 
     std::unordered_map<std::uint32_t, Texture> textures_;

@@ -1,0 +1,141 @@
+#include "engine/sdl/SoftwareRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Engine {
+
+namespace {
+// x / 255, rounded, for x in 0..65025.
+inline std::uint32_t Div255(std::uint32_t x) {
+    return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+}  // namespace
+
+bool SoftwareRasterSupports(const SDL_Surface* target) {
+    return target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                      target->format->format == SDL_PIXELFORMAT_RGB888);
+}
+
+bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
+                      const Vec2 (&c)[4], SDL_Color mod) {
+    if (!SoftwareRasterSupports(target) || source == nullptr ||
+        source->format->format != SDL_PIXELFORMAT_ARGB8888)
+        return false;
+    const Vec2 ex = c[1] - c[0], ey = c[3] - c[0];
+    const Vec2 far = c[1] + ey;
+    if (std::abs(far.x - c[2].x) > 0.05f || std::abs(far.y - c[2].y) > 0.05f) return false;
+    const float det = ex.x * ey.y - ex.y * ey.x;
+    if (std::abs(det) < 1e-6f) return true;  // no area: nothing to draw
+    if (mod.a == 0 || sourceRect.w <= 0 || sourceRect.h <= 0) return true;
+
+    // The source rectangle, clamped inside the picture.
+    const int sx0 = std::clamp(static_cast<int>(std::floor(sourceRect.x)), 0, source->w - 1);
+    const int sy0 = std::clamp(static_cast<int>(std::floor(sourceRect.y)), 0, source->h - 1);
+    const int sx1 =
+        std::clamp(static_cast<int>(std::ceil(sourceRect.x + sourceRect.w)) - 1, sx0, source->w - 1);
+    const int sy1 =
+        std::clamp(static_cast<int>(std::ceil(sourceRect.y + sourceRect.h)) - 1, sy0, source->h - 1);
+
+    // Bounding box of the quad, cut to the clip and the target.
+    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+    for (const auto& p : c) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const int clipX0 = std::max(0, clip.x), clipY0 = std::max(0, clip.y);
+    const int clipX1 = std::min(target->w, clip.x + clip.w), clipY1 = std::min(target->h, clip.y + clip.h);
+    const int y0 = std::max(clipY0, static_cast<int>(std::floor(minY)));
+    const int y1 = std::min(clipY1, static_cast<int>(std::ceil(maxY)));
+    if (y0 >= y1 || clipX0 >= clipX1) return true;
+
+    // (u, v) in [0, 1) across the quad: u = a*x + b*y + e, v = f*x + g*y + h for a pixel centre (x, y).
+    const float a = ey.y / det, b = -ey.x / det, f = -ex.y / det, g = ex.x / det;
+    const float e = -(a * c[0].x + b * c[0].y), h = -(f * c[0].x + g * c[0].y);
+
+    const bool keepAlpha = target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool plainModulate = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+    const float minTexX = static_cast<float>(sx0), maxTexX = static_cast<float>(sx1);
+    const float minTexY = static_cast<float>(sy0), maxTexY = static_cast<float>(sy1);
+    const std::uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
+    const auto* srcBase = static_cast<const std::uint8_t*>(source->pixels);
+    const int srcPitch = source->pitch;
+
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+    auto* dstBase = static_cast<std::uint8_t*>(target->pixels);
+    for (int y = y0; y < y1; ++y) {
+        const float py = y + 0.5f;
+        // The span of x where 0 <= u < 1 and 0 <= v < 1 on this row.
+        float lo = static_cast<float>(clipX0), hi = static_cast<float>(clipX1);
+        auto limit = [&](float slope, float offset) {  // 0 <= slope * x + offset < 1
+            if (std::abs(slope) < 1e-12f) {
+                if (offset < 0 || offset >= 1) hi = lo - 1;
+                return;
+            }
+            float xa = (0 - offset) / slope, xb = (1 - offset) / slope;
+            if (xa > xb) std::swap(xa, xb);
+            lo = std::max(lo, xa);
+            hi = std::min(hi, xb);
+        };
+        limit(a, b * py + e);
+        limit(f, g * py + h);
+        int xStart = std::max(clipX0, static_cast<int>(std::ceil(lo - 0.5f)));
+        int xEnd = std::min(clipX1, static_cast<int>(std::ceil(hi - 0.5f)));
+        if (xStart >= xEnd) continue;
+        auto* row = reinterpret_cast<std::uint32_t*>(dstBase + y * target->pitch);
+        // Texel coordinates move by a constant step along the row.
+        const float startX = xStart + 0.5f;
+        float tx = sourceRect.x + (a * startX + b * py + e) * sourceRect.w - 0.5f;
+        float ty = sourceRect.y + (f * startX + g * py + h) * sourceRect.h - 0.5f;
+        const float stepX = a * sourceRect.w, stepY = f * sourceRect.h;
+        for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
+            // Bilinear sample at the texel grid (centres at +0.5), clamped to the source rectangle.
+            const float fx = std::clamp(tx, minTexX, maxTexX);
+            const float fy = std::clamp(ty, minTexY, maxTexY);
+            const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+            const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
+            const std::uint32_t wx = static_cast<std::uint32_t>((fx - ix) * 256.0f);
+            const std::uint32_t wy = static_cast<std::uint32_t>((fy - iy) * 256.0f);
+            const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
+            const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
+            const std::uint32_t t00 = r0[ix], t10 = r0[ix1], t01 = r1[ix], t11 = r1[ix1];
+            std::uint32_t texel;
+            if (t00 == t10 && t00 == t01 && t00 == t11) {
+                texel = t00;  // inside a flat area: no filtering needed
+            } else {
+                // Two channels at a time: 0x00RR00BB and 0x00AA00GG lanes.
+                auto lerp2 = [](std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+                    const std::uint32_t rb = ((p & 0xff00ff) * (256 - w) + (q & 0xff00ff) * w) >> 8;
+                    const std::uint32_t ag =
+                        (((p >> 8) & 0xff00ff) * (256 - w) + ((q >> 8) & 0xff00ff) * w) >> 8;
+                    return (rb & 0xff00ff) | ((ag & 0xff00ff) << 8);
+                };
+                texel = lerp2(lerp2(t00, t10, wx), lerp2(t01, t11, wx), wy);
+            }
+            std::uint32_t sa = texel >> 24, sr = (texel >> 16) & 0xff, sg = (texel >> 8) & 0xff,
+                          sb = texel & 0xff;
+            if (!plainModulate) {
+                sa = Div255(sa * ma), sr = Div255(sr * mr), sg = Div255(sg * mg), sb = Div255(sb * mb);
+            }
+            if (sa == 0) continue;
+            if (sa == 255) {
+                row[x] = 0xff000000u | (sr << 16) | (sg << 8) | sb;
+                continue;
+            }
+            const std::uint32_t d = row[x];
+            const std::uint32_t inv = 255 - sa;
+            const std::uint32_t r = Div255(sr * sa + ((d >> 16) & 0xff) * inv);
+            const std::uint32_t gg = Div255(sg * sa + ((d >> 8) & 0xff) * inv);
+            const std::uint32_t bb = Div255(sb * sa + (d & 0xff) * inv);
+            const std::uint32_t outA = keepAlpha ? sa + Div255((d >> 24) * inv) : 0xff;
+            row[x] = (outA << 24) | (r << 16) | (gg << 8) | bb;
+        }
+    }
+    if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    return true;
+}
+
+}  // namespace Engine
