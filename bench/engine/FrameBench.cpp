@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -164,14 +165,43 @@ void BM_FrameSdlSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameSdlSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
 
+// Through the accelerated SDL renderer of a real (hidden) window, when a display is there (DISPLAY set,
+// e.g. Xvfb): SDL_RenderGeometry batches, then the present. Skipped without a display.
+void BM_FrameSdlAccelerated(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display (set DISPLAY, e.g. under Xvfb)");
+        return;
+    }
+    std::string error;
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 540, 1200, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* native = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!native) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    {
+        SdlRenderer renderer(native, true);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(native, &info);
+        state.SetLabel(info.name ? info.name : "?");
+        App::Options o;
+        o.renderer = &renderer;
+        o.windowWidth = 540;
+        o.windowHeight = 1200;
+        App app(std::move(o));
+        app.Sprites().SetResolver(AtlasResolver());
+        const int nodes = BuildTable(app.Root());
+        RunFrames(state, app, nodes);
+        state.counters["batches"] = renderer.Stats().batches;
+    }
+    SDL_DestroyWindow(window);
+}
+
 // From nothing to the first frame on screen: the offscreen window and its software renderer, the app,
 // the table, the atlas decode, the fonts opened and every text shaped, and the first frame drawn.
 void BM_StartupToFirstFrame(benchmark::State& state) {
     std::string error;
-    if (!StartSdlVideo("offscreen", &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     for (auto _ : state) {
         SdlWindow::Options wo;
         wo.width = 540;
@@ -190,8 +220,22 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(app.FramesRendered());
     }
 }
+BENCHMARK(BM_FrameSdlAccelerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void StartVideo() {
+    // A real display when there is one (for the accelerated case), else the offscreen driver.
+    std::string error;
+    if (!StartSdlVideo(std::getenv("DISPLAY") ? "" : "offscreen", &error))
+        std::fprintf(stderr, "%s\n", error.c_str());
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    StartVideo();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
