@@ -22,6 +22,7 @@
 #include "engine/Easing.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
+#include "engine/Routine.h"
 #include "engine/Time.h"
 
 namespace Engine {
@@ -134,6 +135,15 @@ class Sequence {
   private:
     std::shared_ptr<detail::TweenCore> core_;
 };
+
+// Waits in a routine until the tween or sequence is over (completed, killed or its node gone):
+//     co_await WaitFor(Tween::Fade(*panel, 0, 0.2));
+inline WaitRequest WaitFor(Tween tween) {
+    return Until([t = std::move(tween)] { return !t.IsActive(); });
+}
+inline WaitRequest WaitFor(Sequence sequence) {
+    return Until([s = std::move(sequence)] { return !s.IsActive(); });
+}
 
 // The service that runs every tween.
 namespace Tweens {

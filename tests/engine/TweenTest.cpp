@@ -284,3 +284,23 @@ TEST_F(TweenTest, MoveWorldLandsOnTheWorldPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TweenWaitTest, ARoutineCanWaitForATween) {
+    App app;
+    RoutineRunner runner;
+    Node& panel = app.Root().CreateChild("panel");
+    double endedAt = -1;
+    auto fadeOut = [](NodeHandle h, double* endedAt) -> Routine {
+        if (Node* n = h.Get()) co_await WaitFor(Tween::Fade(*n, 0, 0.2));
+        *endedAt = CurrentTime().time;
+    };
+    runner.Start(fadeOut(panel.Handle(), &endedAt));
+    app.RunFor(0.5);
+    // The tween completes in the tween phase of the frame at 0.2; the routine sees it on the next frame.
+    EXPECT_NEAR(endedAt, 0.2 + kFrame, 1e-9);
+    EXPECT_EQ(panel.opacity, 0);
+}
+
+}  // namespace
