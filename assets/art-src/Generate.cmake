@@ -4,7 +4,7 @@
 #
 #   atlas/Poker1Atlas/   the parts of the card face style "1": suit marks, big suits, aces, court
 #                        pictures, the 26 number pictures (black "1"-"13", red "14"-"26")
-#   atlas/AvatarsAtlas/  the player portraits avatar_1 ... avatar_8
+#   atlas/AvatarsAtlas/  the player portraits avatar_1 ... avatar_14
 #   picture/             table backgrounds "table1".."table3" (JPEG, named by their address), their
 #                        thumbnails tablePlots/table<n>.jpg, and card backs "back1".."back3"
 set(ART_GENERATED_INPUTS ${CMAKE_CURRENT_LIST_FILE})
@@ -213,7 +213,13 @@ set(AVATARS
   "5|#ef6b6b|#a86c46|#1a1a1a|#8a2f2f|cap"
   "6|#4cc3c9|#f0c8a6|#9a9aa2|#2d6670|bald"
   "7|#f2c94c|#d7a07a|#3a2416|#8a6a1f|long"
-  "8|#8f9bff|#8a5a3c|#2a1a12|#3a3f8f|short")
+  "8|#8f9bff|#8a5a3c|#2a1a12|#3a3f8f|short"
+  "9|#6fcf97|#f4d1b5|#b5651d|#1f6f4a|bun"
+  "10|#f2994a|#c98e63|#2a1a12|#7a3a10|cap"
+  "11|#56ccf2|#f1c7a1|#e0c068|#1f5f8a|long"
+  "12|#bb6bd9|#8a5a3c|#141010|#5a2a7a|curly"
+  "13|#eb5757|#f0c8a6|#5a3a22|#7a1f1f|short"
+  "14|#9b9b9b|#e8b48a|#c9c9cf|#3a3a4a|bald")
 foreach(entry IN LISTS AVATARS)
   string(REPLACE "|" ";" f "${entry}")
   list(GET f 0 ID)

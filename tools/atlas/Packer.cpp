@@ -29,10 +29,9 @@ int PackShelves(std::vector<PackItem*>& order, int width, int pad) {
     return y + shelf;
 }
 
-int NextPow2(int v) {
-    int p = 1;
-    while (p < v) p *= 2;
-    return p;
+// Atlas sides are kept to multiples of 4 (textures need no power-of-two sizes).
+int RoundUp4(int v) {
+    return (v + 3) / 4 * 4;
 }
 
 }  // namespace
@@ -51,10 +50,10 @@ std::optional<PackResult> Pack(std::vector<PackItem>& items, int pad, int maxSiz
 
     std::optional<PackResult> best;
     long long bestArea = 0;
-    for (int width = 64; width <= maxSize; width *= 2) {
+    for (int width = 64; width <= maxSize; width += 64) {
         const int used = PackShelves(order, width, pad);
         if (used < 0) continue;
-        const int height = NextPow2(used);
+        const int height = RoundUp4(used);
         if (height > maxSize) continue;
         const long long area = static_cast<long long>(width) * height;
         // Prefer the smaller area; on a tie the squarer one.

@@ -1,5 +1,5 @@
-// Rectangle packing for the sprite atlases: sprites sorted by height go onto shelves; the atlas grows in
-// powers of two until everything fits.
+// Rectangle packing for the sprite atlases: sprites sorted by height go onto shelves; every width in steps of
+// 64 is tried and the smallest area wins.
 #pragma once
 
 #include <optional>
