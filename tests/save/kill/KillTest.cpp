@@ -56,7 +56,9 @@ struct Figures {
     int finishedRuns = 0;
     int matches = 0;
     int emptyFolders = 0;
+    int stopRuns = 0;
     std::map<std::string, int> statesAfterKill;
+    std::map<std::string, int> statesAfterStop;
 };
 
 // Checks the stored document of a folder. Returns the saved match state (-1: nothing stored yet).
@@ -134,7 +136,16 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
         bool finished = false;
         for (int attempt = 0; attempt < 400 && !finished; ++attempt) {
             std::vector<std::string> args = {CliPath(), "play", "--data-dir", dir.string(), "--seed", seed};
-            if (random() % 3 == 0) args.insert(args.end(), {"--sandbag", "--mercy"});
+            if (campaign % 3 == 0) args.insert(args.end(), {"--sandbag", "--mercy"});
+            // Some runs stop by themselves in a chosen state (as a save on losing focus, then a kill).
+            const bool stopping = random() % 4 == 0;
+            if (stopping) {
+                static const char* states[] = {"WaitBid", "PlayTrick", "TrickOver", "TrickOverEmpty",
+                                               "RoundOver"};
+                args.insert(args.end(), {"--stop-after-tricks", std::to_string(random() % 40), "--stop-in",
+                                         states[random() % 5]});
+                ++figures.stopRuns;
+            }
             const auto started = std::chrono::steady_clock::now();
             pid_t pid = Start(args);
             ASSERT_GT(pid, 0);
@@ -158,14 +169,22 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
                 typicalRunMs = 0.8 * typicalRunMs + 0.2 * ms;
                 ++figures.finishedRuns;
             }
+            const bool exited = finished;
             const int state = CheckFolder(dir, figures, counted);
             if (HasFailure()) {
                 ADD_FAILURE() << "in " << dir;
                 return;
             }
             if (state == -1) ++figures.emptyFolders;
-            if (!finished && state >= 0)
-                figures.statesAfterKill[Spades::Data::ToString(static_cast<MatchState>(state))]++;
+            if (state >= 0) {
+                auto& tally = exited ? figures.statesAfterStop : figures.statesAfterKill;
+                tally[Spades::Data::ToString(static_cast<MatchState>(state))]++;
+            }
+            // A run that ends by itself leaves the finished match; a kill may land after that write too.
+            if (exited && !stopping) {
+                EXPECT_EQ(state, static_cast<int>(MatchState::MatchOver)) << "in " << dir;
+            }
+            finished = state == static_cast<int>(MatchState::MatchOver);
             EXPECT_GE(counted, lastCounted);
             EXPECT_LE(counted, 1) << "a second match was counted in " << dir;
             lastCounted = counted;
@@ -178,12 +197,14 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
         }
     }
     std::filesystem::remove_all(root);
-    std::string states;
+    std::string states, stops;
     for (auto& [s, n] : figures.statesAfterKill) states += " " + s + "=" + std::to_string(n);
+    for (auto& [s, n] : figures.statesAfterStop) stops += " " + s + "=" + std::to_string(n);
     std::printf(
-        "kill test: %d runs, %d kills, %d matches finished across kills, %d kills before the first save,"
-        " saved states after a kill:%s\n",
-        figures.runs, figures.kills, figures.matches, figures.emptyFolders, states.c_str());
+        "kill test: %d runs (%d with a stop state), %d kills, %d matches finished across kills, %d kills "
+        "before the first save; saved states after a kill:%s; after a run's own end:%s\n",
+        figures.runs, figures.stopRuns, figures.kills, figures.matches, figures.emptyFolders, states.c_str(),
+        stops.c_str());
     EXPECT_GT(figures.kills, 0);
 }
 
