@@ -100,6 +100,7 @@ void LoaderHelper::SetPackagedRoot(std::string path) {
 
 void LoaderHelper::Init() {
     bundles_.clear();
+    renderAtlases_.clear();
     pictures_.clear();
     atlases_.clear();
     sprites_.clear();
@@ -236,17 +237,17 @@ std::shared_ptr<const SpriteAtlas> LoaderHelper::LoadAtlas(const std::string& ad
     // An atlas "Name" is the frame table "Name.json" with the picture "Name.png", at the content root
     // or in the "Atlases" folder.
     std::string base;
+    std::optional<std::vector<uint8_t>> table;
     for (const std::string& candidate : {address, "Atlases/" + address}) {
-        if (ReadRaw(candidate + ".json", false)) {
+        if ((table = ReadRaw(candidate + ".json", false))) {
             base = candidate;
             break;
         }
     }
-    if (base.empty()) {
+    if (!table) {
         if (warn) Platform::LogWarn(kTag, "Missing atlas '" + address + "'");
         return nullptr;
     }
-    auto table = ReadRaw(base + ".json", true);
     auto json = nlohmann::json::parse(table->begin(), table->end(), nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("frames") || !json["frames"].is_object()) {
         Platform::LogWarn(kTag, "Atlas '" + address + "' has no valid frame table");
@@ -315,6 +316,21 @@ std::shared_ptr<const Sprite> LoaderHelper::LoadSprite(const std::string& addres
 template <>
 std::shared_ptr<const Sprite> LoaderHelper::GetAsset<Sprite>(const std::string& address) {
     return LoadSprite(address);
+}
+
+std::shared_ptr<const Sprite> LoaderHelper::GetSpriteForRendering(const std::string& address) {
+    auto parts = ParseAtlasAddress(address);
+    if (!parts) return LoadSprite(address);
+    auto& atlas = renderAtlases_[parts->atlas];
+    if (!atlas) atlas = LoadAtlas(parts->atlas, true);
+    if (!atlas) {
+        renderAtlases_.erase(parts->atlas);
+        return nullptr;
+    }
+    auto sprite = atlas->GetSprite(parts->sprite);
+    if (!sprite)
+        Platform::LogWarn(kTag, "Atlas '" + parts->atlas + "' has no sprite '" + parts->sprite + "'");
+    return sprite;
 }
 
 std::vector<std::string> LoaderHelper::GetAllAssetNames(

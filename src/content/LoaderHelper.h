@@ -47,6 +47,10 @@ class LoaderHelper {
         return GetAsset<T>(address);
     }
 
+    // The sprite the renderer asks for. Atlases used for drawing stay loaded until the next Init, so the
+    // sprites of one atlas do not each read its frame table and picture again.
+    std::shared_ptr<const Sprite> GetSpriteForRendering(const std::string& address);
+
     // Shorthands.
     std::optional<std::string> GetText(const std::string& address);
     std::optional<std::vector<uint8_t>> GetBytes(const std::string& address);
@@ -95,6 +99,7 @@ class LoaderHelper {
 
     bool initialized_ = false;
     std::map<std::string, std::unique_ptr<AssetBundle>> bundles_;  // by resolved file path
+    std::map<std::string, std::shared_ptr<const SpriteAtlas>> renderAtlases_;
     std::map<std::string, std::weak_ptr<const Picture>> pictures_;
     std::map<std::string, std::weak_ptr<const SpriteAtlas>> atlases_;
     std::map<std::string, std::weak_ptr<const Sprite>> sprites_;

@@ -53,7 +53,7 @@ void LoaderHelper::InstallInto(Engine::App& app) {
     RegisterLayoutComponents();
     app.Sprites().SetResolver([](std::string_view address,
                                  Engine::Renderer& renderer) -> std::optional<Engine::Sprite> {
-        auto sprite = Instance().GetAsset<Sprite>(std::string(address));
+        auto sprite = Instance().GetSpriteForRendering(std::string(address));
         if (!sprite || !sprite->picture) return std::nullopt;
         std::shared_ptr<const Picture> picture = sprite->picture;
         Engine::TextureInfo texture = renderer.GetTexture(

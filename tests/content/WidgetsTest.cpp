@@ -140,6 +140,18 @@ TEST_F(WidgetsTest, AtlasSpritesReachTheRenderer) {
     EXPECT_EQ(app_->Sprites().Find("PlaySceneAtlas[none]", renderer_), nullptr);
 }
 
+TEST_F(WidgetsTest, AtlasesUsedForDrawingStayLoadedUntilTheNextStart) {
+    Packaged("PlaySceneAtlas.json", R"({"frames": {"di": {"x": 0, "y": 0, "w": 10, "h": 10},
+                                                   "di_up": {"x": 10, "y": 0, "w": 10, "h": 10}}})");
+    ASSERT_TRUE(app_->Sprites().Find("PlaySceneAtlas[di]", renderer_));
+    fs::remove(packaged_ / "PlaySceneAtlas.json");
+    fs::remove(packaged_ / "PlaySceneAtlas.png");
+    // The second sprite of the atlas comes from the atlas already loaded, not from the files.
+    EXPECT_TRUE(app_->Sprites().Find("PlaySceneAtlas[di_up]", renderer_));
+    Restart();
+    EXPECT_FALSE(app_->Sprites().Find("PlaySceneAtlas[di_up]", renderer_));
+}
+
 TEST_F(WidgetsTest, CatalogImageLoadsAndReleases) {
     Packaged("Prefabs/Icon.layout", R"({"name": "Icon", "components": [
         {"type": "CatalogImage", "atlasedSprite": "PlaySceneAtlas[di]", "normalSprite": "Textures/flag_en.png"}]})");
