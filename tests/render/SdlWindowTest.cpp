@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/App.h"
+#include "engine/render/Image.h"
 
 using namespace Engine;
 
@@ -173,4 +174,25 @@ TEST_F(SdlWindowTest, AClickThroughTheQueueReachesTheButton) {
         SDL_PushEvent(&e);
     app.Step(1.0 / 120);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(SdlWindowTest, SoftwareWindowFillsTurnedQuadsInItsOwnPicture) {
+    SdlRenderer& r = window->Renderer();
+    r.BeginFrame(viewport, Color::Black());
+    QuadCommand q;
+    q.color = Color{0, 1, 0, 1};
+    q.corners[0] = {135, 250};
+    q.corners[1] = {185, 300};
+    q.corners[2] = {135, 350};
+    q.corners[3] = {85, 300};
+    r.DrawQuad(q);
+    r.CaptureNextFrame();
+    r.EndFrame();
+    auto picture = r.TakeCapture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(r.Stats().turnedDraws, 1);
+    const Rgba centre = PixelAt(picture.get(), 135, 300), corner = PixelAt(picture.get(), 90, 255);
+    EXPECT_GT(centre.g, 240);
+    EXPECT_LT(centre.r, 10);
+    EXPECT_LT(corner.g, 10);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -95,7 +96,15 @@ bool IsBlank(char32_t c) {
 std::once_flag gFcOnce;
 FcConfig* FontConfig() {
     static FcConfig* config = nullptr;
-    std::call_once(gFcOnce, [] { config = FcInitLoadConfigAndFonts(); });
+    std::call_once(gFcOnce, [] {
+        config = FcInitLoadConfigAndFonts();
+        // Give fontconfig's memory back at exit (leak checkers then see a clean run).
+        std::atexit([] {
+            if (config) FcConfigDestroy(config);
+            config = nullptr;
+            FcFini();
+        });
+    });
     return config;
 }
 

@@ -11,6 +11,9 @@ namespace Engine {
 bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
     if (!videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriver.c_str());
+    // A window that is never shown draws in memory only: no GPU texture behind its picture, so software
+    // drawing (screenshots, tests) needs no GL driver at all.
+    if (videoDriver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // One pointer: touches are delivered as touches, never also as mouse events we would count twice.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The screen stays on while the game runs.
