@@ -149,6 +149,10 @@ void InstallPlatformLogCapture(bool echo) {
     // SDL's own warnings and errors (any category) and every game line reach the stream.
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_WARN);
     SDL_LogSetPriority(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_INFO);
+    // SDL makes the lock of its log on the first message; make it here, on one thread, with a message
+    // nobody hears, so that threads logging at once later cannot both make one.
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_CRITICAL, "%s", "");
     SDL_LogSetOutputFunction(Output, nullptr);
     s.installed = true;
 }
