@@ -215,6 +215,8 @@ void HeadlessMatch::TrickOverStep() {
 
 void HeadlessMatch::Restore() {
     static constexpr std::string_view kTag = "RestoreMatch";
+    if (match_.State != MatchState::NewMatch)
+        Platform::LogInfo(kTag, "开始恢复游戏，当前状态" + ToString(match_.State));
     match_.IsTutorialMatch = MatchSettings::Current().PlayTeamModeTutorial();
     if (match_.State == MatchState::MatchOver) {
         match_.State = MatchState::NewMatch;

@@ -29,7 +29,7 @@ class MatchSettings {
     virtual int MercyScore() const { return INT_MIN; }
     virtual bool SandbagEnabled() const { return false; }
     virtual bool BlindNil() const { return false; }
-    virtual bool SortCardsDesc() const { return true; }
+    virtual bool SortCardsDesc() const { return false; }
     // GameData.TutorialRound: 1 until a tutorial round is played; 9999 once skipped.
     virtual int TutorialRound() const { return 1; }
     // GameData.playTeamModeTutorial: the partnership tutorial is being played.
@@ -61,7 +61,7 @@ class PlainMatchSettings : public MatchSettings {
     int mercyScore = INT_MIN;
     bool sandbag = false;
     bool blindNil = false;
-    bool sortCardsDesc = true;
+    bool sortCardsDesc = false;
     int tutorialRound = 1;
     bool playTeamModeTutorial = false;
     std::string debugDealText;
