@@ -1,5 +1,6 @@
 #include "diagnostics/MyLogger.h"
 
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <fmt/format.h>
 
@@ -127,6 +128,14 @@ void PutLine(const std::string& line, bool flush) {
     s.buffer += line;
     s.buffer += '\n';
     if (flush) FlushLocked(s, today);
+}
+
+std::string TypeName(const std::exception& e) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(e).name();
+    std::free(demangled);
+    return name;
 }
 
 std::string WithoutLastChar(std::string text) {
@@ -325,7 +334,7 @@ void MyLogger::LogError(const std::string& tag, const std::string& message) {
 void MyLogger::LogError(const std::string& tag, const std::string& message, const std::exception& exception) {
     if (!S().initialized) return;
     std::string trace =
-        fmt::format("{}: {}\n{}", typeid(exception).name(), exception.what(), CurrentStackTrace(2));
+        fmt::format("{}: {}\n{}", TypeName(exception), exception.what(), CurrentStackTrace(2));
     std::string text = message.empty() ? std::string(exception.what()) : message;
     Write(Platform::LogLevel::Error, tag, text + "=>" + WithoutLastChar(trace));
 }

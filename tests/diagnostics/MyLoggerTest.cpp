@@ -218,7 +218,7 @@ TEST_F(MyLoggerTest, ErrorWithException) {
     std::string log = MyLogger::CachedLog();
     EXPECT_THAT(log, HasSubstr("Error SpecifyRound] cannot deal=>"));
     EXPECT_THAT(log, HasSubstr("Error SpecifyRound] deal file broken=>"));
-    EXPECT_EQ(Count(log, ": deal file broken\n"), 2u);
+    EXPECT_EQ(Count(log, "=>std::runtime_error: deal file broken\n"), 2u);
 }
 
 TEST_F(MyLoggerTest, LinesFromManyThreadsAreAllKept) {
