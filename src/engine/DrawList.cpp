@@ -12,8 +12,14 @@ namespace {
 RectI ToPixels(const Rect& world, const Viewport& vp) {
     Vec2 a = vp.SceneToWindow({world.x, world.Top()});
     Vec2 b = vp.SceneToWindow({world.Right(), world.y});
-    int x0 = static_cast<int>(std::floor(a.x)), y0 = static_cast<int>(std::floor(a.y));
-    int x1 = static_cast<int>(std::ceil(b.x)), y1 = static_cast<int>(std::ceil(b.y));
+    // Clamped so that far-off (or non-finite) geometry cannot overflow the conversion.
+    auto whole = [](float v, bool up) {
+        if (!(v > -1e8f)) return -100000000;
+        if (!(v < 1e8f)) return 100000000;
+        return static_cast<int>(up ? std::ceil(v) : std::floor(v));
+    };
+    int x0 = whole(a.x, false), y0 = whole(a.y, false);
+    int x1 = whole(b.x, true), y1 = whole(b.y, true);
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 

@@ -1,5 +1,6 @@
 #include "engine/Layout.h"
 
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -25,16 +26,25 @@ struct LayoutError : std::runtime_error {
     throw LayoutError((path.empty() ? std::string("(root)") : path) + ": " + message);
 }
 
-Vec2 ReadVec2(const json& v, const std::string& path, const char* key, bool allowScalar = false) {
-    if (allowScalar && v.is_number()) return {v.get<float>(), v.get<float>()};
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        Fail(path, std::string("'") + key + "' must be [x, y]" + (allowScalar ? " or a number" : ""));
-    return {v[0].get<float>(), v[1].get<float>()};
-}
+// Numbers beyond this are certainly mistakes (and would overflow pixel arithmetic).
+constexpr double kLargestNumber = 1e6;
 
 float ReadNumber(const json& v, const std::string& path, const char* key) {
     if (!v.is_number()) Fail(path, std::string("'") + key + "' must be a number");
-    return v.get<float>();
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > kLargestNumber)
+        Fail(path, std::string("'") + key + "' is out of range");
+    return static_cast<float>(d);
+}
+
+Vec2 ReadVec2(const json& v, const std::string& path, const char* key, bool allowScalar = false) {
+    if (allowScalar && v.is_number()) {
+        float f = ReadNumber(v, path, key);
+        return {f, f};
+    }
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        Fail(path, std::string("'") + key + "' must be [x, y]" + (allowScalar ? " or a number" : ""));
+    return {ReadNumber(v[0], path, key), ReadNumber(v[1], path, key)};
 }
 
 bool ReadBool(const json& v, const std::string& path, const char* key) {

@@ -93,6 +93,8 @@ TEST(LayoutTest, InvalidDescriptionsFailWithThePathAndAttachNothing) {
         {R"({"name": "A", "children": [3]})", "A: node #0 must be an object"},
         {R"({"name": "A", "canvas": {"sortingOrder": 1.5}})", "'sortingOrder' must be an integer"},
         {R"([1, 2])", "must be an object"},
+        {R"({"name": "A", "size": [1e300, 5]})", "A: 'size' is out of range"},
+        {R"({"name": "A", "scale": 1e9})", "A: 'scale' is out of range"},
         {R"({"name": )", "not valid JSON"},
     };
     EngineTest::LogCapture log(Platform::LogLevel::Error, "Layout");
