@@ -9,8 +9,10 @@
 #                        thumbnails tablePlots/table<n>.jpg, and card backs "back1".."back3"
 set(ART_GENERATED_INPUTS ${CMAKE_CURRENT_LIST_FILE})
 
+set_property(GLOBAL PROPERTY ART_GENERATED_FILES "")
 function(art_write rel content)
   file(CONFIGURE OUTPUT ${ART_GEN}/${rel} CONTENT "${content}" @ONLY)
+  set_property(GLOBAL APPEND PROPERTY ART_GENERATED_FILES ${ART_GEN}/${rel})
 endfunction()
 
 # --- suits (1 spades, 2 hearts, 3 clubs, 4 diamonds), drawn in a 100 x 100 box ----------------------
@@ -263,4 +265,13 @@ foreach(entry IN LISTS AVATARS)
 </g>
 </svg>
 ]=])
+endforeach()
+
+# A family member that is no longer made must not linger in the atlases.
+get_property(written GLOBAL PROPERTY ART_GENERATED_FILES)
+file(GLOB_RECURSE lingering ${ART_GEN}/*.svg)
+foreach(old IN LISTS lingering)
+  if(NOT old IN_LIST written)
+    file(REMOVE ${old})
+  endif()
 endforeach()

@@ -7,4 +7,4 @@ at 0 1.0 bloop
 at 0 0.12 over
 at 0 0.25 pop
 mixdown out
-finish out -6
+finish out -9

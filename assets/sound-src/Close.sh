@@ -6,4 +6,4 @@ at 0 0.6 sweep
 at 0 0.25 air
 mixdown out
 fx outr out reverb 25 50 30
-finish outr -8
+finish outr -10

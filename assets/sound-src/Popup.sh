@@ -8,4 +8,4 @@ at 0 0.25 air
 at 0.09 0.4 chime
 mixdown out
 fx outr out reverb 30 50 40
-finish outr -7
+finish outr -9
