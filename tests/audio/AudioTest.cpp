@@ -11,7 +11,9 @@
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
 #include "content/audio/MyAudioHelper.h"
+#include "engine/App.h"
 #include "engine/Node.h"
+#include "engine/Routine.h"
 #include "engine/Time.h"
 #include "platform/PrefsStore.h"
 
@@ -419,6 +421,29 @@ TEST_F(AudioTest, ConfigNamesClipsAndFallsBackToBuiltInAddresses) {
     EXPECT_FALSE(Spades::AudioConfig::FromText("not json").has_value());
 }
 
+TEST_F(AudioTest, LoadingSequenceFetchesTheConfigurationAndKeepsItOnlyWhenItLoads) {
+    fs::create_directories(dir_ / "content" / "Configs");
+    WriteSound("Sounds/Slap.wav", 0.1);
+    const auto& builtIn = Spades::AudioConfig::Load();  // no file yet: the built-in addresses
+    EXPECT_EQ(builtIn.addresses[0], "Sounds/PlayCards.wav");
+
+    Engine::App app;
+    Engine::RoutineRunner runner;
+    std::ofstream(dir_ / "content" / "Configs" / "AudioConfig.asset")
+        << R"({"PlayCards": "Sounds/Slap.wav"})";
+    runner.Start(Spades::AudioConfig::loadAsync());
+    app.RunFor(0.1);
+    EXPECT_EQ(runner.Count(), 0u);
+    ASSERT_NE(Spades::AudioConfig::Load().PlayCards, nullptr);
+    EXPECT_EQ(Spades::AudioConfig::Load().PlayCards->name, "Slap");
+
+    // A damaged file later leaves the kept configuration alone.
+    std::ofstream(dir_ / "content" / "Configs" / "AudioConfig.asset", std::ios::trunc) << "{ broken";
+    runner.Start(Spades::AudioConfig::loadAsync());
+    app.RunFor(0.1);
+    EXPECT_EQ(Spades::AudioConfig::Load().PlayCards->name, "Slap");
+}
+
 TEST_F(AudioTest, ButtonAndSceneSounds) {
     WriteSound("Sounds/ButtonClick.wav", 0.05);
     WriteSound("Sounds/Popup.wav", 0.3);
@@ -430,15 +455,35 @@ TEST_F(AudioTest, ButtonAndSceneSounds) {
     Spades::ButtonSound::OnPointerDown(true);
     EXPECT_EQ(log_.plays, 1);
 
+    // On a node: the click comes with the press, and the press the button had before still runs.
+    Frame(sound, 0.01);
+    Engine::Node button("Confirm");
+    int pressed = 0;
+    button.Button().onPress = [&](const Engine::PointerEvent&) { ++pressed; };
+    Spades::ButtonSound::Attach(button);
+    button.Button().onPress(Engine::PointerEvent{});
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(log_.plays, 2);
+    Frame(sound, 0.01);
+    button.Button().interactable = false;
+    button.Button().onPress(Engine::PointerEvent{});
+    EXPECT_EQ(log_.plays, 2);
+    EXPECT_EQ(pressed, 2);
+
     Spades::SceneSound scene;
     Frame(sound, 0.01);
     scene.OnSceneEvent("Opened");
-    EXPECT_EQ(log_.plays, 1);
+    EXPECT_EQ(log_.plays, 2);
     scene.OnSceneEvent(Spades::SceneSound::kOpening);
     scene.OnSceneEvent(Spades::SceneSound::kClosing);
-    EXPECT_EQ(log_.plays, 3);
-    EXPECT_EQ(sound.soundEffects[1]->clip->name, "Popup");
-    EXPECT_EQ(sound.soundEffects[2]->clip->name, "Close");
+    EXPECT_EQ(log_.plays, 4);
+    int popups = 0, closes = 0;
+    for (auto& s : sound.soundEffects) {
+        popups += s->clip->name == "Popup";
+        closes += s->clip->name == "Close";
+    }
+    EXPECT_EQ(popups, 1);
+    EXPECT_EQ(closes, 1);
 }
 
 TEST(ClipLength, ReadsWavAndRejectsOtherBytes) {
