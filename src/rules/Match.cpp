@@ -102,10 +102,8 @@ Player* Match::GetMe() const {
 }
 
 Player* Match::GetTrickStarter() const {
-    const int n = static_cast<int>(Players.size());
-    if (n == 0) return nullptr;
-    const int pos = TrickStarterPosition();
-    return Players[pos]->PlayerId == TrickStarter ? Players[pos] : nullptr;
+    const int pos = FindTrickStarter();
+    return pos >= 0 ? Players[pos] : nullptr;
 }
 
 Player* Match::GetRoundStarter() const {
@@ -123,6 +121,11 @@ Player* Match::NextPlayer(const Player* player) const {
 }
 
 int Match::TrickStarterPosition() const {
+    const int pos = FindTrickStarter();
+    return pos >= 0 ? pos : 0;
+}
+
+int Match::FindTrickStarter() const {
     const int n = static_cast<int>(Players.size());
     // The last answer is checked first: the starter changes once per trick, the walks ask many times.
     if (trickStarterHint_ >= 0 && trickStarterHint_ < n &&
@@ -134,7 +137,7 @@ int Match::TrickStarterPosition() const {
             return i;
         }
     }
-    return 0;
+    return -1;
 }
 
 void Match::EachPlayer(const std::function<void(Player*)>& action) const {
@@ -226,6 +229,10 @@ void Match::NewRound() {
     SpadesBroken = false;
     RemainingCards.clear();
     ResetRemainingCardsGroupBySuit();
+    for (auto& trick : CurrentRoundTricks) {
+        trick->Reset();
+        spareTricks_.push_back(std::move(trick));
+    }
     CurrentRoundTricks.clear();
     _biggestTrickPoker = nullptr;
 }
@@ -370,7 +377,13 @@ bool Match::OpenTrickIfNeeded() {
                            [](const Player* p) { return p->State == PlayerState::WaitPlayTrick; });
     }
     if (!open) return false;
-    std::unique_ptr<Trick> record = NewTrickRecord();
+    std::unique_ptr<Trick> record;
+    if (!spareTricks_.empty()) {  // records of an earlier round of this match, emptied
+        record = std::move(spareTricks_.back());
+        spareTricks_.pop_back();
+    } else {
+        record = NewTrickRecord();
+    }
     if (!record) return false;
     record->TrickStarter = TrickStarter;
     record->SpadesBroken = SpadesBroken;

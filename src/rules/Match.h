@@ -181,7 +181,10 @@ class Match {
     void CopyRemainingCardsTo(Match& copy) const;
 
   private:
+    // Position of the trick starter in Players, -1 when no seat matches.
+    int FindTrickStarter() const;
     mutable int trickStarterHint_ = -1;
+    std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };
 
 }  // namespace Spades::Data

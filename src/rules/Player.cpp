@@ -113,13 +113,13 @@ void Player::OrderCards(bool dealing, bool sortDesc) {
     if (HandPokers && HandPokers->Count() > 0) {
         HandPokers->Sort(sortDesc);
     } else {
-        std::vector<std::unique_ptr<Poker>> pokers;
-        pokers.reserve(HandCards.size());
+        // The same as building a new hand from the cards in order; the emptied hand object is reused.
+        if (!HandPokers) HandPokers = std::make_unique<::Spades::Data::HandPokers>();
         for (int card : HandCards) {
             if (card < 0 || card > 51) continue;
-            pokers.push_back(MakeCard(card));
+            HandPokers->Add(MakeCard(card));
         }
-        HandPokers = std::make_unique<::Spades::Data::HandPokers>(std::move(pokers), sortDesc);
+        HandPokers->Sort(sortDesc);
     }
     if (dealing) {
         State = PlayerState::WaitBid;

@@ -51,6 +51,13 @@ class Trick {
     virtual void PutCard(const Player& player, bool isBig);
 
     virtual std::unique_ptr<Trick> Clone() const = 0;
+    // Back to a new record (the step list keeps its storage).
+    virtual void Reset() {
+        TrickStarter.clear();
+        PlayerSteps.clear();
+        BiggestCard = -1;
+        SpadesBroken = false;
+    }
 };
 
 // The trick record of a partnership match: also snapshots the playing seat's team.
@@ -61,6 +68,11 @@ class TeamTrick : public Trick {
 
     void PutCard(const Player& player, bool isBig) override;
     std::unique_ptr<Trick> Clone() const override { return std::make_unique<TeamTrick>(*this); }
+    void Reset() override {
+        Trick::Reset();
+        OurTeamStep.reset();
+        TheirTeamStep.reset();
+    }
 
     static TeamStepData Snapshot(const Team& team);
 };
