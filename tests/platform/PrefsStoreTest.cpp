@@ -122,3 +122,35 @@ TEST_F(PrefsStoreTest, AFileThatIsNoStoreDoesNotOpen) {
 }
 
 }  // namespace
+
+#include "platform/DataFolder.h"
+#include "platform/Log.h"
+
+namespace {
+
+TEST_F(PrefsStoreTest, TheClassWideStoreKeepsAnUnusableFileAsideAndStartsAnew) {
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << "garbage that is no database, long enough to be read as a header by the library........";
+    }
+    Platform::SetDataFolder(dir_.string());
+    Platform::PrefsStore::SetDefault(nullptr);
+    std::vector<std::string> errors;
+    Platform::ScopedLogListener listen([&](const Platform::LogRecord& r) {
+        if (r.level == Platform::LogLevel::Error) errors.emplace_back(r.message);
+    });
+    Platform::PrefsStore& store = Platform::PrefsStore::Default();
+    store.SetString("k", "v");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.Path(), path_);
+    int kept = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().filename().string().rfind("prefs.sqlite.unreadable-", 0) == 0) ++kept;
+    EXPECT_EQ(kept, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("kept it as"), std::string::npos);
+    Platform::PrefsStore::SetDefault(nullptr);
+    Platform::SetDataFolder("");
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -416,6 +417,38 @@ TEST_F(GameDataTest, AdsAreRemovedWhileTheExpiryIsNotPast) {
     utcTicks_ += 1;
     EXPECT_FALSE(d.IsAdsRemoved());
     EXPECT_EQ(GameData::UnixToTicks(0), 621355968000000000LL);
+}
+
+}  // namespace
+
+namespace {
+
+class SaveFailureTest : public SaveTest::SaveFixture {};
+
+TEST_F(SaveFailureTest, AFailedWriteIsLoggedAndTheStoreKeepsThePreviousDocument) {
+    GameData::Get().TotalMatch = 1;
+    GameData::Save();
+    const std::string previous = store_->GetString(GameData::kPrefsKey);
+    // Another program changes the table so that the next document is refused.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  other,
+                  "CREATE TABLE kept AS SELECT * FROM prefs; DROP TABLE prefs; CREATE TABLE prefs (key TEXT "
+                  "PRIMARY KEY NOT NULL, value, CHECK (instr(value, '\"TotalMatch\":2') = 0)); INSERT INTO "
+                  "prefs SELECT * FROM kept",
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    SaveTest::LogCapture log;
+    GameData::Get().TotalMatch = 2;
+    GameData::Save();
+    EXPECT_TRUE(log.HasPrefix("GameData|保存游戏数据失败，"));
+    EXPECT_FALSE(log.Has("GameData|保存游戏数据成功"));
+    EXPECT_EQ(GameData::Get().TotalMatch, 2);  // the instance is unchanged
+    GameData& reloaded = Restart();
+    EXPECT_EQ(reloaded.TotalMatch, 1);
+    EXPECT_EQ(store_->GetString(GameData::kPrefsKey), previous);
 }
 
 }  // namespace
