@@ -138,14 +138,15 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.match = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
 
-    s.trickSuit = kSpade;
-    if (trickStarter != nullptr) {
-        s.leading = IsSameSeat(trickStarter, &player);
-        s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card) counts as spades
-    } else {
-        // No known starter: the seat leads when nobody else has a card on the table.
-        s.leading = !HasTableCard(s.previous) && !HasTableCard(s.partner) && !HasTableCard(s.next);
+    if (trickStarter == nullptr) {
+        // No known starter: the seat that led is the one with a card on the table whose previous seat has
+        // none; with no card on the table this seat leads.
+        for (Player* seat : {s.next, s.partner, s.previous})
+            if (HasTableCard(seat) && !HasTableCard(seat->Previous)) trickStarter = seat;
+        if (trickStarter == nullptr) trickStarter = &player;
     }
+    s.leading = IsSameSeat(trickStarter, &player);
+    s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
     s.winning = WinningCard(s.next, s.partner, s.previous, simulate);
     s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;

@@ -79,6 +79,12 @@ TEST(BidAdvice, SeatsAndPredeterminedBids) {
     EXPECT_TRUE(specify);
     EXPECT_EQ(t.Seat(3).HintBidV2(maxBid, specify), 13);  // clamped
     EXPECT_EQ(maxBid, 13);
+
+    // A seat whose card objects are not made yet is advised from the cards it holds.
+    Player bare;
+    bare.HandCards = Cards("SA SK SQ HA HK H2 H3 C2 C3 C4 D2 D3 D4");
+    EXPECT_EQ(bare.HintBidV2(maxBid, specify), 5);
+    EXPECT_FALSE(specify);
 }
 
 TEST(BidAdvice, NeverAboveSixNorNilForTheHumanSide) {

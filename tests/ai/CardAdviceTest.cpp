@@ -656,6 +656,19 @@ TEST(CardAdvice, HintCardUsesTheMatchTurn) {
     EXPECT_EQ(Name(HintCard(t.Seat(0))), "Heart3");
     Player lonely;
     EXPECT_EQ(HintCard(lonely), nullptr);
+    // Without a known trick starter the leader is found from the cards on the table.
+    Player& me = t.Seat(0);
+    EXPECT_EQ(Name(me.HandPokers->Hint(me, nullptr, false, &t.match)), "Heart3");
+    Table second;
+    second.Hand(0, "HA H3 D4");
+    second.Trick(3, "D9");
+    EXPECT_EQ(Name(second.Seat(0).HandPokers->Hint(second.Seat(0), nullptr, false, &second.match)),
+              "Diamond4");
+    Table open;
+    open.Hand(0, "HA H3 D4");
+    open.Trick(0, "");
+    Player& leader = open.Seat(0);
+    EXPECT_EQ(Name(leader.HandPokers->Hint(leader, nullptr, false, &open.match)), "Diamond4");
 }
 
 }  // namespace
