@@ -660,10 +660,10 @@ TEST(CardAdvice, HintCardUsesTheMatchTurn) {
     Player& me = t.Seat(0);
     EXPECT_EQ(Name(me.HandPokers->Hint(me, nullptr, false, &t.match)), "Heart3");
     Table second;
-    second.Hand(0, "HA H3 D4");
+    second.Hand(0, "HA H3 D4 DK");
     second.Trick(3, "D9");
     EXPECT_EQ(Name(second.Seat(0).HandPokers->Hint(second.Seat(0), nullptr, false, &second.match)),
-              "Diamond4");
+              "DiamondK");
     Table open;
     open.Hand(0, "HA H3 D4");
     open.Trick(0, "");
