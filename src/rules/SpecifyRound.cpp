@@ -61,6 +61,8 @@ bool Match::SpecifyRound::HasFullHands() const {
 
 Match::SpecifyRound::SpecifyRound(std::string_view roundData) : SpecifyRound() {
     if (roundData.empty()) return;
+    // A byte-order mark written by some editors is not part of the first line.
+    if (roundData.substr(0, 3) == "\xEF\xBB\xBF") roundData.remove_prefix(3);
 
     std::vector<std::string_view> lines;
     size_t pos = 0;

@@ -202,6 +202,73 @@ TEST_F(HeadlessMatchTest, SandbagMercyAndFiveHundredPointMatches) {
     }
 }
 
+// A table that counts what it is told and takes its time.
+struct CountingTable : TableObserver {
+    int flights = 0, collects = 0, spadesBroken = 0, boardChanges = 0, seatsAssigned = 0, humanCards = 0;
+    float PlayCardFlight(Player&, Poker&, float delay, bool) override {
+        ++flights;
+        return delay + 0.25f;
+    }
+    float CollectCardFlight(Player&, Player*, int order) override {
+        ++collects;
+        return 0.75f + 0.05f * order;
+    }
+    void OnSpadesBroken(Match&, Poker& card, float) override {
+        ++spadesBroken;
+        EXPECT_TRUE(Poker::IsSpade(card.Index));
+    }
+    void OnHumanCardPlayed(Match&, Poker& card) override {
+        ++humanCards;
+        EXPECT_TRUE(card.Owner->IsMe);
+    }
+    float OnBoardChanged(Team&, const BoardLines&, bool pulse) override {
+        ++boardChanges;
+        return pulse ? 0.45f : 0.f;
+    }
+    float OnBoardNewRound(Team&, const BoardLines&, bool grow) override { return grow ? 0.1f : 0.45f; }
+    void OnSeatAssigned(Player&) override { ++seatsAssigned; }
+};
+
+TEST_F(HeadlessMatchTest, TheTableSeesEveryStepAndChangesNothing) {
+    Checker plain;
+    const std::string without = PlayWhole(17, plain);
+    match = std::make_unique<TeamMatch>();
+    CountingTable table;
+    match->Observer = &table;
+    Checker observed;
+    const std::string with = PlayWhole(17, observed);
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(table.flights, 52 * observed.rounds);
+    EXPECT_EQ(table.collects, 52 * observed.rounds);
+    EXPECT_EQ(table.humanCards, 13 * observed.rounds);
+    EXPECT_GE(table.spadesBroken, 1);
+    EXPECT_LE(table.spadesBroken, observed.rounds);
+    EXPECT_EQ(table.seatsAssigned, 4);
+    EXPECT_GT(table.boardChanges, 0);
+}
+
+TEST_F(HeadlessMatchTest, StepsReturnTheTablesTimes) {
+    CountingTable table;
+    Seat();
+    match->Observer = &table;
+    match->NewRound();
+    EXPECT_FLOAT_EQ(match->DealCardsCompleted(), 0.1f);  // first round: the boards grow
+    match->NewRound();
+    EXPECT_FLOAT_EQ(match->DealCardsCompleted(), 0.45f);
+    match->DealCards();
+    for (Player* p : match->Players) {
+        p->OrderCards(true, false);
+        p->ApplyBid(2);
+    }
+    match->State = MatchState::PlayTrick;
+    match->OpenTrickIfNeeded();
+    // A card's wait is the longer of its flight and the spades-broken announcement.
+    Player* leader = match->GetTrickStarter();
+    Poker* card = leader->HandPokers->PokerAt(0);
+    const bool spade = Poker::IsSpade(card->Index);
+    EXPECT_FLOAT_EQ(leader->PutCard(card, 0.3f), spade ? 0.3f + 2.25f : 0.55f);
+}
+
 TEST_F(HeadlessMatchTest, OneSeedOneMatch) {
     Checker a, b, c;
     const std::string first = PlayWhole(9, a);

@@ -39,6 +39,7 @@ TEST(SpecifyRoundTest, CommentsBlankLinesAndDoubleSpacesAreIgnored) {
     EXPECT_TRUE(r.vaildData);
     EXPECT_EQ(r.StarterIndex, -1);
     EXPECT_EQ(r.Cards.at(3).back(), 51);
+    EXPECT_TRUE(Match::SpecifyRound("\xEF\xBB\xBF" + Deal({"1", "1", "1", "1"})).vaildData);
 }
 
 TEST(SpecifyRoundTest, StarterLineIsReadOnlyAsTheNinthOfNine) {
