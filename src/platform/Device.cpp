@@ -183,6 +183,12 @@ std::optional<std::string> DefaultLanguageName() {
     return LanguageDisplayName(*tag).value_or(*tag);
 }
 
+bool SustainedPerformanceModeSupported() {
+    // SDL has no query for it; only the Android build can ask PowerManager (through JNI), and it has no
+    // such code yet, so every build answers as a desktop does.
+    return false;
+}
+
 // ---- Clipboard -----------------------------------------------------------------------------------------
 
 namespace {

@@ -38,6 +38,10 @@ std::optional<std::string> LanguageDisplayName(std::string_view tag);
 // the system reports no language.
 std::optional<std::string> DefaultLanguageName();
 
+// Whether the device offers a sustained-performance mode (steady clocks for long sessions). Phones
+// report it through their power service; desktops have no such mode, so this is false there.
+bool SustainedPerformanceModeSupported();
+
 // ---- Clipboard -----------------------------------------------------------------------------------------
 
 // With SDL's video running, the system clipboard; otherwise (tools, tests, headless runs) a clipboard
