@@ -1,6 +1,7 @@
 #include "engine/App.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -168,6 +169,7 @@ void App::HandleEvent(const InputEvent& event) {
 }
 
 void App::RunFrame() {
+    const auto workStart = std::chrono::steady_clock::now();
     double now = clock_->Now();
     double raw = std::max(0.0, now - lastFrameClock_);
     lastFrameClock_ = now;
@@ -209,6 +211,34 @@ void App::RunFrame() {
     endOfFrame_.clear();
     Node::FlushDestroyed();
     lastBusy_ = Busy();
+
+    lastWork_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
+    ++framesThisSecond_;
+    if (t.unscaledTime - secondStart_ >= 1 - kTimeEpsilon) {
+        fps_ = framesThisSecond_;
+        framesThisSecond_ = 0;
+        secondStart_ = t.unscaledTime;
+    }
+}
+
+std::optional<Vec2> App::MeasureText(std::string_view text, const TextPart& style, float maxWidth) const {
+    if (!renderer_) return std::nullopt;
+    float k = viewport_.scale;
+    Vec2 px =
+        renderer_->MeasureText(text, style.font, style.size * k, style.bold, maxWidth > 0 ? maxWidth * k : 0);
+    return px / k;
+}
+
+App::CallbackId App::AddOverlay(std::function<void()> draw) {
+    CallbackId id = nextId_++;
+    overlays_.push_back({id, std::move(draw)});
+    needsRedraw_ = true;
+    return id;
+}
+
+void App::RemoveOverlay(CallbackId id) {
+    std::erase_if(overlays_, [id](const Overlay& o) { return o.id == id; });
+    needsRedraw_ = true;
 }
 
 void App::ReloadPictures() {
@@ -226,16 +256,20 @@ void App::Render() {
     if (!renderer_) return;
     std::swap(previousDrawList_, drawList_);
     drawList_.Build(*root_, viewport_, renderer_, &sprites_);
-    if (!needsRedraw_ && drawList_.SameAs(previousDrawList_)) return;  // the picture did not change
+    if (!needsRedraw_ && overlays_.empty() && drawList_.SameAs(previousDrawList_)) return;  // unchanged
     needsRedraw_ = false;
     renderer_->BeginFrame(viewport_, options_.clearColor);
     drawList_.Submit(*renderer_);
+    for (std::size_t i = 0; i < overlays_.size(); ++i) {
+        auto draw = overlays_[i].draw;
+        if (draw) Guarded("overlay", draw);
+    }
     renderer_->EndFrame();
     ++framesRendered_;
 }
 
 bool App::Busy() const {
-    if (!queue_.empty() || pointer_.IsPressed() || Tweens::Count() > 0) return true;
+    if (!queue_.empty() || pointer_.IsPressed() || !overlays_.empty() || Tweens::Count() > 0) return true;
     {
         std::lock_guard lock(postedMutex_);
         if (!posted_.empty()) return true;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -120,11 +121,24 @@ class App {
     bool Focused() const { return focused_; }
     bool Paused() const { return paused_; }
 
+    // --- Drawing helpers ------------------------------------------------------------------------------
+    // Size in scene units of a text drawn with a style (maxWidth > 0 wraps at that width in scene units).
+    // Absent without a renderer.
+    std::optional<Vec2> MeasureText(std::string_view text, const TextPart& style, float maxWidth = 0) const;
+    // Drawn after the scene and before the frame is shown (the debug menu). While an overlay is set every
+    // frame is drawn, changed or not.
+    CallbackId AddOverlay(std::function<void()> draw);
+    void RemoveOverlay(CallbackId id);
+
     // --- Statistics -----------------------------------------------------------------------------------
     std::uint64_t FramesRendered() const { return framesRendered_; }
     std::uint64_t FramesRun() const { return CurrentTime().frame; }
     // Whether the last frame had anything moving (tweens, per-frame waits, a held pointer).
     bool LastFrameBusy() const { return lastBusy_; }
+    // Real seconds the last frame's work took (logic and drawing, without the wait for the next frame).
+    double LastFrameWorkSeconds() const { return lastWork_; }
+    // Frames run during the last full second of unscaled time.
+    int FramesPerSecond() const { return fps_; }
 
   private:
     void HandleEvent(const InputEvent& event);
@@ -175,6 +189,15 @@ class App {
     bool needsRedraw_ = true;
     bool lastBusy_ = false;
     std::uint64_t framesRendered_ = 0;
+    double lastWork_ = 0;
+    int fps_ = 0;
+    int framesThisSecond_ = 0;
+    double secondStart_ = 0;
+    struct Overlay {
+        CallbackId id;
+        std::function<void()> draw;
+    };
+    std::vector<Overlay> overlays_;
     App* previous_ = nullptr;
 };
 

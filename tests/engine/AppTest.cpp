@@ -256,3 +256,36 @@ TEST(AppTest, ActionsPostedFromOtherThreadsRunOnTheMainThreadInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppTest, OverlaysDrawEveryFrameAndTextIsMeasuredInSceneUnits) {
+    EngineTest::RecordingRenderer renderer;
+    App::Options options;
+    options.renderer = &renderer;
+    options.windowWidth = 540;  // half scale
+    options.windowHeight = 1200;
+    App app(std::move(options));
+    int overlayFrames = 0;
+    auto id = app.AddOverlay([&] { ++overlayFrames; });
+    app.RunFor(0.5);
+    EXPECT_EQ(overlayFrames, 60);
+    EXPECT_EQ(renderer.frames, 60);
+    EXPECT_TRUE(app.LastFrameBusy());
+    app.RemoveOverlay(id);
+    app.RunFor(0.5);
+    EXPECT_EQ(overlayFrames, 60);
+    EXPECT_LE(renderer.frames, 61);
+    EXPECT_EQ(app.FramesPerSecond(), 120);
+
+    TextPart style;
+    style.size = 40;
+    auto size = app.MeasureText("abcd", style);  // the test renderer: half a glyph height per letter
+    ASSERT_TRUE(size.has_value());
+    EXPECT_NEAR(size->x, 80, 1e-4);
+    EXPECT_NEAR(size->y, 40, 1e-4);
+    App headless;
+    EXPECT_FALSE(headless.MeasureText("abcd", style).has_value());
+}
+
+}  // namespace
