@@ -113,10 +113,13 @@ class MixerDevice final : public AudioDevice {
         generation_.assign(kChannels, 0);
     }
     ~MixerDevice() override {
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
+        // When SDL has already been shut down (the end of the program) there is nothing left to close.
+        if (SDL_WasInit(SDL_INIT_AUDIO)) {
+            Mix_HaltChannel(-1);
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     std::shared_ptr<AudioClip> Load(const std::string& name, const std::vector<uint8_t>& bytes) override {
@@ -151,7 +154,7 @@ class MixerDevice final : public AudioDevice {
             return Play(clip, loop, volume);
         }
         if (size_t(channel) >= generation_.size()) generation_.resize(size_t(channel) + 1, 0);
-        ++generation_[channel];
+        generation_[channel] = (generation_[channel] + 1) & 0x7ffff;  // stays a positive id
         Mix_Volume(channel, ToMixer(volume));
         return channel + (generation_[channel] << 12);
     }
