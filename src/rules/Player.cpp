@@ -130,6 +130,19 @@ void Player::OrderCards(bool dealing, bool sortDesc) {
     if (TableObserver* o = ObserverOf(*this)) o->OnCardsOrdered(*this, dealing);
 }
 
+std::vector<int> Player::AvailableSuits() const {
+    if (!HandPokers || _match == nullptr) return {};
+    const Player* starter = _match->GetTrickStarter();
+    const bool isStarter = starter == nullptr || starter == this;
+    const int trickSuit = starter != nullptr ? Poker::GetSuit(starter->TableCard) : 1;
+    return HandPokers->GetAvailableSuits(isStarter, trickSuit, _match->SpadesBroken).ToVector();
+}
+
+std::vector<Poker*> Player::ToggleAvailableSuit(bool forceUnavailable) {
+    if (!HandPokers) return {};
+    return HandPokers->ToggleAvailableSuit(forceUnavailable ? std::vector<int>{} : AvailableSuits());
+}
+
 void Player::ApplyBid(int bid) {
     RoundBid = bid;
     if (RoundBid == 0) {

@@ -83,6 +83,13 @@ class Player {
     // TableCard >= 0 and no table object: a face-up, unclickable table object is made.
     void OrderCards(bool dealing, bool sortDesc);
 
+    // The legal-play rule for this seat now: the suits it may play (leading: no spades while they are not
+    // broken unless it holds only spades; following: the led suit when held, else any suit).
+    std::vector<int> AvailableSuits() const;
+    // Marks the seat's card objects playable (Clickable) by that rule, or none with forceUnavailable;
+    // returns the playable cards in the hand's visit order.
+    std::vector<Poker*> ToggleAvailableSuit(bool forceUnavailable);
+
     // The seat's bid (a computer seat's advice or the human's choice): RoundBid, HaveBid, the team's bid,
     // the nil counters of the match, State = WaitPlayTrick.
     void ApplyBid(int bid);

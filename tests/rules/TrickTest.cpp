@@ -38,6 +38,25 @@ TEST_F(TrickTest, LegalSuitsForLeaderAndFollower) {
               (std::vector<int>{1}));
 }
 
+TEST_F(TrickTest, SeatsMarkTheirPlayableCards) {
+    GiveHand(0, {C(2, 5), C(1, 3), C(3, 7)});
+    GiveHand(1, {C(3, 9), C(1, 4)});
+    GiveHand(2, {C(2, 9), C(1, 8)});
+    Player* me = match->Players[0];
+    EXPECT_EQ(me->AvailableSuits(), (std::vector<int>{3, 2}));  // leading, spades not broken
+    auto playable = me->ToggleAvailableSuit(false);
+    EXPECT_EQ(playable.size(), 2u);
+    EXPECT_FALSE(CardOf(0, C(1, 3))->Clickable);
+    EXPECT_TRUE(CardOf(0, C(2, 5))->Clickable);
+    EXPECT_TRUE(me->ToggleAvailableSuit(true).empty());
+    EXPECT_FALSE(CardOf(0, C(2, 5))->Clickable);
+
+    match->OpenTrickIfNeeded();
+    Play(0, C(3, 7));
+    EXPECT_EQ(match->Players[1]->AvailableSuits(), (std::vector<int>{3}));     // follows clubs
+    EXPECT_EQ(match->Players[2]->AvailableSuits(), (std::vector<int>{2, 1}));  // void: anything, spades too
+}
+
 TEST_F(TrickTest, PlayingRecordsWinnerVoidsRemainingCardsAndTheTrickRecord) {
     GiveHand(0, {C(3, 5), C(3, 9)});
     GiveHand(1, {C(4, 13), C(4, 2)});
