@@ -242,6 +242,21 @@ TEST_F(SdlRendererTest, MirroredAndTurnedPicturesKeepTheirOrientation) {
     // The software renderer copies straight pictures and fills turned ones itself.
     EXPECT_EQ(renderer->Stats().rectDraws, 1);
     EXPECT_EQ(renderer->Stats().turnedDraws, 2);
+
+    // A frame of an atlas never shows its neighbour: the red half turned 30 degrees has no blue edge.
+    auto edge = Frame([&] {
+        QuadCommand q = Solid({}, Color::White());
+        q.texture = t;
+        q.source = {0, 0, 4, 4};
+        const Vec2 centre{100, 100}, ex{0.866f * 40, 0.5f * 40}, ey{-0.5f * 40, 0.866f * 40};
+        q.corners[0] = centre - ex - ey;
+        q.corners[1] = centre + ex - ey;
+        q.corners[2] = centre + ex + ey;
+        q.corners[3] = centre - ex + ey;
+        renderer->DrawQuad(q);
+    });
+    EXPECT_GT(Ink(edge.get(), {40, 40, 120, 120}, [](Rgba c) { return c.r > 200; }), 5000);
+    EXPECT_EQ(Ink(edge.get(), {40, 40, 120, 120}, [](Rgba c) { return c.b > 8; }), 0);
 }
 
 TEST_F(SdlRendererTest, NonFiniteCornersAreDropped) {

@@ -56,8 +56,8 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
 
     const bool keepAlpha = target->format->format == SDL_PIXELFORMAT_ARGB8888;
     const bool plainModulate = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
-    const float minTexX = static_cast<float>(sx0), maxTexX = static_cast<float>(sx1);
-    const float minTexY = static_cast<float>(sy0), maxTexY = static_cast<float>(sy1);
+    const std::int64_t minTexX = std::int64_t{sx0} << 16, maxTexX = std::int64_t{sx1} << 16;
+    const std::int64_t minTexY = std::int64_t{sy0} << 16, maxTexY = std::int64_t{sy1} << 16;
     const std::uint32_t mr = mod.r, mg = mod.g, mb = mod.b, ma = mod.a;
     const auto* srcBase = static_cast<const std::uint8_t*>(source->pixels);
     const int srcPitch = source->pitch;
@@ -85,19 +85,21 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
         int xEnd = std::min(clipX1, static_cast<int>(std::ceil(hi - 0.5f)));
         if (xStart >= xEnd) continue;
         auto* row = reinterpret_cast<std::uint32_t*>(dstBase + y * target->pitch);
-        // Texel coordinates move by a constant step along the row.
+        // Texel coordinates move by a constant step along the row (16.16 fixed point).
         const float startX = xStart + 0.5f;
-        float tx = sourceRect.x + (a * startX + b * py + e) * sourceRect.w - 0.5f;
-        float ty = sourceRect.y + (f * startX + g * py + h) * sourceRect.h - 0.5f;
-        const float stepX = a * sourceRect.w, stepY = f * sourceRect.h;
+        const float tx0 = sourceRect.x + (a * startX + b * py + e) * sourceRect.w - 0.5f;
+        const float ty0 = sourceRect.y + (f * startX + g * py + h) * sourceRect.h - 0.5f;
+        std::int64_t tx = static_cast<std::int64_t>(tx0 * 65536.0f),
+                     ty = static_cast<std::int64_t>(ty0 * 65536.0f);
+        const std::int64_t stepX = static_cast<std::int64_t>(a * sourceRect.w * 65536.0f);
+        const std::int64_t stepY = static_cast<std::int64_t>(f * sourceRect.h * 65536.0f);
         for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
             // Bilinear sample at the texel grid (centres at +0.5), clamped to the source rectangle.
-            const float fx = std::clamp(tx, minTexX, maxTexX);
-            const float fy = std::clamp(ty, minTexY, maxTexY);
-            const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+            const std::int64_t fx = std::clamp(tx, minTexX, maxTexX), fy = std::clamp(ty, minTexY, maxTexY);
+            const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
             const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
-            const std::uint32_t wx = static_cast<std::uint32_t>((fx - ix) * 256.0f);
-            const std::uint32_t wy = static_cast<std::uint32_t>((fy - iy) * 256.0f);
+            const std::uint32_t wx = static_cast<std::uint32_t>((fx >> 8) & 0xff);
+            const std::uint32_t wy = static_cast<std::uint32_t>((fy >> 8) & 0xff);
             const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
             const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
             const std::uint32_t t00 = r0[ix], t10 = r0[ix1], t01 = r1[ix], t11 = r1[ix1];
