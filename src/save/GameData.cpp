@@ -34,6 +34,7 @@ struct Globals {
     std::function<void()> remoteDownloadStarter;
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
+    std::function<std::optional<std::string>(const std::string&)> textAssets;
 };
 Globals& G() {
     static Globals g;
@@ -81,6 +82,10 @@ class GameDataSettings : public MatchSettings {
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
+    std::optional<std::string> LoadTextAsset(const std::string& address) const override {
+        if (G().textAssets) return G().textAssets(address);
+        return std::nullopt;
+    }
     void OnTeamMatchOver(TeamMatch& match, bool won) override {
         GameData::Get().RecordMatchResult(match, won);
     }

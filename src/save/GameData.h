@@ -176,6 +176,8 @@ class GameData {
     static void SetRemoteDownloadStarter(std::function<void()> starter);
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
+    // The content loader's text assets by address (tutorial deal files); absent until content exists.
+    static void SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader);
     // Deal text held by the debug tool (every new round is dealt from it); empty for none.
     static void SetDebugDealText(std::string text);
     // Converts unix seconds to ticks.

@@ -452,3 +452,37 @@ TEST_F(SaveFailureTest, AFailedWriteIsLoggedAndTheStoreKeepsThePreviousDocument)
 }
 
 }  // namespace
+
+#include "rules/MatchSettings.h"
+
+namespace {
+
+class SettingsViewTest : public SaveTest::SaveFixture {};
+
+TEST_F(SettingsViewTest, TheRulesReadTheSettingsOfTheDocument) {
+    GameData& d = GameData::Get();
+    d.MatchPoint = 500;
+    d.Sandbag = true;
+    d.MercyScore = -200;
+    auto* m = d.GetTeamGame(true)->GetMatch();
+    m->NewMatch();
+    EXPECT_EQ(m->NilScore, 50);  // the tutorial has been neither played nor skipped
+    EXPECT_TRUE(Spades::Data::MatchSettings::Current().PlayTeamModeTutorial());
+    d.SkipTeamGameTutorial();
+    m = d.GetTeamGame(true)->GetMatch();
+    m->NewMatch();
+    EXPECT_EQ(m->MatchPoint, 500);
+    EXPECT_EQ(m->NilScore, 100);
+    EXPECT_TRUE(m->SandbagEnabled);
+    EXPECT_EQ(m->MercyScore, -200);
+    EXPECT_FALSE(Spades::Data::MatchSettings::Current().PlayTeamModeTutorial());
+    GameData::SetTextAssetLoader([](const std::string& address) -> std::optional<std::string> {
+        if (address == "TutorialRounds/001.txt") return std::string("deal");
+        return std::nullopt;
+    });
+    EXPECT_EQ(Spades::Data::MatchSettings::Current().LoadTextAsset("TutorialRounds/001.txt"), "deal");
+    EXPECT_EQ(Spades::Data::MatchSettings::Current().LoadTextAsset("none"), std::nullopt);
+    GameData::SetTextAssetLoader(nullptr);
+}
+
+}  // namespace
