@@ -1,0 +1,130 @@
+// Pictures of the loading screen with a confirmation popup over it, drawn through SDL's offscreen driver
+// and software renderer, in English and in Simplified Chinese. The PNGs are written to
+// <build>/screenshots/ for a person to look at; the test checks what can be checked by pixel: the dim
+// layer darkens the screen around the popup, and the popup's panel is drawn over it.
+#include <gmock/gmock.h>
+
+#include <SDL_image.h>
+
+#include "GameFixture.h"
+#include "content/localization/LanguageConfig.h"
+#include "engine/sdl/Screenshot.h"
+#include "engine/sdl/SdlWindow.h"
+
+namespace AppTest {
+namespace {
+
+// A confirmation as the menu will show it (the real dialog comes with the dialogs of the menu).
+constexpr const char* kPopupLayout = R"({
+  "name": "ConfirmPreview", "position": [0, -150], "size": [900, 700], "components": [{"type": "BaseScene"}],
+  "children": [
+    {"name": "Panel", "anchor": "stretch", "image": {"sprite": "CommonAtlas[dialog_panel]", "border": [70, 70, 70, 70]}},
+    {"name": "Title", "anchor": "top", "position": [0, -100], "size": [760, 110],
+     "text": {"key": "winning_score", "size": 72, "bold": true, "color": "#5A3A1A"}},
+    {"name": "Text", "anchor": "center", "position": [0, 10], "size": [740, 250],
+     "text": {"key": "until_next_take_effect", "size": 50, "color": "#3A2A1A"}},
+    {"name": "NewGame", "anchor": "bottom", "position": [-205, 110], "size": [370, 130], "button": true,
+     "image": {"sprite": "CommonAtlas[btn_green]", "border": [44, 40, 44, 48]},
+     "children": [{"name": "Label", "anchor": "stretch", "text": {"key": "new_game", "size": 46, "bold": true}}]},
+    {"name": "Continue", "anchor": "bottom", "position": [205, 110], "size": [370, 130], "button": true,
+     "image": {"sprite": "CommonAtlas[btn_blue]", "border": [44, 40, 44, 48]},
+     "components": [{"type": "EscapeButtonControler"}],
+     "children": [{"name": "Label", "anchor": "stretch", "text": {"key": "continue_playing", "size": 46, "bold": true}}]}
+  ]})";
+
+class ScreenshotTest : public GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        std::string error;
+        if (!Engine::StartSdlVideo("offscreen", &error)) GTEST_SKIP() << "no offscreen video: " << error;
+        // The build's content plus the preview popup.
+        content_ = FreshFolder("shot-content");
+        fs::copy(fs::path(SPADES_BINARY_DIR) / "assets", content_,
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
+        WriteFile(content_ / "Layouts/ConfirmPreview.layout", kPopupLayout);
+        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
+        Engine::SdlWindow::Options wo;
+        wo.width = 540;
+        wo.height = 1200;
+        wo.software = true;
+        wo.vsync = false;
+        wo.highDpi = false;
+        wo.hidden = true;
+        window_ = Engine::SdlWindow::Create(wo, &error);
+        if (!window_) GTEST_SKIP() << "no offscreen window: " << error;
+        Engine::App::Options ao;
+        ao.renderer = &window_->Renderer();
+        ao.windowWidth = window_->PixelWidth();
+        ao.windowHeight = window_->PixelHeight();
+        engine_.reset();
+        engine_ = std::make_unique<Engine::App>(std::move(ao));
+        outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
+        fs::create_directories(outDir_);
+    }
+    void TearDown() override {
+        GameFixture::TearDown();  // the root and the app go before their window
+        window_.reset();
+        std::error_code ec;
+        fs::remove_all(content_, ec);
+    }
+
+    // RGBA of a pixel of a written PNG.
+    static std::array<int, 3> PixelOf(const fs::path& png, int x, int y) {
+        SDL_Surface* loaded = IMG_Load(png.string().c_str());
+        if (!loaded) return {-1, -1, -1};
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+        std::array<int, 3> rgb{p[0], p[1], p[2]};
+        SDL_FreeSurface(s);
+        return rgb;
+    }
+    static int Brightness(const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; }
+
+    // The loading screen alone, then with the popup over it; returns the two picture paths.
+    std::pair<fs::path, fs::path> Shoot(const std::string& language, const std::string& stem) {
+        Quillmere::Localization::LanguageConfig::SelectLanguage(language);
+        Start();
+        Run(0.2);
+        fs::path alone = outDir_ / (stem + "_loading.png");
+        fs::path popup = outDir_ / (stem + "_popup.png");
+        std::string error;
+        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window_->Renderer(), alone.string(), &error)) << error;
+        BaseScene* dialog =
+            MySceneManager::GetDefault().Popup("Layouts/ConfirmPreview", SceneEffects::ScaleIn());
+        EXPECT_NE(dialog, nullptr);
+        Run(0.5);
+        EXPECT_EQ(dialog->SceneState, SceneStates::Opened);
+        EXPECT_EQ(scenesDim(), 3060);
+        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window_->Renderer(), popup.string(), &error)) << error;
+        return {alone, popup};
+    }
+    int scenesDim() { return game_->Scenes().Background().Layer(); }
+
+    void CheckDimmed(const std::pair<fs::path, fs::path>& shots) {
+        // A corner far from the popup: 67 % darker (within rounding); the popup's panel is light.
+        int before = Brightness(PixelOf(shots.first, 20, 20));
+        int after = Brightness(PixelOf(shots.second, 20, 20));
+        ASSERT_GT(before, 0);
+        EXPECT_NEAR(after, before * 0.33, before * 0.05 + 3);
+        int panel =
+            Brightness(PixelOf(shots.second, 270, 600 + 75 + 100));  // below the text, above the buttons
+        EXPECT_GT(panel, 500);
+    }
+
+    fs::path content_, outDir_;
+    std::unique_ptr<Engine::SdlWindow> window_;
+};
+
+TEST_F(ScreenshotTest, PopupOverTheLoadingScreenInEnglish) {
+    // (LoadingScene stays: no play screen is part of this build yet.)
+    CheckDimmed(Shoot("English", "app_en"));
+}
+
+TEST_F(ScreenshotTest, PopupOverTheLoadingScreenInChinese) {
+    CheckDimmed(Shoot("简体中文", "app_zh"));
+}
+
+}  // namespace
+}  // namespace AppTest
