@@ -105,6 +105,10 @@ void GameData::SetDebugDealText(std::string text) {
     G().debugDealText = std::move(text);
 }
 
+void GameData::SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader) {
+    G().textAssets = std::move(loader);
+}
+
 GameData::GameData() = default;
 GameData::~GameData() = default;
 
