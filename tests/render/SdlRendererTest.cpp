@@ -206,6 +206,23 @@ TEST_F(SdlRendererTest, TextTexturesAreCachedAcrossColoursAndFrames) {
     EXPECT_EQ(renderer->TextCacheEntries(), 2u);
 }
 
+TEST_F(SdlRendererTest, TextCacheForgetsTheLongestUnusedTextsPastItsBudget) {
+    renderer->SetTextCacheBudget(64 * 1024);
+    const Rect box{0, 0, 200, 40};
+    Frame([&] {
+        for (int i = 0; i < 30; ++i)
+            renderer->DrawText(TextIn(box, "Round " + std::to_string(i), 24, Color::White()));
+    });
+    EXPECT_GT(renderer->TextCacheBytes(), 64u * 1024);  // the frame's own texts are never dropped
+    Frame([&] { renderer->DrawText(TextIn(box, "Round 29", 24, Color::White())); });
+    EXPECT_LE(renderer->TextCacheBytes(), 64u * 1024);
+    EXPECT_LT(renderer->TextCacheEntries(), 30u);
+    Frame([&] { renderer->DrawText(TextIn(box, "Round 29", 24, Color::White())); });
+    EXPECT_EQ(renderer->Stats().textRenders, 0);  // the text in use stayed
+    Frame([&] { renderer->DrawText(TextIn(box, "Round 0", 24, Color::White())); });
+    EXPECT_EQ(renderer->Stats().textRenders, 1);  // an old one is shaped again
+}
+
 TEST_F(SdlRendererTest, MirroredAndTurnedPicturesKeepTheirOrientation) {
     const TextureInfo t = renderer->GetTexture("two", [] { return std::optional(TwoColourPng(8, 4)); });
     ASSERT_TRUE(t.Valid());

@@ -384,14 +384,14 @@ void SdlRenderer::ClearTextures() {
 }
 
 void SdlRenderer::TrimTextCache() {
-    if (textCacheBytes_ <= kTextCacheBytes) return;
+    if (textCacheBytes_ <= textCacheBudget_) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     byAge.reserve(textCache_.size());
     for (const auto& [key, entry] : textCache_)
         if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [frame, key] : byAge) {
-        if (textCacheBytes_ <= kTextCacheBytes * 3 / 4) break;
+        if (textCacheBytes_ <= textCacheBudget_ * 3 / 4) break;
         auto it = textCache_.find(key);
         textCacheBytes_ -= it->second.bytes;
         Release(it->second.textureId);

@@ -7,8 +7,8 @@
 // rectangle copies and fills instead (its blitters are several times faster than its triangle filler),
 // and turned quads are filled straight into the target picture by SoftwareRaster. Texts are shaped by the
 // TextEngine, turned into white textures once per (text, font, pixel size, weight, wrap width, alignment) and
-// tinted with the command's colour, so colour and opacity tweens reuse the same texture. The text cache is
-// trimmed by age once it holds more than kTextCacheBytes.
+// tinted with the command's colour, so colour and opacity tweens reuse the same texture. Once the text cache
+// holds more than its budget, the texts not drawn for longest go first (never those of the present frame).
 //
 // Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
 // presented) into a surface that TakeCapture() hands out.
@@ -76,6 +76,8 @@ class SdlRenderer final : public Renderer {
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
+    // The size the text cache is trimmed to (kTextCacheBytes unless set).
+    void SetTextCacheBudget(std::size_t bytes) { textCacheBudget_ = bytes; }
     std::size_t TextCacheBytes() const { return textCacheBytes_; }
     TextEngine& Text() { return text_; }
 
@@ -121,6 +123,7 @@ class SdlRenderer final : public Renderer {
 
     std::unordered_map<std::string, TextEntry> textCache_;
     std::size_t textCacheBytes_ = 0;
+    std::size_t textCacheBudget_ = kTextCacheBytes;
 
     // The batch being collected.
     std::vector<SDL_Vertex> vertices_;
