@@ -172,7 +172,8 @@ class GameData {
     static void RemoveStyleObserver(StyleObserver* observer);
     // The theme event's card-face name and picture set (theme events; empty when none).
     static void SetThemeEventCardFace(std::string faceName, std::string atlasAddress);
-    // Started five seconds after the tutorial is skipped (remote content; absent until it exists).
+    // Called when the tutorial is skipped: the remote-content layer starts its download five seconds later
+    // (it schedules the delay itself). Absent until that layer exists.
     static void SetRemoteDownloadStarter(std::function<void()> starter);
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
