@@ -138,6 +138,7 @@ void HeadlessMatch::WaitBidStep(bool restore) {
     if (someoneToBid) {
         for (Player* p : match_.AllPlayers()) {
             if (p->State < PlayerState::WaitPlayTrick) MakeBid(*p);
+            if (stop_) return;  // stopped during the bidding, as when the game is interrupted
         }
         match_.CompleteBid();
     }

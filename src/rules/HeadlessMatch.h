@@ -11,8 +11,8 @@
 // driver writes the document after every trick that leaves cards in the hands; OnRoundEnded and
 // OnMatchEnded are the round-end and match-end writes (the round's result record is passed). Any
 // listener may call RequestStop() (e.g. after K tricks); the driver then returns Stopped at the end of
-// the current step (or right after the card being played, when asked from OnPlay), with the match in the
-// state it would be saved in.
+// the current step (or right after the bid or the card being played, when asked from OnBid or OnPlay),
+// with the match in the state it would be saved in.
 //
 // A match loaded from the saved state is resumed with Restore() (the resume steps of the play screen:
 // seats bound, links, card objects from HandCards, winning card recomputed, seat states repaired) and then

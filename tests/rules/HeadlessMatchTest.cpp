@@ -17,6 +17,8 @@ class Checker : public MatchDriverListener {
     int bidsInRound = 0;
     int stopAfterTricks = -1;  // RequestStop once this many tricks are done
     int stopAtPlay = -1;       // RequestStop after this many plays
+    int stopAtBid = -1;        // RequestStop after this many bids
+    int bidsMade = 0;
     int plays = 0;
     int ledSuit = 0;
     int playsInTrick = 0;
@@ -55,6 +57,7 @@ class Checker : public MatchDriverListener {
             EXPECT_GE(bid, 1);
         }
         log << "bid " << seat.PlayerIndex << " " << bid << "\n";
+        if (++bidsMade == stopAtBid) d.RequestStop();
     }
 
     void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
@@ -290,6 +293,7 @@ TEST_F(HeadlessMatchTest, ResumingAfterASaveEndsTheMatchAsIfUninterrupted) {
         const char* where;
         int afterTricks = -1, atPlay = -1;
         bool atRoundEnd = false;
+        int atBid = -1;
     };
     const Stop stops[] = {
         {"after trick 5", 5},
@@ -297,6 +301,8 @@ TEST_F(HeadlessMatchTest, ResumingAfterASaveEndsTheMatchAsIfUninterrupted) {
         {"at the first round end", -1, -1, true},
         {"in the middle of trick 2 (two cards down)", -1, 6},
         {"in the middle of trick 16 (three cards down)", -1, 63},
+        {"during the first bidding (two bids made)", -1, -1, false, 2},
+        {"during the second round's bidding (three bids made)", -1, -1, false, 7},
     };
     for (const Stop& stop : stops) {
         match = std::make_unique<TeamMatch>();
@@ -304,6 +310,7 @@ TEST_F(HeadlessMatchTest, ResumingAfterASaveEndsTheMatchAsIfUninterrupted) {
         checker.stopAfterTricks = stop.afterTricks;
         checker.stopAtPlay = stop.atPlay;
         checker.stopAtRoundEnd = stop.atRoundEnd;
+        checker.stopAtBid = stop.atBid;
         EXPECT_EQ(PlayInterrupted(21, checker), expected) << stop.where;
     }
 }
