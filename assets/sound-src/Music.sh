@@ -1,6 +1,6 @@
 # The table's music: a gentle, unhurried loop of soft plucked arpeggios over a warm pad and a quiet bass,
-# eight bars at 72 beats a minute. The reverb tail of the last bar is folded back onto the first, so the
-# loop joins without a gap.
+# eight bars at 72 beats a minute (Cmaj7 Am7 Dm7 G7 Cmaj7 Am7 Fmaj7 G), kept some 5 dB under the sound
+# effects. The reverb tail of the last bar is folded back onto the first, so the loop joins without a gap.
 . "$(dirname "$0")/lib.sh"
 BEAT=0.8333
 BAR=3.3333
@@ -59,4 +59,4 @@ LOOP=$(echo "$bar $BAR" | awk '{printf "%.4f", $1 * $2}')
 "$SOX" -q "$TMP/wet.wav" $F "$TMP/body.wav" trim 0 "$LOOP"
 "$SOX" -q "$TMP/wet.wav" $F "$TMP/tail.wav" trim "$LOOP"
 "$SOX" -q -m -v 1 "$TMP/body.wav" -v 1 "$TMP/tail.wav" $F "$TMP/loop.wav"
-finish loop -8 0.005 0.005
+finish loop -13 0.005 0.005
