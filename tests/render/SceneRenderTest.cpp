@@ -150,3 +150,43 @@ TEST(SceneRender, SoftwareScreenshotShowsTheScene) {
     const RectI zhBox{int(zhTl.x), int(zhTl.y), int(zhBr.x - zhTl.x), int(zhBr.y - zhTl.y)};
     EXPECT_GT(CountInk(shot.get(), zhBox, [](Rgba c) { return c.r > 200 && c.g > 200 && c.b > 200; }), 150);
 }
+
+TEST(SceneRender, NineSlicedPictureKeepsItsBordersWhenStretched) {
+    // A 30 x 30 frame: 10-pixel red border, blue middle.
+    const auto folder = std::filesystem::temp_directory_path() / ("spades_nine_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+        SDL_Rect middle{10, 10, 10, 10};
+        SDL_FillRect(s.get(), &middle, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+        ASSERT_TRUE(SavePng(s.get(), (folder / "frame.png").string()));
+    }
+    auto renderer = SdlRenderer::CreateOffscreen(kWidth, kHeight);
+    ASSERT_TRUE(renderer);
+    App::Options options;
+    options.renderer = renderer.get();
+    options.windowWidth = kWidth;
+    options.windowHeight = kHeight;
+    App app(std::move(options));
+    app.Sprites().SetResolver(SpriteCache::FileResolver(folder.string()));
+    Node& panel = app.Root().CreateChild("Panel");
+    panel.size = {800, 400};  // 200 x 100 pixels
+    ImagePart& image = panel.Image();
+    image.sprite = "frame.png";
+    image.borderLeft = image.borderRight = image.borderTop = image.borderBottom = 10;
+    image.borderScale = 4;  // 40 units = 10 pixels on screen
+    app.Step(1.0 / 120);
+    std::string error;
+    const std::string path = std::string(SPADES_BINARY_DIR) + "/render_nine_slice_test.png";
+    ASSERT_TRUE(WriteScreenshot(app, *renderer, path, &error)) << error;
+    SurfacePtr shot(IMG_Load(path.c_str()));
+    ASSERT_TRUE(shot);
+    // The panel spans pixels x 35..235, y 250..350.
+    EXPECT_TRUE(Near(PixelAt(shot.get(), 135, 300), 0, 0, 255));  // middle stretched
+    EXPECT_TRUE(Near(PixelAt(shot.get(), 215, 300), 0, 0, 255));  // 20 px from the right edge: middle
+    for (auto [x, y] : {std::pair{38, 253}, {135, 253}, {232, 300}, {135, 347}, {38, 300}})
+        EXPECT_TRUE(Near(PixelAt(shot.get(), x, y), 255, 0, 0)) << x << "," << y;  // borders keep 10 px
+    EXPECT_TRUE(Near(PixelAt(shot.get(), 30, 300), 0, 0, 0));                      // outside
+    std::filesystem::remove_all(folder);
+}
