@@ -376,7 +376,6 @@ TEST_F(AudioTest, BackgroundFadesInPausesResumesAndStops) {
 }
 
 TEST_F(AudioTest, MusicOffKeepsItRunningSilentlyAndIsStored) {
-    WriteSound("Music/Music.mp3", 0);  // replaced below by a real length
     fs::create_directories(dir_ / "content" / "Music");
     WriteSound("Music/Music.mp3", 3);
     auto& music = Spades::MusicManager::GetMusicManager();
