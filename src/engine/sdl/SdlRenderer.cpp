@@ -334,10 +334,10 @@ void SdlRenderer::Release(std::uint32_t id) {
 }
 
 TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) {
-    if (auto it = byKey_.find(key); it != byKey_.end()) {
+    // A key already made is the same texture (a key that failed before is tried again with these pixels).
+    if (auto it = byKey_.find(key); it != byKey_.end() && it->second != 0) {
         auto t = textures_.find(it->second);
-        if (t != textures_.end())
-            return {it->first.empty() ? 0 : it->second, t->second.width, t->second.height};
+        if (t != textures_.end()) return {it->second, t->second.width, t->second.height};
     }
     TextureInfo info;
     if (surface && renderer_) {

@@ -15,7 +15,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
