@@ -209,3 +209,101 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs spades-cli to its end and returns its standard output.
+std::string RunCli(const std::vector<std::string>& args, int& exitCode) {
+    std::string command = CliPath();
+    for (const auto& a : args) command += " '" + a + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int status = ::pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+struct StopCase {
+    const char* state;
+    MatchState saved;
+};
+
+TEST(SpadesCliDataDir, StopsInEveryStateAndTheNextRunFinishesTheMatch) {
+    ASSERT_TRUE(std::filesystem::exists(CliPath())) << CliPath();
+    const StopCase cases[] = {{"WaitBid", MatchState::WaitBid},     {"PlayTrick", MatchState::PlayTrick},
+                              {"TrickOver", MatchState::TrickOver}, {"TrickOverEmpty", MatchState::TrickOver},
+                              {"RoundOver", MatchState::RoundOver}, {"MatchOver", MatchState::MatchOver}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("spades-cli-stop-" + std::to_string(::getpid()) + "-" + c.state);
+        std::filesystem::remove_all(dir);
+        int code = -1;
+        RunCli({"play", "--data-dir", dir.string(), "--seed", "17", "--stop-after-tricks", "15", "--stop-in",
+                c.state},
+               code);
+        ASSERT_EQ(code, 0);
+        const std::string doc = RunCli({"doc", "--data-dir", dir.string()}, code);
+        ASSERT_EQ(code, 0);
+        auto j = Spades::Data::Document::Json::parse(doc);
+        const auto& match = j["game"]["match"];
+        EXPECT_EQ(match["State"].get<int>(), static_cast<int>(c.saved));
+        int onTable = 0;
+        size_t held = 0;
+        for (const auto& p : j["game"]["Players"]) {
+            onTable += p["TableCard"].get<int>() >= 0;
+            held += p["HandCards"].size();
+        }
+        const std::string state = c.state;
+        if (state == "PlayTrick") {
+            EXPECT_EQ(onTable, 2);
+        }
+        if (state == "TrickOverEmpty") {
+            EXPECT_EQ(held, 0u);
+        }
+        if (state == "TrickOver") {
+            EXPECT_GT(held, 0u);
+        }
+        if (std::string(c.state) == "WaitBid") {
+            int bids = 0;
+            for (const auto& p : j["game"]["Players"]) bids += p["HaveBid"].get<bool>();
+            EXPECT_EQ(bids, 2);
+        }
+        int figuresDummy = 0;
+        Figures figures;
+        EXPECT_GE(CheckFolder(dir, figures, figuresDummy), 0);
+
+        const std::string trace = RunCli({"play", "--data-dir", dir.string(), "--trace"}, code);
+        ASSERT_EQ(code, 0);
+        EXPECT_NE(trace.find("\"event\":\"match_over\""), std::string::npos);
+        if (c.saved != MatchState::MatchOver && c.saved != MatchState::RoundOver) {
+            EXPECT_NE(trace.find("\"resumed\":true"), std::string::npos);
+        }
+        const std::string stats = RunCli({"stats", "--data-dir", dir.string()}, code);
+        ASSERT_EQ(code, 0);
+        // Saved at match end, the next run plays a whole new match: two matches then.
+        const std::string played =
+            c.saved == MatchState::MatchOver ? "  Games played: 2\n" : "  Games played: 1\n";
+        const std::string normal = stats.substr(0, stats.find("\nHard\n"));
+        EXPECT_NE(normal.find(played), std::string::npos) << stats;
+        EXPECT_NE(stats.find("Hard\n  Games won: 0 (0.00%)\n  Games played: 0\n"), std::string::npos)
+            << stats;
+        EXPECT_EQ(CheckFolder(dir, figures, figuresDummy), static_cast<int>(MatchState::MatchOver));
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(SpadesCliDataDir, BadArgumentsAreRefused) {
+    int code = -1;
+    RunCli({"play", "--stop-after-tricks", "3"}, code);
+    EXPECT_EQ(code, 2);
+    RunCli({"doc", "--data-dir", "/nonexistent/spades"}, code);
+    EXPECT_EQ(code, 2);
+    RunCli({"play", "--data-dir", "/tmp/x", "--stop-in", "Nowhere"}, code);
+    EXPECT_EQ(code, 2);
+}
+
+}  // namespace
