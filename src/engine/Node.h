@@ -279,3 +279,10 @@ class Node {
 };
 
 }  // namespace Engine
+
+template <>
+struct std::hash<Engine::NodeHandle> {
+    std::size_t operator()(const Engine::NodeHandle& h) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(h.generation) << 32 | h.index);
+    }
+};

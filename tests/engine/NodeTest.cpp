@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "TestSupport.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -139,6 +141,8 @@ TEST(NodeTest, DestructionIsDeferredAndHandlesGoNull) {
         EXPECT_EQ(hc.Get(), nullptr);
         EXPECT_EQ(fresh.Handle().Get(), &fresh);
         EXPECT_EQ(NodeHandle{}.Get(), nullptr);
+        std::unordered_set<NodeHandle> seen{hp, hc, fresh.Handle()};
+        EXPECT_EQ(seen.size(), 3u);  // a reused slot is a different handle
     }
     EXPECT_EQ(Node::LiveCount(), before);
 }
