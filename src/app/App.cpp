@@ -162,6 +162,8 @@ std::unique_ptr<App> StartGame(Engine::App& engine, std::unique_ptr<DeviceSettin
 int RunGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device) {
     auto game = StartGame(engine, std::move(device));
     engine.Run();
+    // The loop also ends without a quit notification (RequestQuit): the exit step still runs, once.
+    game->Quitting();
     return 0;
 }
 

@@ -90,7 +90,8 @@ class App : public Quillmere::Program {
 // The entry point the `spades` executable calls: makes the root on the engine app and runs its start
 // steps (the loading screen is open when it returns). Keep the result alive while engine.Run() runs.
 std::unique_ptr<App> StartGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device = nullptr);
-// StartGame, then engine.Run() until the game quits. Returns the process exit code.
+// StartGame, then engine.Run() until the game quits, then the exit step (once, also when the loop was
+// ended by RequestQuit rather than a quit notification). Returns the process exit code.
 int RunGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device = nullptr);
 
 }  // namespace Spades

@@ -37,6 +37,22 @@ TEST_F(LoadingSceneTest, RunsItsStepsAndHandsOverToThePlayScreen) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(LoadingSceneTest, ARestartCancelsTheRemoteStartThatHasNotHappened) {
+    Spades::Data::GameData::Get().set_playTeamModeTutorial(false);
+    Spades::App& game = Start();
+    int remote = 0;
+    game.hooks.startRemoteContent = [&] { ++remote; };
+    Run(3);
+    EXPECT_TRUE(game.RemoteContentScheduled());
+    Spades::Data::GameData::Save();  // the restart reloads the stored document
+    game.RestartApplication();
+    EXPECT_FALSE(game.RemoteContentScheduled());
+    Run(3);
+    EXPECT_EQ(remote, 0);  // the first start was dropped; the new loading screen scheduled its own
+    Run(2.5);
+    EXPECT_EQ(remote, 1);
+}
+
 TEST_F(LoadingSceneTest, NoRemoteContentDuringTheTutorial) {
     auto& data = Spades::Data::GameData::Get();
     data.set_playTeamModeTutorial(true);

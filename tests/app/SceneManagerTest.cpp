@@ -467,6 +467,16 @@ TEST_F(SceneManagerTest, SecondSurfaceFollowsTheLayerValue) {
     EXPECT_TRUE(esc->BackgroundCanvasUI()->canvas->raycast);
 }
 
+TEST_F(SceneManagerTest, SafeAreaOffsetInSceneUnits) {
+    BaseScene* play = Default().Navigation("Layouts/Play");
+    EXPECT_FLOAT_EQ(play->SafeAreaAnchoredOffset(), 0.0f);
+    // A window with a 40-pixel notch at its top.
+    app_->SetWindowSize(540, 1200, Engine::RectI{0, 40, 540, 1160});
+    float expected = 40.0f / app_->GetViewport().scale;
+    EXPECT_GT(expected, 0.0f);
+    EXPECT_FLOAT_EQ(play->SafeAreaAnchoredOffset(), expected);
+}
+
 TEST_F(SceneManagerTest, StartRunsOnceAtTheFrameStepAndTimeSinceLoadAdvances) {
     BaseScene* play = Default().Navigation("Layouts/Play");
     EXPECT_DOUBLE_EQ(play->TimeSinceSceneLoad, 0.0);

@@ -33,11 +33,6 @@ Engine::Routine DelayTransitionRoutine(std::string address, TransitionScene::Ope
     co_await TransitionScene::Run(curtain->GetNodeHandle(), std::move(address), std::move(opener));
 }
 
-// Waits while the tween runs (or its node is gone).
-Engine::Routine WaitTween(Engine::Tween tween) {
-    co_await Engine::Until([tween] { return !tween.IsActive(); });
-}
-
 }  // namespace
 
 void TransitionScene::StartDelayTransition(const std::string& address, Opener opener) {
@@ -62,10 +57,13 @@ Engine::Routine TransitionScene::Run(Engine::NodeHandle curtain, std::string add
         return Engine::Tween::Fade(*bg, to, time);
     };
 
-    if (TransitionScene* scene = curtainScene()) co_await WaitTween(fadeBackground(0, 1, scene->scaleInTime));
+    // The fade lives in the routine's frame; the waits look at it by reference.
+    Engine::Tween fade;
+    if (TransitionScene* scene = curtainScene()) fade = fadeBackground(0, 1, scene->scaleInTime);
+    co_await Engine::Until([&fade] { return !fade.IsActive(); });
     if (opener) opener(address);
-    if (TransitionScene* scene = curtainScene())
-        co_await WaitTween(fadeBackground(1, 0, scene->scaleOutTime));
+    if (TransitionScene* scene = curtainScene()) fade = fadeBackground(1, 0, scene->scaleOutTime);
+    co_await Engine::Until([&fade] { return !fade.IsActive(); });
     if (TransitionScene* scene = curtainScene()) MySceneManager::GetFront().Close(scene);
     if ((background = BackgroundHelper::Instance())) {
         background->Show(BackgroundHelper::kDefaultGray, 0);
