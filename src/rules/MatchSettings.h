@@ -11,7 +11,7 @@
 //   Match::NewRound        PlayTeamModeTutorial (IsTutorialMatch), TutorialRound + LoadTextAsset
 //                          ("TutorialRounds/{0:000}.txt"), DebugDealText (the debug tool's pasted deal)
 //   TeamMatch::RoundOver   OnTeamMatchOver (statistics of the record chosen by the match's Mode)
-//   table / driver         BlindNil, SortCardsDesc
+//   driver / table         SortCardsDesc (Player::OrderCards of every seat), BlindNil (the bid dialog)
 #include <climits>
 #include <optional>
 #include <string>

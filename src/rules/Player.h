@@ -106,7 +106,8 @@ class Player {
     // The seat's own round figure; consumes MatchBag in threes (-30 each).
     int TotalRoundScore();
 
-    // Bid advice (computer players): the advised bid, maxBid = 13, specify = from a predetermined deal.
+    // Bid advice (computer players, defined in ai/BidAdvice.cpp): the advised bid, maxBid = 13,
+    // specify = the bid came from a predetermined deal.
     int HintBidV2(int& maxBid, bool& specify) const;
 
   private:
