@@ -219,6 +219,7 @@ TEST(PlayCommandTest, OneSeedOneRun) {
     const CliRun c = RunCli("play --seed 12 --matches 2 --trace");
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out, c.out);
+    EXPECT_EQ(RunCli("play --seed 11 --matches 20").out, RunCli("play --seed 11 --matches 20").out);
 }
 
 TEST(PlayCommandTest, SummaryWithoutTrace) {

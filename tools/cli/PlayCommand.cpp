@@ -1,7 +1,6 @@
 #include "PlayCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -228,14 +227,14 @@ class Printer : public MatchDriverListener {
         }
     }
 
-    void PrintTotals(double seconds) {
+    void PrintTotals() {
         if (trace_) return;
         const int played = won + lost;
         std::printf("Totals: %d matches, %d won, %d lost, %ld rounds", played, won, lost, rounds);
         if (played > 0)
             std::printf(", average score us %.1f them %.1f", static_cast<double>(usTotal) / played,
                         static_cast<double>(themTotal) / played);
-        std::printf("; %.3f s (%.0f matches/s)\n", seconds, seconds > 0 ? played / seconds : 0.0);
+        std::printf("\n");
     }
 
   private:
@@ -298,7 +297,6 @@ class PlayCommand : public Command {
                 });
         }
 
-        const auto start = std::chrono::steady_clock::now();
         int exitCode = kExitOk;
         for (int k = 1; k <= options_.matches; ++k) {
             printer.matchNumber = k;
@@ -321,14 +319,12 @@ class PlayCommand : public Command {
             session->StartNewMatch();
         }
         std::fflush(stdout);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::string error;
         if (!session->Finish(error)) {
             std::cerr << "spades-cli: " << error << std::endl;
             return kExitFailure;
         }
-        if (exitCode == kExitOk) printer.PrintTotals(seconds);
+        if (exitCode == kExitOk) printer.PrintTotals();
         std::fflush(stdout);
         return exitCode;
     }
