@@ -12,6 +12,12 @@
 namespace Engine {
 
 namespace {
+// Unique across apps, so that an id kept past its app never names another app's callback.
+std::uint64_t NextCallbackId() {
+    static std::uint64_t next = 1;
+    return next++;
+}
+
 App*& CurrentApp() {
     static App* app = nullptr;
     return app;
@@ -75,7 +81,7 @@ void App::SetWindowSize(int width, int height, std::optional<RectI> safeArea) {
 }
 
 App::CallbackId App::AddFrameCallback(std::function<void(const FrameTime&)> callback) {
-    CallbackId id = nextId_++;
+    CallbackId id = NextCallbackId();
     frameCallbacks_.push_back({id, std::move(callback)});
     return id;
 }
@@ -86,7 +92,7 @@ void App::RemoveFrameCallback(CallbackId id) {
 }
 
 App::CallbackId App::AddEventListener(std::function<void(const InputEvent&)> listener) {
-    CallbackId id = nextId_++;
+    CallbackId id = NextCallbackId();
     listeners_.push_back({id, std::move(listener)});
     return id;
 }
@@ -230,7 +236,7 @@ std::optional<Vec2> App::MeasureText(std::string_view text, const TextPart& styl
 }
 
 App::CallbackId App::AddOverlay(std::function<void()> draw) {
-    CallbackId id = nextId_++;
+    CallbackId id = NextCallbackId();
     overlays_.push_back({id, std::move(draw)});
     needsRedraw_ = true;
     return id;

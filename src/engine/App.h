@@ -177,7 +177,6 @@ class App {
     std::vector<Posted> posted_;   // filled from any thread
     std::vector<Posted> waiting_;  // main thread: delayed actions not yet due
     void RunPosted();
-    CallbackId nextId_ = 1;
     double startTime_ = 0;
     double lastFrameClock_ = 0;
     double timeScale_ = 1;

@@ -81,8 +81,14 @@ struct Hit {
 Hit HitTest(Node& root, Vec2 worldPoint);
 
 // The single pointer: a press captured by a button gets its drags and its release.
+// A press on a button without a drag handler (or on a disabled button, or a picture) that moves farther
+// than kDragThreshold hands the drag to the nearest interactable ancestor with a drag handler (a scroll
+// view): that ancestor gets onPress (at the press point), the drags and onRelease; the pressed button
+// gets its onRelease but no click.
 class PointerInput {
   public:
+    static constexpr float kDragThreshold = 20;  // scene units
+
     void Press(Node& root, Vec2 p);
     void Move(Vec2 p);
     void Release(Node& root, Vec2 p);
@@ -95,10 +101,16 @@ class PointerInput {
     // The button holding the press (null when none or destroyed).
     Node* Captured() const { return captured_.Get(); }
 
+    // The ancestor that took over the drag (null when none).
+    Node* DragHandler() const { return bubbled_.Get(); }
+
   private:
     bool pressed_ = false;
     Vec2 position_, pressPosition_;
     NodeHandle captured_;
+    NodeHandle pressTarget_;  // the node hit by the press (captured or not)
+    NodeHandle bubbled_;
+    bool bubbleSearched_ = false;
 };
 
 }  // namespace Engine

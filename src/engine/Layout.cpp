@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/Easing.h"
+#include "engine/ScrollView.h"
 #include "platform/Log.h"
 
 namespace Engine {
@@ -13,8 +14,12 @@ using nlohmann::json;
 
 namespace {
 
+void AddScrollView(Node& node, const json& props);
+
 std::map<std::string, ComponentFactory, std::less<>>& Factories() {
-    static std::map<std::string, ComponentFactory, std::less<>> factories;
+    static std::map<std::string, ComponentFactory, std::less<>> factories = {
+        {"ScrollView", AddScrollView},
+    };
     return factories;
 }
 
@@ -204,6 +209,35 @@ void ReadCanvas(Node& node, const json& v, const std::string& path) {
             c.raycast = ReadBool(value, path, "raycast");
         else
             Fail(path, "unknown canvas key '" + key + "'");
+    }
+}
+
+// {"type": "ScrollView", "horizontal": false, "vertical": true, "inertia": true, "elasticity": 0.1,
+//  "decelerationRate": 0.135, "enabled": true, "content": "Content"}
+void AddScrollView(Node& node, const json& props) {
+    auto& view = node.AddComponent<ScrollView>();
+    for (const auto& [key, value] : props.items()) {
+        if (key == "type") continue;
+        if (key == "horizontal" || key == "vertical" || key == "inertia" || key == "enabled") {
+            if (!value.is_boolean()) throw std::invalid_argument("'" + key + "' must be true or false");
+            bool b = value.get<bool>();
+            (key == "horizontal" ? view.horizontal
+             : key == "vertical" ? view.vertical
+             : key == "inertia"  ? view.inertia
+                                 : view.enabled) = b;
+        } else if (key == "elasticity" || key == "decelerationRate") {
+            if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > 10)
+                throw std::invalid_argument("'" + key + "' must be a number from 0 to 10");
+            (key == "elasticity" ? view.elasticity : view.decelerationRate) = value.get<float>();
+        } else if (key == "content") {
+            if (!value.is_string()) throw std::invalid_argument("'content' must be a child path");
+            // Resolved once the children exist (components are made after them).
+            Node* content = node.Find(value.get<std::string>());
+            if (!content) throw std::invalid_argument("no child '" + value.get<std::string>() + "'");
+            view.SetContent(*content);
+        } else {
+            throw std::invalid_argument("unknown key '" + key + "'");
+        }
     }
 }
 

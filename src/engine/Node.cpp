@@ -335,7 +335,9 @@ std::string Node::DisplayText() const {
 
 void Node::AttachComponent(std::unique_ptr<Component> component) {
     component->node_ = this;
+    Component* added = component.get();
     components_.push_back(std::move(component));
+    added->OnAttached();
 }
 
 void Node::RemoveComponent(Component* component) {

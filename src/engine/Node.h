@@ -108,6 +108,8 @@ class Component {
     virtual ~Component() = default;
     Node& GetNode() const { return *node_; }
     NodeHandle GetNodeHandle() const;
+    // Called once the component is attached to its node (GetNode() works from here on).
+    virtual void OnAttached() {}
     // A copy for Node::Clone; components that return null (the default) are not copied.
     virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
