@@ -125,8 +125,20 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
     Figures figures;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int campaign = 0;
-    // How long an uninterrupted run takes, so that kills land all over it.
-    double typicalRunMs = 400;
+    // How long one uninterrupted match takes, so that the kills land all over a run.
+    double typicalRunMs = 0;
+    {
+        const auto scratch = root / "baseline";
+        std::filesystem::create_directories(scratch);
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        waitpid(Start({CliPath(), "play", "--data-dir", scratch.string(), "--seed", "1"}), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        typicalRunMs =
+            1.1 *
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::filesystem::remove_all(scratch);
+    }
     while (std::chrono::steady_clock::now() < deadline) {
         const auto dir = root / std::to_string(campaign++);
         std::filesystem::create_directories(dir);
@@ -146,7 +158,6 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
                                          states[random() % 5]});
                 ++figures.stopRuns;
             }
-            const auto started = std::chrono::steady_clock::now();
             pid_t pid = Start(args);
             ASSERT_GT(pid, 0);
             ++figures.runs;
@@ -163,10 +174,6 @@ TEST(KillTest, SpadesCliSurvivesSigkillAtAnyInstant) {
                 finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
                 ASSERT_TRUE(WIFEXITED(status)) << "spades-cli died by itself";
                 ASSERT_EQ(WEXITSTATUS(status), 0) << "spades-cli failed in " << dir;
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                        .count();
-                typicalRunMs = 0.8 * typicalRunMs + 0.2 * ms;
                 ++figures.finishedRuns;
             }
             const bool exited = finished;
