@@ -13,6 +13,7 @@
 #include "content/LoaderHelper.h"
 #include "engine/App.h"
 #include "platform/DataFolder.h"
+#include "platform/PrefsStore.h"
 
 namespace AppTest {
 
@@ -70,6 +71,7 @@ class AppFixture : public ::testing::Test {
     void TearDown() override {
         scenes_.reset();
         app_.reset();
+        Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         std::error_code ec;

@@ -69,6 +69,7 @@ class GameFixture : public ::testing::Test {
         Spades::Data::GameData::SetStore(nullptr);
         Spades::MyLogger::Shutdown();
         store_.reset();
+        Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         std::error_code ec;
