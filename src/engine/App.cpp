@@ -197,9 +197,10 @@ void App::RunFrame() {
     for (const InputEvent& e : batch) HandleEvent(e);
     RunPosted();
 
-    // Routines → tweens → per-frame callbacks.
-    RoutineRunner::TickAll();
+    // Tweens → routines → per-frame callbacks. Tweens go first so that a routine waiting exactly as long
+    // as a tween it started finds the tween finished (end value set, OnComplete run) when it resumes.
     Tweens::Update();
+    RoutineRunner::TickAll();
     for (std::size_t i = 0; i < frameCallbacks_.size(); ++i) {
         auto fn = frameCallbacks_[i].fn;
         if (fn) Guarded("frame callback", [&] { fn(t); });

@@ -1,9 +1,10 @@
 #pragma once
 // The frame loop.
 //
-// Each frame: events → input → routines → tweens → per-frame callbacks → render → present, then the nodes
-// destroyed during the frame are freed. The app owns the scene root; screens and everything drawn hang
-// below it.
+// Each frame: events → input → tweens → routines → per-frame callbacks → render → present, then the nodes
+// destroyed during the frame are freed. Tweens run before routines: a routine that waits as long as a
+// tween it started resumes on the frame the tween completes, after its end value and OnComplete. The app owns
+// the scene root; screens and everything drawn hang below it.
 //
 // Time comes from the clock the app is given. With a ManualClock tests drive frames themselves:
 //     Engine::App app(Engine::App::Options{});      // manual clock, no window, no renderer

@@ -10,7 +10,8 @@
 // unscaled with SetUnscaled) and it completes on the first frame whose elapsed time reaches
 // delay + duration * loops (within kTimeEpsilon), where the property is set exactly to its end value and
 // OnComplete runs. A property's start value is read when the tween starts moving (after its delay).
-// The frame loop updates tweens after routines: a tween made in a routine moves on the same frame.
+// The frame loop updates tweens before routines: a routine that waits a tween's length (Seconds or
+// WaitFor) resumes on the frame the tween completed, with its end value set and OnComplete run.
 //
 // A tween on a node holds the node's handle and dies silently (no OnComplete) when the node is destroyed.
 // Tween and Sequence are handles: copies refer to the same tween; dropping the handle does not stop it.
@@ -147,7 +148,7 @@ inline WaitRequest WaitFor(Sequence sequence) {
 
 // The service that runs every tween.
 namespace Tweens {
-// Advances every running tween (the app calls this once per frame, after routines).
+// Advances every running tween (the app calls this once per frame, before routines).
 void Update();
 // Kills every tween linked to the node (completing them when asked). Returns how many.
 std::size_t KillAll(NodeHandle node, bool complete = false);

@@ -45,7 +45,7 @@ Routine LogEachFrame(std::vector<std::string>* log) {
     }
 }
 
-TEST(AppTest, AFrameRunsEventsRoutinesTweensCallbacksThenFreesNodes) {
+TEST(AppTest, AFrameRunsEventsTweensRoutinesCallbacksThenFreesNodes) {
     App app;
     RoutineRunner runner;
     std::vector<std::string> log;
@@ -66,7 +66,7 @@ TEST(AppTest, AFrameRunsEventsRoutinesTweensCallbacksThenFreesNodes) {
     app.PostEvent(InputEvent::Down({540, 1200}));
     app.PostEvent(InputEvent::Back());
     app.Step(kFrame);
-    EXPECT_EQ(log, (std::vector<std::string>{"press", "back", "routine", "tween", "callback", "end 1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"press", "back", "tween", "routine", "callback", "end 1"}));
     EXPECT_TRUE(app.BackPressedThisFrame());
     EXPECT_EQ(app.Root().ChildCount(), 0u);
     app.Step(kFrame);

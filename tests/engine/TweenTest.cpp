@@ -298,9 +298,40 @@ TEST(TweenWaitTest, ARoutineCanWaitForATween) {
     };
     runner.Start(fadeOut(panel.Handle(), &endedAt));
     app.RunFor(0.5);
-    // The tween completes in the tween phase of the frame at 0.2; the routine sees it on the next frame.
-    EXPECT_NEAR(endedAt, 0.2 + kFrame, 1e-9);
+    // Tweens run before routines: the routine goes on in the very frame the fade completes.
+    EXPECT_NEAR(endedAt, 0.2, 1e-9);
     EXPECT_EQ(panel.opacity, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The table's pattern: start an animation, wait the length it returns, then read what its end did.
+Routine PlayCard(NodeHandle card, bool* arrived, std::vector<std::string>* seen) {
+    Node* n = card.Get();
+    if (!n) co_return;
+    Sequence flight;
+    flight.Append(Tween::Move(*n, {500, 900}, 0.3)).Append(Tween::Scale(*n, 0.5f, 0.2)).OnComplete([arrived] {
+        *arrived = true;
+    });
+    co_await Seconds(flight.Duration());
+    n = card.Get();
+    seen->push_back(*arrived && n && n->position == Vec2{500, 900} && n->scale == Vec2{0.5f, 0.5f}
+                        ? "landed"
+                        : "in flight");
+}
+
+TEST(TweenWaitTest, WaitingATweensLengthFindsItFinished) {
+    App app;
+    RoutineRunner runner;
+    Node& card = app.Root().CreateChild("card");
+    bool arrived = false;
+    std::vector<std::string> seen;
+    app.RunFor(0.37);  // start mid-way between frames of the clock
+    runner.Start(PlayCard(card.Handle(), &arrived, &seen));
+    app.RunFor(1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"landed"}));
 }
 
 }  // namespace
