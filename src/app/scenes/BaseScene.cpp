@@ -90,6 +90,9 @@ void BaseScene::Attach(MySceneManager* manager) {
     active_ = root.Active();
     createdAt_ = Engine::CurrentTime().unscaledTime;
     BindEscapeButtons();
+    for (const auto& component : root.Components())
+        if (auto* listener = dynamic_cast<SceneAttachListener*>(component.get()))
+            listener->OnSceneAttached(*this);
     Awake();
 }
 

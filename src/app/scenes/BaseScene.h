@@ -59,6 +59,14 @@ class SceneEvent {
     int next_ = 1;
 };
 
+// A component on a screen's root node that wants to know the screen once it is attached (to listen to
+// its events, for example).
+class SceneAttachListener {
+  public:
+    virtual ~SceneAttachListener() = default;
+    virtual void OnSceneAttached(BaseScene& scene) = 0;
+};
+
 class BaseScene : public Engine::Component {
   public:
     BaseScene();

@@ -1,6 +1,7 @@
 #include "app/screens/LoadingScene.h"
 
 #include "app/App.h"
+#include "app/screens/SceneSoundComponent.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
@@ -20,6 +21,9 @@ LoadingScene::Hooks& LoadingScene::Steps() {
 
 void RegisterGameScenes() {
     RegisterSceneType<LoadingScene>("LoadingScene");
+    Engine::RegisterComponent("SceneSound", [](Engine::Node& node, const nlohmann::json&) {
+        node.AddComponent<SceneSoundComponent>();
+    });
 }
 
 void LoadingScene::Start() {

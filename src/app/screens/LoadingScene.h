@@ -51,7 +51,7 @@ class LoadingScene : public Quillmere::ScenesManager::BaseScene {
     int step_ = 0;
 };
 
-// Registers the layout types of the game's screens.
+// Registers the layout types of the game's screens (LoadingScene) and the screen sound ("SceneSound").
 void RegisterGameScenes();
 
 }  // namespace Spades::Scenes
