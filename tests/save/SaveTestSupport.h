@@ -11,6 +11,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "rules/MatchSettings.h"
 #include "save/GameData.h"
 
 namespace SaveTest {
@@ -32,7 +33,7 @@ class SaveFixture : public ::testing::Test {
         Spades::Data::GameData::DropInstance();
         Spades::Data::GameData::SetStore(nullptr);
         Spades::Data::GameData::SetClocks(nullptr, nullptr);
-        Spades::Data::InstallGameDataSettings();
+        Spades::Data::MatchSettings::SetCurrent(nullptr);  // back to the rules' defaults
         store_.reset();
         Platform::SetDataFolder("");
         std::filesystem::remove_all(dir_);
