@@ -32,6 +32,7 @@
 
 namespace Engine {
 
+// One app runs at a time: making one resets the frame clock (frame 0, time 0) and drops every tween.
 class App {
   public:
     struct Options {
