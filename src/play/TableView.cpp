@@ -1,0 +1,23 @@
+#include "play/TableView.h"
+
+namespace Spades::Misc {
+
+Engine::Routine NullTableView::WaitPlayerEffect() {
+    co_await Engine::Seconds(introLength);
+}
+
+Engine::Routine NullTableView::ShowBidDialog(Data::Match& /*match*/, Data::Player& human, int recommendBid,
+                                             int /*maxBid*/, BidDialogCallbacks callbacks) {
+    ++bidDialogs;
+    bidCallbacks = std::move(callbacks);
+    if (answerBid) answerBid(human, recommendBid, bidCallbacks);
+    co_return;
+}
+
+void NullTableView::ShowTip(const std::string& key, const std::vector<std::string>& /*args*/,
+                            double seconds) {
+    tips.push_back(key);
+    if (now) tipUntil = now() + seconds;
+}
+
+}  // namespace Spades::Misc
