@@ -1,13 +1,16 @@
 #include "save/DocumentJson.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
 #include "rules/Trick.h"
 #include "save/GameData.h"
+#include "save/PrefsHelper.h"
 
 namespace Spades::Data {
 
@@ -107,15 +110,127 @@ const Json* Array(const Json& j, const char* key) {
     return v && v->is_array() ? v : nullptr;
 }
 
+// ---------------------------------------------------------------- the text writer
+
+// Writes compact JSON text straight into a string, in the order the members are given (the same text
+// nlohmann's compact dump gives, without building a tree first: the save after every trick is on the
+// main thread).
+class Out {
+  public:
+    std::string s;
+
+    void Open(char c) {
+        s += c;
+        first_.push_back(true);
+    }
+    void Close(char c) {
+        s += c;
+        first_.pop_back();
+    }
+    void Key(std::string_view key) {
+        Separate();
+        s += '"';
+        s += key;  // member names are plain identifiers
+        s += "\":";
+    }
+    void Element() { Separate(); }
+
+    void Value(bool v) { s += v ? "true" : "false"; }
+    void Value(int v) { Value(static_cast<int64_t>(v)); }
+    void Value(int64_t v) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        s.append(buf, r.ptr);
+    }
+    void Value(float v) {
+        const double d = v;
+        if (!std::isfinite(d)) {
+            s += "null";
+            return;
+        }
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, d);
+        std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+        s += text;
+        if (text.find_first_of(".eE") == std::string_view::npos) s += ".0";
+    }
+    void Value(std::string_view v) {
+        s += '"';
+        const std::string clean = Quillmere::Helpers::SanitizeUtf8(v);
+        for (unsigned char ch : clean) {
+            switch (ch) {
+                case '"':
+                    s += "\\\"";
+                    break;
+                case '\\':
+                    s += "\\\\";
+                    break;
+                case '\b':
+                    s += "\\b";
+                    break;
+                case '\f':
+                    s += "\\f";
+                    break;
+                case '\n':
+                    s += "\\n";
+                    break;
+                case '\r':
+                    s += "\\r";
+                    break;
+                case '\t':
+                    s += "\\t";
+                    break;
+                default:
+                    if (ch < 0x20) {
+                        char buf[8];
+                        std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+                        s += buf;
+                    } else {
+                        s += static_cast<char>(ch);
+                    }
+            }
+        }
+        s += '"';
+    }
+    void Value(const std::string& v) { Value(std::string_view(v)); }
+    void Value(const char* v) { Value(std::string_view(v)); }
+    template <class T>
+    void Value(const std::vector<T>& list) {
+        Open('[');
+        for (const auto& e : list) {
+            Element();
+            Value(e);
+        }
+        Close(']');
+    }
+    template <class T>
+    void Member(std::string_view key, const T& value) {
+        Key(key);
+        Value(value);
+    }
+
+  private:
+    void Separate() {
+        if (!first_.back()) s += ',';
+        first_.back() = false;
+    }
+    std::vector<bool> first_;
+};
+
+void WritePlayer(Out& o, const Player& p);
+void WriteTeam(Out& o, const Team& t);
+void WriteTeamMatch(Out& o, const TeamMatch* m);
+void WriteTeamGame(Out& o, const TeamGame* g);
+
 // ---------------------------------------------------------------- small records
 
-Json WriteStep(const PlayerStepData& s) {
-    Json j;
-    j["Id"] = s.Id;
-    j["Card"] = s.Card;
-    j["RoundTricks"] = s.RoundTricks;
-    j["NilBroken"] = s.NilBroken;
-    return j;
+void WriteStep(Out& o, const PlayerStepData& s) {
+    o.Open('{');
+    o.Member("Id", s.Id);
+    o.Member("Card", s.Card);
+    o.Member("RoundTricks", s.RoundTricks);
+    o.Member("NilBroken", s.NilBroken);
+    o.Close('}');
 }
 void ReadStep(const Json& j, PlayerStepData& s) {
     Get(j, "Id", s.Id);
@@ -124,18 +239,18 @@ void ReadStep(const Json& j, PlayerStepData& s) {
     Get(j, "NilBroken", s.NilBroken);
 }
 
-Json WriteTeamStep(const std::optional<TeamStepData>& present) {
+void WriteTeamStep(Out& o, const std::optional<TeamStepData>& present) {
     const TeamStepData s = present.value_or(TeamStepData{});
-    Json j;
-    j["RoundScore"] = s.RoundScore;
-    j["NilScore"] = s.NilScore;
-    j["RoundTricks"] = s.RoundTricks;
-    j["MatchScore"] = s.MatchScore;
-    j["Sandbag"] = s.Sandbag;
-    j["MeetBid"] = s.MeetBid;
-    j["MatchScoreDisplay"] = s.MatchScoreDisplay;
-    j["BoardDisplayScore"] = s.BoardDisplayScore;
-    return j;
+    o.Open('{');
+    o.Member("RoundScore", s.RoundScore);
+    o.Member("NilScore", s.NilScore);
+    o.Member("RoundTricks", s.RoundTricks);
+    o.Member("MatchScore", s.MatchScore);
+    o.Member("Sandbag", s.Sandbag);
+    o.Member("MeetBid", s.MeetBid);
+    o.Member("MatchScoreDisplay", s.MatchScoreDisplay);
+    o.Member("BoardDisplayScore", s.BoardDisplayScore);
+    o.Close('}');
 }
 void ReadTeamStep(const Json& j, std::optional<TeamStepData>& out) {
     TeamStepData s;
@@ -150,17 +265,23 @@ void ReadTeamStep(const Json& j, std::optional<TeamStepData>& out) {
     out = s;
 }
 
-Json WriteTrick(const TeamTrick& t) {
-    Json j;
-    j["TrickStarter"] = t.TrickStarter;
-    Json steps = Json::array();
-    for (const auto& s : t.PlayerSteps) steps.push_back(WriteStep(s));
-    j["PlayerSteps"] = std::move(steps);
-    j["BiggestCard"] = t.BiggestCard;
-    j["SpadesBroken"] = t.SpadesBroken;
-    j["OurTeamStep"] = WriteTeamStep(t.OurTeamStep);
-    j["TheirTeamStep"] = WriteTeamStep(t.TheirTeamStep);
-    return j;
+void WriteTrick(Out& o, const TeamTrick& t) {
+    o.Open('{');
+    o.Member("TrickStarter", t.TrickStarter);
+    o.Key("PlayerSteps");
+    o.Open('[');
+    for (const auto& s : t.PlayerSteps) {
+        o.Element();
+        WriteStep(o, s);
+    }
+    o.Close(']');
+    o.Member("BiggestCard", t.BiggestCard);
+    o.Member("SpadesBroken", t.SpadesBroken);
+    o.Key("OurTeamStep");
+    WriteTeamStep(o, t.OurTeamStep);
+    o.Key("TheirTeamStep");
+    WriteTeamStep(o, t.TheirTeamStep);
+    o.Close('}');
 }
 void ReadTrick(const Json& j, TeamTrick& t) {
     Get(j, "TrickStarter", t.TrickStarter);
@@ -181,24 +302,28 @@ void ReadTrick(const Json& j, TeamTrick& t) {
 
 // ---------------------------------------------------------------- games
 
-void WriteGameBase(Json& j, const Game& g) {
-    j["Id"] = g.Id;
-    j["Won"] = g.Won;
-    j["Lost"] = g.Lost;
-    j["Rounds"] = g.Rounds;
-    j["HighScore"] = g.HighScore;
-    j["TotalScore"] = g.TotalScore;
-    j["CurrentWinningStreak"] = g.CurrentWinningStreak;
-    j["LongestWinningStreak"] = g.LongestWinningStreak;
-    j["NilSuccess"] = g.NilSuccess;
-    j["NilRounds"] = g.NilRounds;
-    j["Shutouts"] = g.Shutouts;
-    j["MostRoundsPerGame"] = g.MostRoundsPerGame;
-    j["MutilPlayer"] = g.MutilPlayer;
-    Json players = Json::array();
-    for (const auto& p : g.Players)
-        if (p) players.push_back(WritePlayer(*p));
-    j["Players"] = std::move(players);
+void WriteGameBase(Out& o, const Game& g) {
+    o.Member("Id", g.Id);
+    o.Member("Won", g.Won);
+    o.Member("Lost", g.Lost);
+    o.Member("Rounds", g.Rounds);
+    o.Member("HighScore", g.HighScore);
+    o.Member("TotalScore", g.TotalScore);
+    o.Member("CurrentWinningStreak", g.CurrentWinningStreak);
+    o.Member("LongestWinningStreak", g.LongestWinningStreak);
+    o.Member("NilSuccess", g.NilSuccess);
+    o.Member("NilRounds", g.NilRounds);
+    o.Member("Shutouts", g.Shutouts);
+    o.Member("MostRoundsPerGame", g.MostRoundsPerGame);
+    o.Member("MutilPlayer", g.MutilPlayer);
+    o.Key("Players");
+    o.Open('[');
+    for (const auto& p : g.Players) {
+        if (!p) continue;
+        o.Element();
+        WritePlayer(o, *p);
+    }
+    o.Close(']');
 }
 
 void ReadGameBase(const Json& j, Game& g) {
@@ -226,25 +351,29 @@ void ReadGameBase(const Json& j, Game& g) {
     }
 }
 
-void WriteMatchBase(Json& j, const Match& m) {
-    j["Id"] = m.Id;
-    j["Multiplayer"] = m.Multiplayer;
-    j["State"] = static_cast<int>(m.State);
-    j["Round"] = m.Round;
-    j["MatchPoint"] = m.MatchPoint;
-    j["MercyScore"] = m.MercyScore;
-    j["NilScore"] = m.NilScore;
-    j["RemainingCards"] = m.RemainingCards;
-    j["TrickStarter"] = m.TrickStarter;
-    j["RoundStarter"] = m.RoundStarter;
-    j["SpadesBroken"] = m.SpadesBroken;
-    j["SandbagEnabled"] = m.SandbagEnabled;
-    j["NilSuccess"] = m.NilSuccess;
-    j["NilRounds"] = m.NilRounds;
-    j["Shutouts"] = m.Shutouts;
-    Json tricks = Json::array();
-    for (const auto& t : m.currentRoundTricks_team) tricks.push_back(WriteTrick(t));
-    j["currentRoundTricks_team"] = std::move(tricks);
+void WriteMatchBase(Out& o, const Match& m) {
+    o.Member("Id", m.Id);
+    o.Member("Multiplayer", m.Multiplayer);
+    o.Member("State", static_cast<int>(m.State));
+    o.Member("Round", m.Round);
+    o.Member("MatchPoint", m.MatchPoint);
+    o.Member("MercyScore", m.MercyScore);
+    o.Member("NilScore", m.NilScore);
+    o.Member("RemainingCards", m.RemainingCards);
+    o.Member("TrickStarter", m.TrickStarter);
+    o.Member("RoundStarter", m.RoundStarter);
+    o.Member("SpadesBroken", m.SpadesBroken);
+    o.Member("SandbagEnabled", m.SandbagEnabled);
+    o.Member("NilSuccess", m.NilSuccess);
+    o.Member("NilRounds", m.NilRounds);
+    o.Member("Shutouts", m.Shutouts);
+    o.Key("currentRoundTricks_team");
+    o.Open('[');
+    for (const auto& t : m.currentRoundTricks_team) {
+        o.Element();
+        WriteTrick(o, t);
+    }
+    o.Close(']');
 }
 
 void ReadMatchBase(const Json& j, Match& m) {
@@ -279,21 +408,22 @@ bool IsAbsentForm(const TeamMatch& m) {
     return m.Id.empty() && m.Mode.empty() && m.State == MatchState::NewMatch;
 }
 
-Json WriteSoloGame(const SoloGame* g) {
+void WriteSoloGame(Out& o, const SoloGame* g) {
     static const SoloGame blank;
     const SoloGame& game = g ? *g : blank;
-    Json j;
-    WriteGameBase(j, game);
-    Json match;
+    o.Open('{');
+    WriteGameBase(o, game);
+    o.Key("match");
+    o.Open('{');
     if (SoloMatch* m = game.ExistingMatch()) {
         m->OnBeforeSerialize();
-        WriteMatchBase(match, *m);
+        WriteMatchBase(o, *m);
     } else {
         static const SoloMatch blankMatch;
-        WriteMatchBase(match, blankMatch);
+        WriteMatchBase(o, blankMatch);
     }
-    j["match"] = std::move(match);
-    return j;
+    o.Close('}');
+    o.Close('}');
 }
 
 void ReadSoloGame(const Json& j, SoloGame& g) {
@@ -310,30 +440,32 @@ void ReadSoloGame(const Json& j, SoloGame& g) {
 
 // ---------------------------------------------------------------- public records
 
-Json WritePlayer(const Player& p) {
-    Json j;
-    j["PlayerId"] = p.PlayerId;
-    j["Nickname"] = p.Nickname;
-    j["Avatar"] = p.Avatar;
-    j["State"] = static_cast<int>(p.State);
-    j["HandCards"] = p.HandCards;
-    j["TableCard"] = p.TableCard;
-    j["PlayerIndex"] = p.PlayerIndex;
-    j["IsMe"] = p.IsMe;
-    j["IsPartner"] = p.IsPartner;
-    j["RoundTricks"] = p.RoundTricks;
-    j["RoundBid"] = p.RoundBid;
-    j["MatchScore"] = p.MatchScore;
-    j["RoundScore"] = p.RoundScore;
-    j["MatchBag"] = p.MatchBag;
-    j["HaveBid"] = p.HaveBid;
-    j["HaveDealBlindNil"] = p.HaveDealBlindNil;
-    j["NilBroken"] = p.NilBroken;
-    j["BlindNil"] = p.BlindNil;
-    j["RunOutSuits"] = p.RunOutSuits;
-    j["RestartRoundsCount"] = p.RestartRoundsCount;
-    return j;
+namespace {
+void WritePlayer(Out& o, const Player& p) {
+    o.Open('{');
+    o.Member("PlayerId", p.PlayerId);
+    o.Member("Nickname", p.Nickname);
+    o.Member("Avatar", p.Avatar);
+    o.Member("State", static_cast<int>(p.State));
+    o.Member("HandCards", p.HandCards);
+    o.Member("TableCard", p.TableCard);
+    o.Member("PlayerIndex", p.PlayerIndex);
+    o.Member("IsMe", p.IsMe);
+    o.Member("IsPartner", p.IsPartner);
+    o.Member("RoundTricks", p.RoundTricks);
+    o.Member("RoundBid", p.RoundBid);
+    o.Member("MatchScore", p.MatchScore);
+    o.Member("RoundScore", p.RoundScore);
+    o.Member("MatchBag", p.MatchBag);
+    o.Member("HaveBid", p.HaveBid);
+    o.Member("HaveDealBlindNil", p.HaveDealBlindNil);
+    o.Member("NilBroken", p.NilBroken);
+    o.Member("BlindNil", p.BlindNil);
+    o.Member("RunOutSuits", p.RunOutSuits);
+    o.Member("RestartRoundsCount", p.RestartRoundsCount);
+    o.Close('}');
 }
+}  // namespace
 
 void ReadPlayer(const Json& j, Player& p) {
     Get(j, "PlayerId", p.PlayerId);
@@ -358,24 +490,26 @@ void ReadPlayer(const Json& j, Player& p) {
     Get(j, "RestartRoundsCount", p.RestartRoundsCount);
 }
 
-Json WriteTeam(const Team& t) {
-    Json j;
-    j["Id"] = t.Id;
-    j["Ids"] = t.Ids;
-    j["IsMyTeam"] = t.IsMyTeam;
-    j["RoundScore"] = t.RoundScore;
-    j["NilScore"] = t.NilScore;
-    j["RoundBid"] = t.RoundBid;
-    j["RoundTricks"] = t.RoundTricks;
-    j["MatchScore"] = t.MatchScore;
-    j["RoundBag"] = t.RoundBag;
-    j["Sandbag"] = t.Sandbag;
-    j["SandbagScore"] = t.SandbagScore;
-    j["SandbagFaildCurRound"] = t.SandbagFaildCurRound;
-    j["MeetBid"] = t.MeetBid;
-    j["justMeetBid"] = t.justMeetBid;
-    return j;
+namespace {
+void WriteTeam(Out& o, const Team& t) {
+    o.Open('{');
+    o.Member("Id", t.Id);
+    o.Member("Ids", t.Ids);
+    o.Member("IsMyTeam", t.IsMyTeam);
+    o.Member("RoundScore", t.RoundScore);
+    o.Member("NilScore", t.NilScore);
+    o.Member("RoundBid", t.RoundBid);
+    o.Member("RoundTricks", t.RoundTricks);
+    o.Member("MatchScore", t.MatchScore);
+    o.Member("RoundBag", t.RoundBag);
+    o.Member("Sandbag", t.Sandbag);
+    o.Member("SandbagScore", t.SandbagScore);
+    o.Member("SandbagFaildCurRound", t.SandbagFaildCurRound);
+    o.Member("MeetBid", t.MeetBid);
+    o.Member("justMeetBid", t.justMeetBid);
+    o.Close('}');
 }
+}  // namespace
 
 void ReadTeam(const Json& j, Team& t) {
     Get(j, "Id", t.Id);
@@ -394,8 +528,9 @@ void ReadTeam(const Json& j, Team& t) {
     Get(j, "justMeetBid", t.justMeetBid);
 }
 
-Json WriteTeamMatch(const TeamMatch* m) {
-    Json j;
+namespace {
+void WriteTeamMatch(Out& o, const TeamMatch* m) {
+    o.Open('{');
     if (m == nullptr) {
         static const std::unique_ptr<TeamMatch> blank = [] {
             auto b = std::make_unique<TeamMatch>();
@@ -404,20 +539,25 @@ Json WriteTeamMatch(const TeamMatch* m) {
         }();
         m = blank.get();
     }
-    WriteMatchBase(j, *m);
-    Json teams = Json::array();
-    for (const auto& t : m->Teams)
-        if (t) teams.push_back(WriteTeam(*t));
-    j["Teams"] = std::move(teams);
-    j["TeamBidsMet"] = m->TeamBidsMet;
-    j["OpponentBidsMet"] = m->OpponentBidsMet;
-    j["PartnerNilSuccess"] = m->PartnerNilSuccess;
-    j["PartnerNilRounds"] = m->PartnerNilRounds;
-    j["OpponentNilSuccess"] = m->OpponentNilSuccess;
-    j["OpponentNilRounds"] = m->OpponentNilRounds;
-    j["Mode"] = m->Mode;
-    return j;
+    WriteMatchBase(o, *m);
+    o.Key("Teams");
+    o.Open('[');
+    for (const auto& t : m->Teams) {
+        if (!t) continue;
+        o.Element();
+        WriteTeam(o, *t);
+    }
+    o.Close(']');
+    o.Member("TeamBidsMet", m->TeamBidsMet);
+    o.Member("OpponentBidsMet", m->OpponentBidsMet);
+    o.Member("PartnerNilSuccess", m->PartnerNilSuccess);
+    o.Member("PartnerNilRounds", m->PartnerNilRounds);
+    o.Member("OpponentNilSuccess", m->OpponentNilSuccess);
+    o.Member("OpponentNilRounds", m->OpponentNilRounds);
+    o.Member("Mode", m->Mode);
+    o.Close('}');
 }
+}  // namespace
 
 void ReadTeamMatch(const Json& j, TeamMatch& m) {
     ReadMatchBase(j, m);
@@ -440,22 +580,25 @@ void ReadTeamMatch(const Json& j, TeamMatch& m) {
     m.OnAfterDeserialize();
 }
 
-Json WriteTeamGame(const TeamGame* g) {
+namespace {
+void WriteTeamGame(Out& o, const TeamGame* g) {
     static const TeamGame blank;
     const TeamGame& game = g ? *g : blank;
-    Json j;
-    WriteGameBase(j, game);
-    j["TeamBidsMet"] = game.TeamBidsMet;
-    j["OpponentBidsMet"] = game.OpponentBidsMet;
-    j["PartnerNilSuccess"] = game.PartnerNilSuccess;
-    j["PartnerNilRounds"] = game.PartnerNilRounds;
-    j["OpponentNilSuccess"] = game.OpponentNilSuccess;
-    j["OpponentNilRounds"] = game.OpponentNilRounds;
+    o.Open('{');
+    WriteGameBase(o, game);
+    o.Member("TeamBidsMet", game.TeamBidsMet);
+    o.Member("OpponentBidsMet", game.OpponentBidsMet);
+    o.Member("PartnerNilSuccess", game.PartnerNilSuccess);
+    o.Member("PartnerNilRounds", game.PartnerNilRounds);
+    o.Member("OpponentNilSuccess", game.OpponentNilSuccess);
+    o.Member("OpponentNilRounds", game.OpponentNilRounds);
     TeamMatch* m = game.ExistingMatch();
     if (m) m->OnBeforeSerialize();
-    j["match"] = WriteTeamMatch(m);
-    return j;
+    o.Key("match");
+    WriteTeamMatch(o, m);
+    o.Close('}');
 }
+}  // namespace
 
 void ReadTeamGame(const Json& j, TeamGame& g) {
     ReadGameBase(j, g);
@@ -476,64 +619,76 @@ void ReadTeamGame(const Json& j, TeamGame& g) {
 
 // ---------------------------------------------------------------- the document
 
-Json Write(GameData& d) {
-    Json j;
-    j["ShouldReportUserFunnel"] = d.ShouldReportUserFunnel;
-    j["PlayerId"] = d.PlayerId;
-    j["Avatar"] = d.Avatar;
-    j["Nickname"] = d.Nickname;
-    j["PartnerAvatar"] = d.PartnerAvatar;
-    j["TutorialRound"] = d.TutorialRound;
-    j["TotalMatch"] = d.TotalMatch;
-    j["TotalRound"] = d.TotalRound;
-    j["game"] = WriteTeamGame(DocumentAccess::game(d).get());
-    j["multiTeamGame"] = WriteTeamGame(DocumentAccess::multiTeamGame(d).get());
-    j["soloGame"] = WriteSoloGame(DocumentAccess::soloGame(d).get());
-    j["RelaxedHardGame"] = WriteTeamGame(d.RelaxedHardGame.get());
-    j["RateUs"] = d.RateUs;
-    j["RateScenePopTime"] = d.RateScenePopTime;
-    j["RateScenePopCount"] = d.RateScenePopCount;
-    j["InstallTime"] = d.InstallTime;
-    j["RemoveAdsExpiredTime"] = d.RemoveAdsExpiredTime;
-    j["PlayTime"] = d.PlayTime;
-    j["interstitialAdPlayedCount"] = d.interstitialAdPlayedCount;
-    j["lastInterstitialAdTime"] = d.lastInterstitialAdTime;
-    j["CompletedTutorials"] = d.CompletedTutorials;
-    Json statistics;
-    statistics["Queue"] = d.Statistics ? d.Statistics->Queue : std::vector<std::string>{};
-    j["Statistics"] = std::move(statistics);
-    j["SoundOn"] = d.SoundOn;
-    j["VibrateOn"] = d.VibrateOn;
-    j["MatchPoint"] = d.MatchPoint;
-    j["MercyScore"] = d.MercyScore;
-    j["Sandbag"] = d.Sandbag;
-    j["BlindNil"] = d.BlindNil;
-    j["CardRegisterBtn"] = d.CardRegisterBtn;
-    j["BiddingHint"] = d.BiddingHint;
-    j["PlayingHint"] = d.PlayingHint;
-    j["HardMode"] = d.HardMode;
-    j["ShowReactions"] = d.ShowReactions;
-    j["IndividualBids"] = d.IndividualBids;
-    j["RightHanded"] = d.RightHanded;
-    j["SortCardsDesc"] = d.SortCardsDesc;
-    j["PokerFaceStyle"] = d.PokerFaceStyle;
-    j["PokerBackStyle"] = d.PokerBackStyle;
-    j["TableStyle"] = d.TableStyle;
-    j["EventTableStyle"] = d.EventTableStyle;
-    j["EventCardFaceStyle"] = d.EventCardFaceStyle;
-    j["EventCardBackStyle"] = d.EventCardBackStyle;
-    j["themeEventName"] = d.themeEventName;
-    j["HasThemeEventPreset"] = d.HasThemeEventPreset;
-    j["LastTimeThemeEventPreviewPop"] = d.LastTimeThemeEventPreviewPop;
-    j["playTutorialFlag"] = DocumentAccess::playTutorialFlag(d);
-    j["skipTeamGameTutorial"] = d.skipTeamGameTutorial;
-    return j;
+namespace {
+void WriteDocument(Out& o, GameData& d) {
+    o.Open('{');
+    o.Member("ShouldReportUserFunnel", d.ShouldReportUserFunnel);
+    o.Member("PlayerId", d.PlayerId);
+    o.Member("Avatar", d.Avatar);
+    o.Member("Nickname", d.Nickname);
+    o.Member("PartnerAvatar", d.PartnerAvatar);
+    o.Member("TutorialRound", d.TutorialRound);
+    o.Member("TotalMatch", d.TotalMatch);
+    o.Member("TotalRound", d.TotalRound);
+    o.Key("game");
+    WriteTeamGame(o, DocumentAccess::game(d).get());
+    o.Key("multiTeamGame");
+    WriteTeamGame(o, DocumentAccess::multiTeamGame(d).get());
+    o.Key("soloGame");
+    WriteSoloGame(o, DocumentAccess::soloGame(d).get());
+    o.Key("RelaxedHardGame");
+    WriteTeamGame(o, d.RelaxedHardGame.get());
+    o.Member("RateUs", d.RateUs);
+    o.Member("RateScenePopTime", d.RateScenePopTime);
+    o.Member("RateScenePopCount", d.RateScenePopCount);
+    o.Member("InstallTime", d.InstallTime);
+    o.Member("RemoveAdsExpiredTime", d.RemoveAdsExpiredTime);
+    o.Member("PlayTime", d.PlayTime);
+    o.Member("interstitialAdPlayedCount", d.interstitialAdPlayedCount);
+    o.Member("lastInterstitialAdTime", d.lastInterstitialAdTime);
+    o.Member("CompletedTutorials", d.CompletedTutorials);
+    o.Key("Statistics");
+    o.Open('{');
+    o.Member("Queue", d.Statistics ? d.Statistics->Queue : std::vector<std::string>{});
+    o.Close('}');
+    o.Member("SoundOn", d.SoundOn);
+    o.Member("VibrateOn", d.VibrateOn);
+    o.Member("MatchPoint", d.MatchPoint);
+    o.Member("MercyScore", d.MercyScore);
+    o.Member("Sandbag", d.Sandbag);
+    o.Member("BlindNil", d.BlindNil);
+    o.Member("CardRegisterBtn", d.CardRegisterBtn);
+    o.Member("BiddingHint", d.BiddingHint);
+    o.Member("PlayingHint", d.PlayingHint);
+    o.Member("HardMode", d.HardMode);
+    o.Member("ShowReactions", d.ShowReactions);
+    o.Member("IndividualBids", d.IndividualBids);
+    o.Member("RightHanded", d.RightHanded);
+    o.Member("SortCardsDesc", d.SortCardsDesc);
+    o.Member("PokerFaceStyle", d.PokerFaceStyle);
+    o.Member("PokerBackStyle", d.PokerBackStyle);
+    o.Member("TableStyle", d.TableStyle);
+    o.Member("EventTableStyle", d.EventTableStyle);
+    o.Member("EventCardFaceStyle", d.EventCardFaceStyle);
+    o.Member("EventCardBackStyle", d.EventCardBackStyle);
+    o.Member("themeEventName", d.themeEventName);
+    o.Member("HasThemeEventPreset", d.HasThemeEventPreset);
+    o.Member("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
+    o.Member("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
+    o.Member("skipTeamGameTutorial", d.skipTeamGameTutorial);
+    o.Close('}');
 }
+}  // namespace
 
 std::string WriteText(GameData& data) {
-    // Texts from outside (names, old records) may hold bytes that are no UTF-8: write them replaced
-    // instead of failing the save.
-    return Write(data).dump(-1, ' ', false, Json::error_handler_t::replace);
+    Out o;
+    o.s.reserve(16384);
+    WriteDocument(o, data);
+    return std::move(o.s);
+}
+
+Json Write(GameData& data) {
+    return Json::parse(WriteText(data));
 }
 
 std::unique_ptr<GameData> Read(std::string_view text) {

@@ -32,18 +32,17 @@ class ParseError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Calls the matches' before-save step, then writes the document.
-Json Write(GameData& data);
+// Calls the matches' before-save step, then writes the document: compact text, members in document
+// order; bytes of a text that are no UTF-8 are written as U+FFFD (a name from outside never makes a save
+// fail).
 std::string WriteText(GameData& data);
+// The same as a JSON value (tools, tests).
+Json Write(GameData& data);
 // Reads a document into a new instance (constructor values first, PlayerId and Nickname empty,
 // InstallTime 0); throws ParseError when the text is no JSON object.
 std::unique_ptr<GameData> Read(std::string_view text);
 
-// The records on their own.
-Json WritePlayer(const Player& p);
-Json WriteTeam(const Team& t);
-Json WriteTeamMatch(const TeamMatch* m);  // null: the absent record
-Json WriteTeamGame(const TeamGame* g);    // null: the absent record
+// The records on their own (reading).
 void ReadPlayer(const Json& j, Player& p);
 void ReadTeam(const Json& j, Team& t);
 void ReadTeamMatch(const Json& j, TeamMatch& m);  // ends with the after-load step

@@ -486,3 +486,27 @@ TEST_F(SettingsViewTest, TheRulesReadTheSettingsOfTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+class DocumentTextTest : public SaveTest::SaveFixture {};
+
+TEST_F(DocumentTextTest, TheTextIsTheCompactFormOfItsOwnJsonAndOddTextsSurvive) {
+    GameData& d = GameData::Get();
+    d.Nickname =
+        std::string("A\"b\\c\n\t\x01 \xe4\xbd\xa0 \xff end");  // quotes, controls, Chinese, a stray byte
+    d.PlayTime = 0.1f;
+    d.RateScenePopTime = -5;
+    d.GetTeamGame(true)->GetMatch();
+    const std::string text = d.ToString();
+    EXPECT_EQ(text, Json::parse(text).dump());
+    const std::string expected = "\"Nickname\":\"A\\\"b\\\\c\\n\\t\\u0001 \xe4\xbd\xa0 \xef\xbf\xbd end\"";
+    EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 200);
+    GameData::Save();
+    GameData& back = Restart();
+    EXPECT_EQ(back.Nickname, "A\"b\\c\n\t\x01 \xe4\xbd\xa0 \xef\xbf\xbd end");
+    EXPECT_FLOAT_EQ(back.PlayTime, 0.1f);
+    EXPECT_EQ(back.RateScenePopTime, -5);
+}
+
+}  // namespace
