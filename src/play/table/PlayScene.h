@@ -1,0 +1,207 @@
+#pragma once
+// The play screens: PlayScene (the base), PlayScene_Team (the partnership table) and PlayScene_MultiTeam
+// (the multi-team table, a partnership table with its own bid dialog and the seats' countdowns).
+//
+// A play screen shows the table of "Layouts/PlayScene_Team" (or "_MultiTeam"): the felt, the four seats,
+// the score board (match point, team scores, bag counters), the two team bid boards, the top menu, the
+// hint button and the card register. Its pictures and animations are done by PlayTable (Table()); the
+// match driver runs on top of it and is connected through the hooks of Setup().
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/scenes/BaseScene.h"
+#include "engine/Routine.h"
+#include "play/TableView.h"
+#include "play/table/PlayTable.h"
+#include "rules/TableObserver.h"
+
+namespace Spades::Data {
+class Match;
+class Player;
+class TeamMatch;
+class Team;
+struct TeamRoundResult;
+}  // namespace Spades::Data
+
+namespace Spades::Misc {
+class SceneTable;
+}
+
+namespace Spades::Scenes {
+
+class PlayScene : public Quillmere::ScenesManager::BaseScene {
+  public:
+    static constexpr float TransitionDelay = 0.5f;
+    static constexpr double kRegisterOpen = 0.3;
+    static constexpr double kRegisterClose = 0.2;
+    static constexpr float kPlayedAlpha = 0.3f;
+    static constexpr double kBannerIn = 0.3;
+    static constexpr double kBannerHold = 1.5;
+    static constexpr double kBannerOutDelay = 0.1;
+    static constexpr double kBannerOut = 0.2;
+    static constexpr double kBoardPulse = 0.45;
+
+    // The play screen that is open (null when none).
+    static PlayScene* Instance;
+
+    // What the parts around the table plug in (the match driver, the dialogs, the tutorial, the menu).
+    struct Hooks {
+        // The start step's last act: the driver's OnStart (the screen is set up by then).
+        std::function<void(PlayScene&)> startDriver;
+        // The partnership tutorial is running.
+        std::function<bool()> tutorialRunning;
+        // The opponent search of the multi-team table (opened, run to its end and closed).
+        std::function<Engine::Routine()> opponentSearch;
+        std::function<void()> openMenu;
+        std::function<void()> openNewGame;
+        std::function<void()> hint;
+        // A tap on the table background (the driver cancels the human's hint).
+        std::function<void()> backgroundClick;
+        // The bid dialog of the variant, put into the screen's root (multi = the multi-team table).
+        std::function<Engine::Node*(PlayScene&, bool multi)> loadBidDialog;
+        // The theme event's table: for a style, the event's table picture and atlas; absent otherwise.
+        std::function<std::optional<std::pair<std::string, std::string>>(const std::string& style)>
+            eventTable;
+        // The human's bidding sequence (blind-nil offer, bid dialog; Part of the dialogs).
+        std::function<Engine::Routine(PlayScene&, Data::Match&, Data::Player&, int recommendBid, int maxBid,
+                                      Misc::BidDialogCallbacks)>
+            showBidDialog;
+        // Table messages: a tip (key, formatted arguments, seconds), whether one shows, remove them all.
+        std::function<void(PlayScene&, const std::string&, const std::vector<std::string>&, double)> showTip;
+        std::function<bool()> tipShowing;
+        std::function<void()> clearMessages;
+        // The spades-broken announcement, `delay` seconds from now.
+        std::function<void(PlayScene&, double delay)> spadesBroken;
+        // The round's result (until the result screens exist, a confirmation); `onContinue` goes on.
+        std::function<void(PlayScene&, const Data::TeamRoundResult&, bool matchOver, std::function<void()>)>
+            showRoundResult;
+        std::function<bool()> networkDialogOpen;
+    };
+    static Hooks& Setup();
+
+    PlayScene();
+    ~PlayScene() override;
+
+    Misc::BidPopAnimArgs bidPopAnimArgs;
+    Misc::PlayTable& Table() { return *table_; }
+    // The screen as the match driver sees it, and as the records tell it (set match->Observer to it).
+    Misc::TableView& View();
+    Data::TableObserver& Observer();
+    Misc::SceneTable& Bridge() { return *view_; }
+    Engine::Node* Root() const { return UICanvas(); }
+    // The match the screen shows (the driver sets it; the boards read it).
+    Data::Match* match = nullptr;
+    void SetMatch(Data::Match* m) { match = m; }
+
+    // --- Virtual operations ---------------------------------------------------------------------------
+    virtual void UpdateBoard(bool clear) = 0;
+    virtual void UpdateBag(bool clear) = 0;
+    virtual Engine::Routine WaitPlayerEffect() = 0;
+    virtual Engine::Node* LoadBidDialog() = 0;
+    // Lifts the score board, the seat frames, the human's hand and the team bid boards above the bid
+    // dialog's dim layer; returns the action that puts them back.
+    virtual std::function<void()> HighLightBidDialog(Engine::Node* dialog);
+    virtual void SetTableStyle(const std::string& style);
+
+    // --- Card register --------------------------------------------------------------------------------
+    // One cell (c 0..51) or every cell (c = -1: 1 for cards still to be played, 0.3 for played ones).
+    void UpdateCardRegister(int pokerPlayedIndex, float alpha = kPlayedAlpha);
+    void SetCardRegisterActive(bool btnActive, bool registerActive);
+    // The register button's action: opens or closes the panel (ignored while it animates).
+    void ToggleCardRegister();
+    void CloseCardRegister();
+    bool CardRegisterOpen() const;
+    bool CardRegisterAnimating() const { return registerAnimating_; }
+    // Row 3 - c / 13 (diamonds first), column c mod 13 (two to ace).
+    static int RegisterRow(int card) { return 3 - card / 13; }
+    static int RegisterColumn(int card) { return card % 13; }
+    Engine::Node* RegisterCell(int card) const;
+
+    // --- Top menu, hint ---------------------------------------------------------------------------------
+    void ToggleMenuButton(bool clickable);
+    void ToggleNewGameButton(bool clickable);
+    void SetHintBtnActive(bool active);
+    // The hint button is usable exactly when `mask` is false.
+    void ToggleHint(bool mask);
+    Engine::Node* HintButton() const;
+
+    // A play screen is the top screen of the default screen stack (no dialog covers it).
+    static bool IsTopScene();
+    void OnBackgroundClick();
+
+    // --- Round banner ---------------------------------------------------------------------------------
+    // Puts the round-complete banner ("WellDone.png" in the tutorial, else "RoundComplete.png") above the
+    // table: in 0.3 s, 1.5 s shown, out in 0.2 s after 0.1 s; removed at the end. Returns its length.
+    double ShowRoundBanner(bool tutorial);
+
+    // --- Team boards ------------------------------------------------------------------------------------
+    // The board of a team (the human's team's or the other); its three lines.
+    Engine::Node* TeamBoard(bool ourTeam) const;
+    float ShowBoardLines(bool ourTeam, const Data::BoardLines& lines, bool pulse);
+    float BoardNewRound(bool ourTeam, const Data::BoardLines& lines, bool grow, bool hidden);
+    void ShowBoardsArea(bool show);
+    void SetBagCountersVisible(bool visible);
+
+    // Texts of the score board, for tests and the driver.
+    std::string MatchPointText() const;
+    std::string ScoreText(bool ourTeam) const;
+    std::string BagText(bool ourTeam) const;
+
+    // BaseScene
+    void Awake() override;
+    void Start() override;
+    void ReadProperties(const nlohmann::json& properties) override;
+    void OnDestroyScene() override;
+
+  protected:
+    // Base start step (every play screen).
+    void BaseStart();
+    Engine::Node* Find(const char* path) const;
+    void SetText(const char* path, const std::string& text);
+    static Engine::Routine RegisterAnim(Engine::NodeHandle self, bool open);
+    bool tutorial() const;
+
+    std::unique_ptr<Misc::PlayTable> table_;
+    std::unique_ptr<Misc::SceneTable> view_;
+    std::array<Engine::NodeHandle, 52> _cards{};
+    bool registerAnimating_ = false;
+    bool registerButtonWanted_ = true;
+};
+
+class PlayScene_Team : public PlayScene {
+  public:
+    static constexpr const char* kAddress = "Layouts/PlayScene_Team";
+    void Start() override;
+    void UpdateBoard(bool clear) override;
+    void UpdateBag(bool clear) override;
+    Engine::Routine WaitPlayerEffect() override;
+    Engine::Node* LoadBidDialog() override;
+    std::function<void()> HighLightBidDialog(Engine::Node* dialog) override;
+    std::function<void()> HighLightBidDialog_Base(Engine::Node* dialog);
+    void SetTableStyle(const std::string& style) override;
+
+    // Length of the introduction without the opponent search: 0.5 + 2 × 1.35 + 1.
+    static constexpr double kIntroLength = 0.5 + 2 * 1.35 + 1.0;
+
+  protected:
+    virtual bool Multi() const { return false; }
+    static Engine::Routine Introduction(Engine::NodeHandle self, bool multiplayer, bool tutorialRun);
+};
+
+class PlayScene_MultiTeam : public PlayScene_Team {
+  public:
+    static constexpr const char* kAddress = "Layouts/PlayScene_MultiTeam";
+    Engine::Node* LoadBidDialog() override;
+    std::function<void()> HighLightBidDialog(Engine::Node* dialog) override;
+
+  protected:
+    bool Multi() const override { return true; }
+};
+
+// Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam").
+void RegisterPlayScenes();
+
+}  // namespace Spades::Scenes

@@ -1,0 +1,443 @@
+#include "play/table/SceneTable.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "ai/HandPokers.h"
+#include "content/audio/AudioConfig.h"
+#include "content/audio/MyAudioHelper.h"
+#include "content/localization/LocalizationHelper.h"
+#include "platform/Log.h"
+#include "play/table/PlayScene.h"
+#include "rules/Match.h"
+#include "rules/Player.h"
+#include "rules/Team.h"
+#include "rules/TeamMatch.h"
+
+namespace Spades::Misc {
+
+using Engine::Node;
+using Engine::Vec2;
+using Scenes::PlayScene;
+
+namespace {
+
+void PlaySound(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
+    Spades::MyAudioHelper::PlaySound(Spades::AudioConfig::Load().*clip);
+}
+
+std::vector<int> VisitOrder(const Data::Player& seat) {
+    std::vector<int> order;
+    if (seat.HandPokers) seat.HandPokers->EachPoker([&](Data::Poker* p) { order.push_back(p->Index); });
+    return order;
+}
+
+float CanvasHeight() {
+    return Node::RootSize().y;
+}
+
+}  // namespace
+
+SceneTable::SceneTable(PlayScene& scene) : scene_(scene) {
+    if (Engine::App* app = Engine::App::Current()) {
+        // While a card is held the driver hears about the pointer every frame.
+        frame_ = app->AddFrameCallback([this](const Engine::FrameTime&) {
+            if (pressedCard_ < 0 || !input_) return;
+            Engine::App* a = Engine::App::Current();
+            if (!a || !a->Pointer().IsPressed()) return;
+            input_->OnCardDrag(pressedCard_, ToDriver(a->Pointer().Position()));
+        });
+        events_ = app->AddEventListener([this](const Engine::InputEvent& e) {
+            if (e.type == Engine::InputEventType::Focus && !e.value && input_) input_->OnFocusLost();
+        });
+    }
+}
+
+SceneTable::~SceneTable() {
+    if (Engine::App* app = Engine::App::Current()) {
+        if (frame_) app->RemoveFrameCallback(frame_);
+        if (events_) app->RemoveEventListener(events_);
+    }
+}
+
+Vec2 SceneTable::ToDriver(Vec2 world) const {
+    return {world.x, CanvasHeight() - world.y};
+}
+
+Vec2 SceneTable::FromDriver(Vec2 point) const {
+    return {point.x, CanvasHeight() - point.y};
+}
+
+Data::Match* SceneTable::CurrentMatch() const {
+    return scene_.match;
+}
+
+bool SceneTable::Tutorial() const {
+    auto& hooks = PlayScene::Setup();
+    return hooks.tutorialRunning && hooks.tutorialRunning();
+}
+
+std::string SceneTable::BidDotsText(const Data::Player& seat) const {
+    if (Tutorial()) {
+        if (seat.IsMe) {
+            int bids = seat.RoundBid + (seat.Partner ? seat.Partner->RoundBid : 0);
+            return fmt::format("{} {} / {}", Quillmere::Localization::GetText("tutorial_tricks"),
+                               seat.RoundTricks, bids);
+        }
+        if (seat.IsPartner) return Quillmere::Localization::GetText("partner");
+    }
+    return fmt::format("{} / {}", seat.RoundTricks, seat.RoundBid);
+}
+
+// ---- screen and buttons --------------------------------------------------------------------------------
+
+bool SceneTable::IsTopScene() const {
+    return PlayScene::IsTopScene();
+}
+
+bool SceneTable::NetworkDialogOpen() const {
+    auto& hooks = PlayScene::Setup();
+    return hooks.networkDialogOpen && hooks.networkDialogOpen();
+}
+
+void SceneTable::ToggleMenuButton(bool clickable) {
+    scene_.ToggleMenuButton(clickable);
+}
+void SceneTable::ToggleNewGameButton(bool clickable) {
+    scene_.ToggleNewGameButton(clickable);
+}
+void SceneTable::SetHintBtnActive(bool active) {
+    scene_.SetHintBtnActive(active);
+}
+void SceneTable::ToggleHint(bool mask) {
+    scene_.ToggleHint(mask);
+}
+void SceneTable::SetCardRegisterActive(bool btnActive, bool registerActive) {
+    scene_.SetCardRegisterActive(btnActive, registerActive);
+}
+void SceneTable::UpdateCardRegister(int card) {
+    scene_.UpdateCardRegister(card, PlayScene::kPlayedAlpha);
+}
+void SceneTable::SetBagCountersVisible(bool visible) {
+    scene_.SetBagCountersVisible(visible);
+}
+Engine::Routine SceneTable::WaitPlayerEffect() {
+    return scene_.WaitPlayerEffect();
+}
+void SceneTable::RemoveRoundStartEffect() {
+    if (Node* root = scene_.Root())
+        if (Node* burst = root->Find("RoundStart")) {
+            Engine::Tweens::KillAll(*burst);
+            burst->SetActive(false);
+        }
+}
+
+// ---- deal -----------------------------------------------------------------------------------------------
+
+void SceneTable::SetSeatOrder(int dealerBeneath) {
+    scene_.Table().SetSeatOrder(dealerBeneath >= 0 ? std::optional<int>(dealerBeneath) : std::nullopt);
+}
+
+double SceneTable::DoTakeCardAnim(int seat, int no, int dealerSeat, double delay) {
+    return scene_.Table().DealFlight(seat, no, dealerSeat, delay);
+}
+
+double SceneTable::TurnCards(int count) {
+    if (count <= 0) return 0;
+    return scene_.Table().TurnCards(0, true);
+}
+
+void SceneTable::SetHumanCardsFaceUp(bool faceUp) {
+    scene_.Table().SetHandFaceUp(0, faceUp);
+}
+
+void SceneTable::ToggleAvailableSuit(int seat, const std::vector<int>& playable, bool forceUnavailable,
+                                     bool anim) {
+    scene_.Table().MarkPlayable(seat, playable, forceUnavailable, anim);
+}
+
+void SceneTable::LayoutHand(int seat, bool anim) {
+    scene_.Table().LayoutHand(seat, {}, anim);
+}
+
+// ---- bidding --------------------------------------------------------------------------------------------
+
+void SceneTable::ShowBidPop(int seat, const std::string& text, bool playSound, bool anim) {
+    scene_.Table().ShowBidPop(seat, text, anim, scene_.bidPopAnimArgs);
+    if (playSound) PlaySound(&Spades::AudioConfig::Bubble);
+}
+
+double SceneTable::DoBidFlyAnim(int seat) {
+    Engine::NodeHandle screen = scene_.GetNodeHandle();
+    return scene_.Table().DoBidFlyAnim(seat, [screen, seat] {
+        Node* n = screen.Get();
+        auto* s = n ? n->GetComponent<PlayScene>() : nullptr;
+        if (!s || !s->match) return;
+        Data::Player* p = s->match->GetPlayer(seat);
+        if (!p) return;
+        s->Table().UpdateBidDots(seat, s->Bridge().BidDotsText(*p),
+                                 s->match->State > Data::MatchState::WaitBid, false);
+    });
+}
+
+void SceneTable::UpdateBidDots(int seat, const std::string& text, bool visible, bool pop) {
+    scene_.Table().UpdateBidDots(seat, text, visible, pop);
+}
+
+void SceneTable::SetNilBadge(int seat, bool visible, bool bust) {
+    scene_.Table().SetNilBadge(seat, visible, bust);
+}
+
+Engine::Routine SceneTable::ShowBidDialog(Data::Match& match, Data::Player& human, int recommendBid,
+                                          int maxBid, BidDialogCallbacks callbacks) {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.showBidDialog)
+        return hooks.showBidDialog(scene_, match, human, recommendBid, maxBid, std::move(callbacks));
+    Platform::Log(Platform::LogLevel::Warn, "PlayScene", "no bid dialog is installed");
+    return {};
+}
+
+// ---- the human's cards ----------------------------------------------------------------------------------
+
+void SceneTable::ShowHint(int card) {
+    scene_.Table().ShowHint(card);
+}
+void SceneTable::CancelHint(int card) {
+    scene_.Table().CancelHint(card);
+}
+void SceneTable::ClearHintGlow(int card) {
+    if (PokerView* v = scene_.Table().FindCard(card)) {
+        v->SetHint(false, 0);
+        v->SetShadow(true);
+    }
+}
+void SceneTable::Shake(int card) {
+    scene_.Table().Shake(card);
+}
+
+void SceneTable::MoveCardTo(int card, Vec2 point) {
+    if (PokerView* v = scene_.Table().FindCard(card)) {
+        Engine::Tweens::KillAll(v->GetNode());
+        v->GetNode().SetWorldPosition(FromDriver(point));
+    }
+}
+
+Vec2 SceneTable::CardPosition(int card) const {
+    PokerView* v = scene_.Table().FindCard(card);
+    return v ? ToDriver(v->GetNode().WorldPosition()) : Vec2{};
+}
+
+float SceneTable::TableSlotY() const {
+    Node* slot = scene_.Table().Seat(0).slot.Get();
+    return slot ? ToDriver(slot->WorldPosition()).y : CanvasHeight() / 2;
+}
+
+double SceneTable::ReturnToHand(int card) {
+    return scene_.Table().ReturnToHand(card);
+}
+void SceneTable::RaiseHumanHand(bool raised) {
+    scene_.Table().RaiseHumanHand(raised);
+}
+void SceneTable::SetSlotPulse(bool on) {
+    scene_.Table().SetSlotPulse(on);
+}
+
+void SceneTable::BindHumanCard(PokerView& card) {
+    card.onPress = [this](PokerView& v, const Engine::PointerEvent& e) {
+        pressedCard_ = v.CardIndex;
+        if (input_) input_->OnCardPress(v.CardIndex, ToDriver(e.position));
+    };
+    card.onRelease = [this](PokerView& v, const Engine::PointerEvent& e) {
+        if (pressedCard_ == v.CardIndex) pressedCard_ = -1;
+        if (input_) input_->OnCardRelease(v.CardIndex, ToDriver(e.position));
+    };
+}
+
+// ---- messages, countdown, round end ---------------------------------------------------------------------
+
+void SceneTable::ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.showTip) hooks.showTip(scene_, key, args, seconds);
+}
+bool SceneTable::TipShowing() const {
+    auto& hooks = PlayScene::Setup();
+    return hooks.tipShowing && hooks.tipShowing();
+}
+void SceneTable::ClearMessages() {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.clearMessages) hooks.clearMessages();
+}
+
+void SceneTable::ShowCountdown(int seat, bool visible, const std::string& text) {
+    scene_.Table().ShowCountdown(seat, visible, text);
+}
+
+double SceneTable::ShowRoundBanner(bool tutorial) {
+    return scene_.ShowRoundBanner(tutorial);
+}
+
+void SceneTable::ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
+                                 std::function<void()> onContinue) {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.showRoundResult) {
+        hooks.showRoundResult(scene_, result, matchOver, std::move(onContinue));
+        return;
+    }
+    // Without a result screen the match still goes on.
+    Platform::Log(Platform::LogLevel::Warn, "PlayScene", "no round result screen is installed; continuing");
+    if (onContinue) onContinue();
+}
+
+void SceneTable::UpdateBoard(bool clear) {
+    scene_.UpdateBoard(clear);
+}
+void SceneTable::UpdateBag(bool clear) {
+    scene_.UpdateBag(clear);
+}
+
+// ---- records -> table -----------------------------------------------------------------------------------
+
+void SceneTable::OnSeatAssigned(Data::Player& seat) {
+    PlayTable& t = scene_.Table();
+    t.SetSeatInfo(seat.PlayerIndex, seat.Nickname, {});
+    Data::Match* m = seat._match;
+    const bool pastBid = m && m->State > Data::MatchState::WaitBid;
+    t.UpdateBidDots(seat.PlayerIndex, BidDotsText(seat), pastBid, false);
+    t.SetNilBadge(seat.PlayerIndex, pastBid && seat.IsNil(), seat.NilBroken);
+    t.HideBidPop(seat.PlayerIndex);
+    t.ShowCountdown(seat.PlayerIndex, false);
+}
+
+void SceneTable::OnSitDown(Data::Player& seat) {
+    std::string sprite = seat.Avatar.empty() ? std::string{} : "AvatarsAtlas[avatar_" + seat.Avatar + "]";
+    scene_.Table().SetSeatInfo(seat.PlayerIndex, seat.Nickname, sprite);
+}
+
+void SceneTable::OnSeatNewRound(Data::Player& seat) {
+    scene_.Table().ClearSeat(seat.PlayerIndex);
+}
+
+void SceneTable::OnClearSeats(Data::Match& match) {
+    PlayTable& t = scene_.Table();
+    for (int i = 0; i < 4; ++i) {
+        t.UpdateBidDots(i, "", false, false);
+        t.SetNilBadge(i, false, false);
+        t.HideBidPop(i);
+        t.ClearSeat(i);
+    }
+}
+
+void SceneTable::OnCardsOrdered(Data::Player& seat, bool dealing) {
+    PlayTable& t = scene_.Table();
+    const int index = seat.PlayerIndex;
+    std::vector<int> order = VisitOrder(seat);
+    std::vector<PokerView*> shown = t.HandCards(index);
+    bool same = shown.size() == order.size();
+    if (same) {
+        std::vector<int> a = order, b;
+        for (PokerView* v : shown) b.push_back(v->CardIndex);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        same = a == b;
+    }
+    if (same && !dealing) {
+        t.SortCards(index, order);
+    } else {
+        std::vector<PokerView*> made = t.MakeCards(index, order, dealing);
+        for (PokerView* v : made) {
+            if (seat.HandPokers)
+                v->Record =
+                    seat.HandPokers->Find([&](const Data::Poker& p) { return p.Index == v->CardIndex; });
+            if (seat.IsMe) BindHumanCard(*v);
+        }
+    }
+    // Resuming mid-trick: the seat's table card shows on its slot.
+    if (!dealing && seat.TableCard >= 0 && seat.TableCard <= 51) {
+        PokerView* onTable = t.TableCard(index);
+        if (!onTable || onTable->CardIndex != seat.TableCard) {
+            PokerView* v = t.PlaceTableCard(index, seat.TableCard);
+            if (v) v->Record = seat.TablePoker.get();
+        }
+    }
+    t.LayoutHand(index, {}, false);
+}
+
+void SceneTable::OnCountdownStopped(Data::Player& seat, bool clearDesk) {
+    if (clearDesk) scene_.Table().ShowCountdown(seat.PlayerIndex, false);
+}
+
+void SceneTable::OnSpadesBroken(Data::Match& /*match*/, Data::Poker& /*card*/, float delay) {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.spadesBroken) hooks.spadesBroken(scene_, delay + 0.15);
+}
+
+void SceneTable::OnHumanCardPlayed(Data::Match& /*match*/, Data::Poker& /*card*/) {
+    scene_.ToggleHint(true);
+}
+
+float SceneTable::PlayCardFlight(Data::Player& seat, Data::Poker& card, float delay, bool isBig) {
+    Data::Match* m = seat._match;
+    const bool lead = m && m->TrickStarter == seat.PlayerId;
+    const bool highlight =
+        isBig && Data::Poker::IsSpade(card.Index) && !lead && seat._waitForSpadesBrokenTime <= 0;
+    const int index = seat.PlayerIndex;
+    const int cardIndex = card.Index;
+    const bool multi = m && m->Multiplayer;
+    Engine::NodeHandle screen = scene_.GetNodeHandle();
+    double length = scene_.Table().PutCardFlight(
+        index, cardIndex, delay, isBig, highlight, [screen, index, cardIndex, multi] {
+            Node* n = screen.Get();
+            auto* s = n ? n->GetComponent<PlayScene>() : nullptr;
+            if (!s) return;
+            if (index == 0) s->Table().RaiseHumanHand(false);
+            s->UpdateCardRegister(cardIndex, PlayScene::kPlayedAlpha);
+            if (multi) s->Table().ShowCountdown(index, false);
+        });
+    if (PokerView* v = scene_.Table().TableCard(index)) v->Record = &card;
+    return static_cast<float>(length);
+}
+
+void SceneTable::OnBiggestRecalculated(Data::Match& /*match*/, Data::Poker* biggest) {
+    if (biggest && biggest->Owner) scene_.Table().DimTableCardsExcept(biggest->Owner->PlayerIndex, 0);
+}
+
+float SceneTable::CollectCardFlight(Data::Player& seat, Data::Player* winner, int order) {
+    const int winnerIndex = winner ? winner->PlayerIndex : seat.PlayerIndex;
+    Engine::NodeHandle screen = scene_.GetNodeHandle();
+    std::function<void()> arrive;
+    if (order == 0) {
+        arrive = [screen, winnerIndex] {
+            Node* n = screen.Get();
+            auto* s = n ? n->GetComponent<PlayScene>() : nullptr;
+            if (!s || !s->match) return;
+            Data::Player* w = s->match->GetPlayer(winnerIndex);
+            if (!w) return;
+            PlayTable& t = s->Table();
+            t.PulseAvatar(winnerIndex);
+            // In the tutorial a partner's trick counts on the human's dots.
+            Data::Player* dotsSeat = w;
+            if (s->Bridge().Tutorial() && w->IsPartner) dotsSeat = s->match->GetMe();
+            if (dotsSeat)
+                t.UpdateBidDots(dotsSeat->PlayerIndex, s->Bridge().BidDotsText(*dotsSeat), true, true);
+            if (s->match->SandbagEnabled) s->UpdateBag(false);
+            if (w->NilBroken && w->RoundBid == 0) t.SetNilBadge(winnerIndex, true, true);
+        };
+    }
+    return static_cast<float>(
+        scene_.Table().CollectFlight(seat.PlayerIndex, winnerIndex, order, std::move(arrive)));
+}
+
+float SceneTable::OnBoardChanged(Data::Team& team, const Data::BoardLines& lines, bool pulse) {
+    return scene_.ShowBoardLines(team.IsMyTeam, lines, pulse);
+}
+
+float SceneTable::OnBoardNewRound(Data::Team& team, const Data::BoardLines& lines, bool grow) {
+    return scene_.BoardNewRound(team.IsMyTeam, lines, grow, Tutorial() && !team.IsMyTeam);
+}
+
+void SceneTable::OnBoardsShown(Data::Match& /*match*/) {
+    scene_.ShowBoardsArea(true);
+}
+
+}  // namespace Spades::Misc
