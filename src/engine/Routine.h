@@ -22,6 +22,11 @@
 //
 // Routines are lazy: nothing runs until RoutineRunner::Start, which runs the routine at once up to its
 // first wait. Data goes in as parameters (copied into the coroutine), never as lambda captures.
+// Compiler pitfall (GCC 12): a lambda or a braced aggregate (`Options{name, list}`) written inside a
+// co_await expression has its members destroyed twice. Until() warns when given such a temporary that
+// owns anything; capture pointers, references or handles, or name the predicate before the co_await.
+// Arguments of an awaited routine are safe as plain values or function results (`co_await Fly(card, 0.3)`,
+// `co_await Show(MakeOptions())`), not as braced aggregates that own strings, vectors or pointers.
 // The runner is owned by the object the routines belong to, declared as its last member: destroying it
 // destroys its routines at their waits. An exception escaping a routine is logged and ends that routine.
 #include <coroutine>
@@ -31,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -148,12 +154,37 @@ inline WaitRequest Seconds(double s) {
 inline WaitRequest RealSeconds(double s) {
     return {WaitKind::RealSeconds, s, {}};
 }
-inline WaitRequest Until(std::function<bool()> predicate) {
+namespace detail {
+inline WaitRequest MakeUntil(std::function<bool()> predicate) {
     return {WaitKind::Until, 0, std::move(predicate)};
 }
-// Waits while the predicate holds (the complement of Until).
-inline WaitRequest While(std::function<bool()> predicate) {
-    return Until([p = std::move(predicate)] { return !p(); });
+// GCC 12 runs the destructors of a lambda's captures twice when the lambda (or a braced aggregate) is
+// written inside a co_await expression: `co_await Until([ptr = shared] {...})` double-frees. Captures
+// that need no destructor (pointers, references, handles, numbers) are safe; so is a named predicate.
+template <class F>
+inline constexpr bool kSafeInCoAwait =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+}  // namespace detail
+
+// A predicate whose captures need no destructor ([this], [&], [handle]), or a named one (an lvalue).
+template <class F>
+requires detail::kSafeInCoAwait<F> WaitRequest Until(F&& predicate) {
+    return detail::MakeUntil(std::function<bool()>(std::forward<F>(predicate)));
+}
+// A temporary predicate that owns something (a shared_ptr, a string, a std::function): unsafe inside
+// co_await with GCC 12, so it warns. Name it first: auto ready = [state] {...}; co_await Until(ready);
+template <class F>
+requires(!detail::kSafeInCoAwait<F>) [[deprecated(
+    "GCC 12 destroys the captures of a lambda written inside co_await twice (a double free): capture only "
+    "pointers, references, handles or numbers, or name the predicate first: auto ready = [..] {..}; "
+    "co_await Engine::Until(ready);")]] WaitRequest Until(F&& predicate) {
+    return detail::MakeUntil(std::function<bool()>(std::forward<F>(predicate)));
+}
+
+// Waits while the predicate holds (the complement of Until). Same rule for what it may capture.
+template <class F>
+requires detail::kSafeInCoAwait<F> WaitRequest While(F&& predicate) {
+    return detail::MakeUntil([p = std::function<bool()>(std::forward<F>(predicate))] { return !p(); });
 }
 
 using RoutineId = std::uint64_t;

@@ -139,11 +139,12 @@ class Sequence {
 
 // Waits in a routine until the tween or sequence is over (completed, killed or its node gone):
 //     co_await WaitFor(Tween::Fade(*panel, 0, 0.2));
+// (Safe inside co_await: the predicate is made here, in an ordinary function.)
 inline WaitRequest WaitFor(Tween tween) {
-    return Until([t = std::move(tween)] { return !t.IsActive(); });
+    return detail::MakeUntil([t = std::move(tween)] { return !t.IsActive(); });
 }
 inline WaitRequest WaitFor(Sequence sequence) {
-    return Until([s = std::move(sequence)] { return !s.IsActive(); });
+    return detail::MakeUntil([s = std::move(sequence)] { return !s.IsActive(); });
 }
 
 // The service that runs every tween.

@@ -345,3 +345,44 @@ TEST_F(RoutineTest, PendingWaitsTellTheLoopWhatItWaitsFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts live copies, to show that nothing is destroyed twice.
+struct Counted {
+    static inline int live = 0;
+    Counted() { ++live; }
+    Counted(const Counted&) { ++live; }
+    Counted(Counted&&) noexcept { ++live; }
+    ~Counted() { --live; }
+};
+
+Routine OwningWaits(int* steps) {
+    auto state = std::make_shared<int>(0);
+    Counted token;
+    // Named predicates that own things: copied into the wait, never destroyed twice.
+    auto ready = [state, token] { return ++*state >= 3; };
+    co_await Until(ready);
+    ++*steps;
+    auto stillWaiting = [state, token] { return *state < 5 && ++*state < 5; };
+    co_await While(stillWaiting);
+    ++*steps;
+    // Trivial captures may be written in place.
+    co_await Until([steps] { return *steps == 2; });
+    ++*steps;
+}
+
+TEST(RoutineWaitTest, PredicatesThatOwnDataAreSafeWhenNamed) {
+    {
+        App app;
+        RoutineRunner runner;
+        int steps = 0;
+        runner.Start(OwningWaits(&steps));
+        app.RunFor(0.2);
+        EXPECT_EQ(steps, 3);
+        EXPECT_EQ(runner.Count(), 0u);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+}  // namespace
