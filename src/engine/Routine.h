@@ -186,6 +186,13 @@ template <class F>
 requires detail::kSafeInCoAwait<F> WaitRequest While(F&& predicate) {
     return detail::MakeUntil([p = std::function<bool()>(std::forward<F>(predicate))] { return !p(); });
 }
+template <class F>
+requires(!detail::kSafeInCoAwait<F>) [[deprecated(
+    "GCC 12 destroys the captures of a lambda written inside co_await twice (a double free): capture only "
+    "pointers, references, handles or numbers, or name the predicate first: auto busy = [..] {..}; "
+    "co_await Engine::While(busy);")]] WaitRequest While(F&& predicate) {
+    return detail::MakeUntil([p = std::function<bool()>(std::forward<F>(predicate))] { return !p(); });
+}
 
 using RoutineId = std::uint64_t;
 
