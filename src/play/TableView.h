@@ -51,7 +51,10 @@ class TableInput {
     virtual void OnFocusLost() = 0;
 };
 
-// The bid dialog's answers (the human's bidding turn, the blind-nil offer and the redeal).
+// The bid dialog's answers (the human's bidding turn, the blind-nil offer and the redeal). The dialog side
+// keeps the seat's offer and redeal flags as the bid dialog does: BlindNil (false when the offer opens,
+// true for blind nil), HaveDealBlindNil (true once the offer is answered) and RestartRoundsCount (+1 when a
+// redeal is earned); the driver does everything else.
 struct BidDialogCallbacks {
     // The committed bid 0..13 (blind nil: 0 with blindNil true).
     std::function<void(int bid, bool blindNil)> onBid;

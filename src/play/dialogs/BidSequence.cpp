@@ -1,0 +1,165 @@
+#include "play/dialogs/BidSequence.h"
+
+#include <memory>
+
+#include "app/dialogs/ConfirmScene.h"
+#include "app/dialogs/MessageBox.h"
+#include "app/scenes/MySceneManager.h"
+#include "app/scenes/SceneEffects.h"
+#include "content/localization/LocalizationHelper.h"
+#include "diagnostics/MyLogger.h"
+#include "play/dialogs/BidDialog.h"
+#include "play/dialogs/MatchingScene.h"
+#include "play/dialogs/RoundEndConfirm.h"
+#include "play/table/PlayScene.h"
+#include "rules/Player.h"
+#include "rules/Team.h"
+#include "save/GameData.h"
+
+namespace Spades::Misc {
+
+using Engine::Node;
+using Engine::NodeHandle;
+using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::SceneEffects;
+using Scenes::ConfirmScene;
+using Scenes::PlayScene;
+
+namespace {
+constexpr const char* kTag = "BidDialog";
+
+PlayScene* ResolveScene(NodeHandle handle) {
+    Node* n = handle.Get();
+    return n && !n->IsDestroying() ? n->GetComponent<PlayScene>() : nullptr;
+}
+
+// The top menu over the dialog's dim layer, tappable, while the dialog is up; returns what puts it back.
+std::function<void()> LiftTopMenu(PlayScene& scene, Node& dialog) {
+    Node* menu = scene.Root() ? scene.Root()->Find("TopMenu") : nullptr;
+    if (!menu || menu->canvas) return [] {};
+    int order = dialog.canvas ? dialog.canvas->sortingOrder + 10 : scene.GetLayer() + 30;
+    menu->Canvas().sortingOrder = order;
+    menu->Canvas().raycast = true;
+    NodeHandle handle = menu->Handle();
+    return [handle] {
+        if (Node* n = handle.Get()) n->canvas.reset();
+    };
+}
+}  // namespace
+
+bool OpenBidDialog(PlayScene& scene, Data::Match& match, Data::Player& human, int recommendBid, int maxBid,
+                   BidDialogCallbacks callbacks) {
+    Node* dialog = scene.LoadBidDialog();
+    BidDialog* component = dialog ? dialog->GetComponent<BidDialog>() : nullptr;
+    if (!component) {
+        MyLogger::LogError(kTag, "The bid dialog cannot be shown");
+        if (dialog) dialog->Destroy();
+        return false;
+    }
+    auto restoreTable = scene.HighLightBidDialog(dialog);
+    auto restoreMenu = LiftTopMenu(scene, *dialog);
+    if (auto* team = dynamic_cast<BidDialog_Team*>(component)) team->RestartRound = callbacks.onRedeal;
+    auto onBid = callbacks.onBid;
+    component->OnStart(&match, &human, recommendBid, maxBid, [restoreTable, restoreMenu, onBid](int bid) {
+        if (restoreTable) restoreTable();
+        restoreMenu();
+        // A redeal's -1 (and anything else out of range) is not a bid.
+        if (bid >= 0 && bid <= BidDialog::kMaxBid && onBid) onBid(bid, false);
+    });
+    scene.ToggleMenuButton(true);
+    scene.ToggleNewGameButton(true);
+    return true;
+}
+
+Engine::Routine ShowBidDialog(PlayScene& sceneRef, Data::Match& match, Data::Player& human, int recommendBid,
+                              int maxBid, BidDialogCallbacks callbacks) {
+    NodeHandle sceneHandle = sceneRef.GetNodeHandle();
+    // 1. The play screen on top (no dialog over it).
+    while (!PlayScene::IsTopScene() || !ResolveScene(sceneHandle)) co_await Engine::NextFrame();
+
+    // 2. No offer: the dialog.
+    Data::GameData& data = Data::GameData::Get();
+    if (!data.BlindNil || human.HaveDealBlindNil) {
+        OpenBidDialog(*ResolveScene(sceneHandle), match, human, recommendBid, maxBid, std::move(callbacks));
+        co_return;
+    }
+
+    // 3. The blind-nil offer.
+    human.BlindNil = false;
+    auto* offer = MySceneManager::GetDefault().Popup<ConfirmScene>(ConfirmScene::kBlindNilAddress,
+                                                                   SceneEffects::ScaleIn());
+    if (!offer) {
+        // Without the offer the human still bids, having seen the cards.
+        human.HaveDealBlindNil = true;
+        if (callbacks.onBlindNilAnswered) callbacks.onBlindNilAnswered();
+        OpenBidDialog(*ResolveScene(sceneHandle), match, human, recommendBid, maxBid, std::move(callbacks));
+        co_return;
+    }
+    struct Offer {
+        NodeHandle scene, dialog;
+        Data::Match* match;
+        Data::Player* human;
+        int recommendBid, maxBid;
+        BidDialogCallbacks callbacks;
+        bool answered = false;
+    };
+    auto state = std::make_shared<Offer>(
+        Offer{sceneHandle, offer->GetNodeHandle(), &match, &human, recommendBid, maxBid, callbacks});
+    offer->OnBlindNil(
+        [state] {
+            state->human->BlindNil = true;
+            if (state->callbacks.onBid) state->callbacks.onBid(0, true);
+        },
+        [state] {
+            if (PlayScene* scene = ResolveScene(state->scene))
+                OpenBidDialog(*scene, *state->match, *state->human, state->recommendBid, state->maxBid,
+                              state->callbacks);
+        },
+        [state] {
+            state->answered = true;
+            state->human->HaveDealBlindNil = true;
+            if (state->callbacks.onBlindNilAnswered) state->callbacks.onBlindNilAnswered();
+            if (Node* n = state->dialog.Get())
+                if (auto* scene = n->GetComponent<ConfirmScene>()) scene->CloseScaleOut();
+        });
+    NodeHandle offerHandle = offer->GetNodeHandle();
+    auto answered = [state, offerHandle] { return state->answered || !offerHandle.Get(); };
+    co_await Engine::Until(answered);
+}
+
+namespace {
+// A table tip: the key's text formatted with the arguments, above the human's hand.
+void ShowTableTip(PlayScene&, const std::string& key, const std::vector<std::string>& args, double seconds) {
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const std::string& a : args) store.push_back(a);
+    std::string text = Quillmere::Localization::FormatText(Quillmere::Localization::GetText(key), store);
+    MessageBox::ShowTips(text, {}, {}, {}, seconds);
+}
+}  // namespace
+
+void InstallTableDialogs() {
+    PlayScene::Hooks& hooks = PlayScene::Setup();
+    if (!hooks.loadBidDialog)
+        hooks.loadBidDialog = [](PlayScene& scene, bool multi) { return LoadBidDialog(scene, multi); };
+    if (!hooks.showBidDialog)
+        hooks.showBidDialog = [](PlayScene& scene, Data::Match& match, Data::Player& human, int recommendBid,
+                                 int maxBid, BidDialogCallbacks callbacks) {
+            return ShowBidDialog(scene, match, human, recommendBid, maxBid, std::move(callbacks));
+        };
+    if (!hooks.opponentSearch) hooks.opponentSearch = [] { return Scenes::MatchingScene::Run(); };
+    if (!hooks.openNewGame) hooks.openNewGame = [] { ConfirmScene::ShowNewGame(); };
+    if (!hooks.showTip) hooks.showTip = &ShowTableTip;
+    if (!hooks.tipShowing) hooks.tipShowing = [] { return MessageBox::HaveTipsShowing(); };
+    if (!hooks.clearMessages) hooks.clearMessages = [] { MessageBox::DestroyAll(); };
+    if (!hooks.spadesBroken)
+        hooks.spadesBroken = [](PlayScene&, double delay) { MessageBox::ShowSpadeBroken(delay); };
+    if (!hooks.showRoundResult)
+        hooks.showRoundResult = [](PlayScene&, const Data::TeamRoundResult& result, bool matchOver,
+                                   std::function<void()> onContinue) {
+            ShowRoundEndConfirm(result, matchOver, std::move(onContinue));
+        };
+    if (!hooks.networkDialogOpen)
+        hooks.networkDialogOpen = [] { return ConfirmScene::NetWorkErrorScene() != nullptr; };
+}
+
+}  // namespace Spades::Misc
