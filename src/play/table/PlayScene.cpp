@@ -48,7 +48,7 @@ Data::TableObserver& PlayScene::Observer() {
 
 namespace {
 
-void PlaySound(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
+void PlayClip(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
     Spades::MyAudioHelper::PlaySound(Spades::AudioConfig::Load().*clip);
 }
 
@@ -275,6 +275,7 @@ bool PlayScene::IsTopScene() {
 }
 
 void PlayScene::OnBackgroundClick() {
+    if (view_) view_->BackgroundClicked();
     if (Setup().backgroundClick) Setup().backgroundClick();
 }
 
@@ -283,7 +284,7 @@ void PlayScene::OnBackgroundClick() {
 double PlayScene::ShowRoundBanner(bool tutorialRun) {
     Node* root = UICanvas();
     if (!root) return 0;
-    PlaySound(&Spades::AudioConfig::Word);
+    PlayClip(&Spades::AudioConfig::Word);
     Node& banner = root->CreateChild("RoundBanner");
     banner.size = {900, 220};
     banner.Canvas().sortingOrder = 40;
@@ -507,7 +508,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
 
     // 3.
     co_await Engine::Seconds(0.5);
-    PlaySound(&Spades::AudioConfig::Exhibit);
+    PlayClip(&Spades::AudioConfig::Exhibit);
     if (!(s = scene())) co_return;
     if (Node* burst = s->Find("RoundStart")) {
         burst->SetActive(true);

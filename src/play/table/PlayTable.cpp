@@ -197,6 +197,11 @@ double PlayTable::DealFlight(int seat, int k, int dealerSeat, double delay) {
     if (human) seq.AppendCallback([] { Play(&Spades::AudioConfig::Licensing); });
     seq.Append(Tween::Move(card, {0, 0}, kDealFlight).SetEase(Ease::OutQuad));
     seq.Join(Tween::Rotate(card, 0, kDealFlight).SetEase(Ease::OutQuad));
+    // The human's cards leave the deck at the size of the others and open up on the way.
+    if (human) {
+        card.scale = {kComputerCardScale, kComputerCardScale};
+        seq.Join(Tween::Scale(card, 1.f, kDealFlight).SetEase(Ease::OutQuad));
+    }
     return delay + kDealFlight;
 }
 

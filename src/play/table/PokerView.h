@@ -24,7 +24,7 @@ class PokerView : public Engine::Component {
     static constexpr float kWidth = 240;
     static constexpr float kHeight = 336;
     static constexpr const char* kTemplate = "Layouts/PokerTemplate_1";
-    static constexpr float kMaskAlpha = 0.45f;  // opacity of the dark mask over a dimmed card
+    static constexpr float kMaskAlpha = 0.42f;  // opacity of the dark mask over a dimmed card
     static constexpr double kMaskFade = 0.1;
     static constexpr double kHighlightFadeIn = 0.2;
     static constexpr double kHighlightHold = 1.5;

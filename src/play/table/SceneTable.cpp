@@ -23,7 +23,7 @@ using Scenes::PlayScene;
 
 namespace {
 
-void PlaySound(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
+void PlayClip(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
     Spades::MyAudioHelper::PlaySound(Spades::AudioConfig::Load().*clip);
 }
 
@@ -165,7 +165,7 @@ void SceneTable::LayoutHand(int seat, bool anim) {
 
 void SceneTable::ShowBidPop(int seat, const std::string& text, bool playSound, bool anim) {
     scene_.Table().ShowBidPop(seat, text, anim, scene_.bidPopAnimArgs);
-    if (playSound) PlaySound(&Spades::AudioConfig::Bubble);
+    if (playSound) PlayClip(&Spades::AudioConfig::Bubble);
 }
 
 double SceneTable::DoBidFlyAnim(int seat) {

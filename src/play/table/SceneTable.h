@@ -36,6 +36,10 @@ class SceneTable : public TableView, public Data::TableObserver {
     // The text of a seat's bid dots for the match as it stands.
     std::string BidDotsText(const Data::Player& seat) const;
     int PressedCard() const { return pressedCard_; }
+    // The table background was tapped.
+    void BackgroundClicked() {
+        if (input_) input_->OnBackgroundClick();
+    }
 
     // ---- TableView ----
     bool IsTopScene() const override;
