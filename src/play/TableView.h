@@ -19,11 +19,13 @@
 // a default body so the other implementations keep building). Do not rename or remove methods without the
 // driver's owner.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/Math.h"
 #include "engine/Routine.h"
+#include "rules/TableObserver.h"
 
 namespace Spades::Data {
 class Match;
@@ -34,8 +36,9 @@ struct TeamRoundResult;
 namespace Spades::Misc {
 
 // What the table reports to the driver about the human's cards and the table background. The driver
-// (GamePlay) implements it and installs it with TableView::SetInput. Points are in scene units (the
-// 1080 x 2400 reference canvas, y growing downwards).
+// (GamePlay) implements it and installs it with TableView::SetInput. Points are in scene units of the
+// play screen's root (the 1080 x 2400 reference canvas, y growing upwards as everywhere in the engine);
+// CardPosition and TableSlotY use the same space.
 class TableInput {
   public:
     virtual ~TableInput() = default;
@@ -142,7 +145,8 @@ class TableView {
     virtual void MoveCardTo(int card, Engine::Vec2 point) = 0;
     // The card's position now (scene units).
     virtual Engine::Vec2 CardPosition(int card) const = 0;
-    // The height (y) of the human's table slot; a card released more than 2 units below it goes back.
+    // The height (y) of the human's table slot; a dragged card released more than 2 units below it goes
+    // back to the hand.
     virtual float TableSlotY() const = 0;
     // The dragged card returns to its place in the hand (0.15 s, double overshoot). Returns 0.15.
     virtual double ReturnToHand(int card) = 0;
@@ -150,6 +154,9 @@ class TableView {
     virtual void RaiseHumanHand(bool raised) = 0;
     // The human's table slot pulses (matches without Multiplayer).
     virtual void SetSlotPulse(bool on) = 0;
+
+    // A sound by its entry in the sound configuration ("Hint", "Word", ...).
+    virtual void PlaySound(const std::string& /*name*/) {}
 
     // ---- messages ----------------------------------------------------------------------------------------
     // A tip message (localization key, already formatted arguments) shown for `seconds`.
@@ -171,6 +178,8 @@ class TableView {
     // round scores and totals; `onContinue` runs when the player continues.
     virtual void ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
                                  std::function<void()> onContinue) = 0;
+    // The result shown by ShowRoundResult closes without its button (autoplay continues by itself).
+    virtual void CloseRoundResult() {}
     // Scores and bags on the score board refreshed from the match (clear: emptied).
     virtual void UpdateBoard(bool clear) = 0;
     virtual void UpdateBag(bool clear) = 0;
@@ -234,10 +243,19 @@ class NullTableView : public TableView {
     void CancelHint(int) override { hinted = -1; }
     void ClearHintGlow(int) override { hinted = -1; }
     void Shake(int) override { ++shakes; }
-    void MoveCardTo(int, Engine::Vec2) override {}
-    Engine::Vec2 CardPosition(int) const override { return {}; }
+    std::map<int, Engine::Vec2> cardPositions;  // where MoveCardTo put the cards
+    std::vector<std::string> sounds;
+    void MoveCardTo(int card, Engine::Vec2 point) override { cardPositions[card] = point; }
+    Engine::Vec2 CardPosition(int card) const override {
+        auto it = cardPositions.find(card);
+        return it != cardPositions.end() ? it->second : Engine::Vec2{0, 0};
+    }
+    void PlaySound(const std::string& name) override { sounds.push_back(name); }
     float TableSlotY() const override { return 1500.f; }
-    double ReturnToHand(int) override { return 0.15; }
+    double ReturnToHand(int card) override {
+        cardPositions.erase(card);
+        return 0.15;
+    }
     void RaiseHumanHand(bool) override {}
     void SetSlotPulse(bool) override {}
     void ShowTip(const std::string& key, const std::vector<std::string>&, double seconds) override;
@@ -251,8 +269,24 @@ class NullTableView : public TableView {
     void ShowRoundResult(const Data::TeamRoundResult&, bool, std::function<void()> onContinue) override {
         pendingResults.push_back(std::move(onContinue));
     }
+    void CloseRoundResult() override { ++resultsClosed; }
+    int resultsClosed = 0;
     void UpdateBoard(bool) override {}
     void UpdateBag(bool) override {}
+};
+
+// The records' side of a table without pictures, with the animation lengths of the real table: a played
+// card's flight (its delay, 0.05 s to leave the hand, 0.25 s to the slot) and the collect flights of the
+// trick's end (0.2 s + 0.05 s per seat after the winner, 0.5 s of flight, 0.05 s to settle).
+class TimedTableObserver : public Data::TableObserver {
+  public:
+    float PlayCardFlight(Data::Player& /*seat*/, Data::Poker& /*card*/, float delay,
+                         bool /*isBig*/) override {
+        return delay + 0.05f + 0.25f;
+    }
+    float CollectCardFlight(Data::Player& /*seat*/, Data::Player* /*winner*/, int order) override {
+        return 0.2f + 0.05f * static_cast<float>(order) + 0.5f + 0.05f;
+    }
 };
 
 }  // namespace Spades::Misc

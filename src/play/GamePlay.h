@@ -1,0 +1,216 @@
+#pragma once
+// GamePlay: the match driver of the play screen, and the seats' routines at the table.
+//
+// It moves the current partnership match through its states as resumable routines on its own
+// RoutineRunner (PlayRound dispatches on Match::State until the screen goes away), shows every step
+// through the TableView and waits exactly as long as the table's animations take. The seats act through
+// the seat routines below (MakeBid, SeatPlayTrick, the human's taps and drags, the hint, the countdown of
+// the multi-team table). After every trick and at the end of every round the saved-state document is
+// written, so that a match resumes where it stopped (RestoreMatch).
+//
+// The random draws happen in the same order as in the headless driver (rules/HeadlessMatch): one seed
+// gives the same deals, bids and cards here as in `spades-cli play`.
+//
+// Section index:
+//   GamePlayRecord / GamePlayOptions / GamePlayListener   what the driver is given and tells
+//   GamePlay                                              driver routines, seat routines, input
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Node.h"
+#include "engine/Routine.h"
+#include "play/TableView.h"
+#include "play/UICountdown.h"
+#include "rules/TeamMatch.h"
+
+namespace Spades::Data {
+class GameData;
+class TableObserver;
+}  // namespace Spades::Data
+
+namespace Spades::Misc {
+
+// The per-mode record the driver plays: its match (made on first demand), its seat list, and starting a
+// new match in it.
+struct GamePlayRecord {
+    std::function<Data::TeamMatch*()> match;
+    std::function<std::vector<Data::Player*>()> seats;
+    std::function<void()> newMatch;
+
+    // The current record of the saved-state document (made on first demand).
+    static GamePlayRecord FromGameData(Data::GameData& data);
+};
+
+struct GamePlayOptions {
+    // The advice plays the human's seat (bids and cards, as the countdown would): the demo and the
+    // headless runs.
+    bool autoplay = false;
+    // How long the advice "thinks" before it plays the human's card in autoplay.
+    double autoplayThink = 0.5;
+    // Autoplay: the round and match results continue by themselves after this many seconds (< 0: they
+    // wait for the player's button).
+    double autoContinueResults = -1;
+    // Table settings (the saved state's PlayingHint and CardRegisterBtn; filled from GameData when given).
+    bool playingHint = true;
+    bool cardRegisterBtn = true;
+    // Internet reachability for the multi-team table; absent: the platform's.
+    std::function<bool()> networkReachable;
+    // Writes the content cache state (remote bundles' hash record) before the document; may be absent.
+    std::function<void()> flushContentCache;
+    // The document write; absent: GameData::Save() when a GameData is given, else nothing.
+    std::function<void()> writeDocument;
+    // After the match result's continuation: the record has a new match; `multiplayer` tells which play
+    // screen to open. Absent: the driver plays the new match on the same table.
+    std::function<void(bool multiplayer)> openNextMatch;
+    // The tutorial match is over (its banner has played; the record has a new match). Absent: as above.
+    std::function<void()> tutorialFinished;
+};
+
+// What the driver tells about the match as it goes (the trace, tests). Same events as the headless
+// driver's MatchDriverListener.
+class GamePlayListener {
+  public:
+    virtual ~GamePlayListener() = default;
+    virtual void OnMatchStarted(Data::TeamMatch& /*match*/, bool /*resumed*/) {}
+    virtual void OnDealt(Data::TeamMatch& /*match*/) {}
+    virtual void OnBid(Data::TeamMatch& /*match*/, Data::Player& /*seat*/, int /*bid*/) {}
+    // Before the card is played; `trick` is 1-based.
+    virtual void OnPlay(Data::TeamMatch& /*match*/, Data::Player& /*seat*/, int /*card*/, int /*trick*/) {}
+    virtual void OnTrickWon(Data::TeamMatch& /*match*/, int /*trick*/, Data::Player& /*winner*/) {}
+    virtual void OnRoundScored(Data::TeamMatch& /*match*/, Data::TeamRoundResult& /*result*/) {}
+    virtual void OnMatchOver(Data::TeamMatch& /*match*/) {}
+};
+
+class GamePlay : public Engine::Component, public TableInput {
+  public:
+    static constexpr float WaitPutCardTimeMax = 30.f;
+    static constexpr double kCountdownTime = 16.0;
+    static constexpr double kComputerPlayDelay = 0.3;
+    static constexpr double kBidWait = 0.6;
+    static constexpr double kDragStart = 0.2;   // scene units the pointer must move before a drag starts
+    static constexpr double kReleaseBelow = 2;  // a card released this far below the table slot goes back
+    static constexpr double kTipTime = 2.0;
+
+    // The driver of the play screen that is open; set when made, cleared when destroyed.
+    static GamePlay* Instance;
+
+    // `data`: the saved-state document (counters, settings, writes); may be null (tests without a
+    // document). `observer`: the table's side of the records (installed on the match); may be null.
+    GamePlay(TableView& view, GamePlayRecord record, Data::GameData* data, Data::TableObserver* observer,
+             GamePlayOptions options = {});
+    ~GamePlay() override;
+    GamePlay(const GamePlay&) = delete;
+    GamePlay& operator=(const GamePlay&) = delete;
+
+    void AddListener(GamePlayListener* listener) { listeners_.push_back(listener); }
+    Data::TeamMatch* Match() const { return _match; }
+    TableView& View() const { return view_; }
+    const GamePlayOptions& Options() const { return options_; }
+
+    // ---- driver ------------------------------------------------------------------------------------------
+    // Starts a new match or resumes the saved one.
+    void OnStart();
+    void StartPlayRound();
+    void StopPlayround();
+    // Deals the current round again (the rewarded redeal).
+    void RestartRound();
+    // The hint button's action.
+    void Hint();
+    void SetHintBtnActive(bool active);
+    void ToggleHint(bool mask);
+    bool IsRunning() const;
+
+    Engine::Routine PlayRound();
+    Engine::Routine NewMatch();
+    Engine::Routine WaitPlayer(bool restore);
+    Engine::Routine DealCards(bool restore);
+    Engine::Routine TurnCards();
+    Engine::Routine WaitBid(bool restore);
+    Engine::Routine PlayTrick();
+    Engine::Routine TrickOver();
+    Engine::Routine WaitForPlaySceneActive();
+    Engine::Routine WaitForNetwork();
+    Engine::Routine RoundOverEffect(bool matchOver, std::function<void()> callback);
+    Engine::Routine RestartRoundInner();
+    Engine::Routine RestoreMatch();
+    void RoundOver(std::shared_ptr<Data::TeamRoundResult> result);
+    void MatchOver(std::shared_ptr<Data::TeamRoundResult> result);
+
+    // ---- seats -------------------------------------------------------------------------------------------
+    Engine::Routine MakeBid(Data::Player& seat);
+    // The seat's turn (Player.PlayTrick).
+    Engine::Routine SeatPlayTrick(Data::Player& seat);
+    // The human's choice from the bid dialog.
+    void HumanBid(Data::Player& seat, int bid, bool blindNil);
+    // Plays a card of the seat (data steps and the table's flight); returns the seconds to wait.
+    float PutCard(Data::Player& seat, Data::Poker* card, float delay);
+    void ToggleAvailableSuit(Data::Player& seat, bool forceUnavailable, bool anim);
+    void ShowBidPop(Data::Player& seat, bool playSound, const std::optional<std::string>& text, bool anim);
+    double DoBidFlyAnim(Data::Player& seat);
+    void UpdateBidDots(Data::Player& seat, bool pop = false);
+    void StartPlayCardCountdown(Data::Player& seat);
+    void StopPlayCardCountdown(Data::Player& seat, bool clearDesk);
+    const UICountdown& Countdown(int seat) const { return countdowns_[seat & 3]; }
+    // The human's tap on a card (card index).
+    void OnPokerClick(int card);
+    // The human's hint (Player.Hint) and its cancellation.
+    void SeatHint();
+    void CancelHint();
+
+    // TableInput
+    void OnCardPress(int card, Engine::Vec2 point) override;
+    void OnCardDrag(int card, Engine::Vec2 point) override;
+    void OnCardRelease(int card, Engine::Vec2 point) override;
+    void OnBackgroundClick() override;
+    void OnFocusLost() override;
+
+    float WaitPutCardTime = WaitPutCardTimeMax;
+
+  private:
+    bool TutorialRunning() const;
+    Engine::Routine WaitForTable();
+    void WriteDocument();
+    void SetButtonsForPlay();
+    Data::Poker* HumanCard(int card) const;
+    std::vector<int> HandOrder(const Data::Player& seat) const;
+    void Emit(const std::function<void(GamePlayListener&)>& f);
+    void AttachMatch();
+    static Engine::Routine CountdownTicker(GamePlay* self, int seat);
+    static Engine::Routine LowerHandLater(GamePlay* self, double delay);
+    static Engine::Routine AutoContinue(GamePlay* self, std::shared_ptr<std::function<void()>> next);
+    // The result's continuation, run at most once (by the button or by autoplay).
+    std::function<void()> ShowResult(const Data::TeamRoundResult& result, bool matchOver,
+                                     std::function<void()> next);
+    double Now() const;
+
+    TableView& view_;
+    GamePlayRecord record_;
+    Data::GameData* data_;
+    Data::TableObserver* observer_;
+    GamePlayOptions options_;
+    Data::TeamMatch* _match = nullptr;
+    std::vector<GamePlayListener*> listeners_;
+    std::array<UICountdown, 4> countdowns_{};
+    std::shared_ptr<Data::TeamRoundResult> lastResult_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    // The human's press and drag.
+    int pressed_ = -1;
+    Engine::Vec2 pressPoint_{};
+    bool dragging_ = false;
+    double dragStart_ = 0;
+    bool pulsing_ = false;
+    bool releasedDragged_ = false;  // the card being reported was dragged
+    Engine::Vec2 releasePoint_{};
+
+    // Last member: its routines die before everything they use.
+    Engine::RoutineRunner runner_;
+};
+
+}  // namespace Spades::Misc

@@ -1,0 +1,65 @@
+#pragma once
+// Starting the match driver of a play screen, and the autoplay runs.
+//
+// The game's start-up says once how the driver runs (SetDriverSettings: autoplay, seed, trace); every play
+// screen then makes its driver with StartDriver from its start step (PlayScene's startDriver hook):
+//
+//     PlayScene::Setup().startDriver = [](PlayScene& s) {
+//         Spades::Misc::StartDriver(*s.Root(), tableView, &tableObserver);
+//     };
+//
+// RunHeadlessAutoplay plays one whole match on a manual clock as fast as it goes, on a given table or on
+// the table without pictures (tests, `spades --headless --autoplay`).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "play/GamePlay.h"
+
+namespace Engine {
+class App;
+class Node;
+}  // namespace Engine
+
+namespace Spades::Data {
+class GameData;
+class TableObserver;
+}  // namespace Spades::Data
+
+namespace Spades::Misc {
+
+struct DriverSettings {
+    // The advice plays the human's seat (bids, cards; the round results continue by themselves).
+    bool autoplay = false;
+    // Seconds a round result stays before autoplay continues.
+    double autoplayResultDelay = 1.5;
+    // Seeds every random source just before the first driver starts its match (once per run).
+    std::optional<std::uint64_t> seed;
+    // JSON Lines trace of the matches (MatchTrace); `traceWrite` absent: stdout.
+    bool trace = false;
+    std::function<void(const std::string&)> traceWrite;
+    // Autoplay skips the teaching round (the demo plays real matches).
+    bool skipTutorial = true;
+};
+
+void SetDriverSettings(DriverSettings settings);
+const DriverSettings& GetDriverSettings();
+
+// The options of a driver from the settings (autoplay and its result delay).
+GamePlayOptions DriverOptions(const DriverSettings& settings);
+
+// Makes the play screen's driver on `root` (it dies with the node), with the saved-state document's
+// current record, the settings' autoplay and trace, and starts it (OnStart). Listeners in `extra` are
+// added before the start.
+GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
+                      std::vector<GamePlayListener*> extra = {});
+
+// One whole match through the driver on `app`'s manual clock with the advice in the human's seat; a saved
+// unfinished match is resumed. `view` null: the table without pictures. Returns 0 when the match was
+// played to its end, 1 when it did not end within `limitSeconds` of game time.
+int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSettings& settings,
+                        TableView* view = nullptr, Data::TableObserver* observer = nullptr,
+                        double limitSeconds = 6 * 3600.0);
+
+}  // namespace Spades::Misc

@@ -1,0 +1,170 @@
+// Whole matches through the driver on the manual clock: the order of the steps, their timings, the end of
+// a round and of a match, and the document writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "PlayTestSupport.h"
+#include "ai/HandPokers.h"
+#include "save/Game.h"
+
+using namespace Spades;
+using PlayTest::PlayFixture;
+
+namespace {
+
+Misc::GamePlayOptions Auto() {
+    Misc::GamePlayOptions o;
+    o.autoplay = true;
+    o.autoContinueResults = 1.0;
+    return o;
+}
+
+// Every round of the recorded events: 13 tricks of four plays, each card once, seats in turn order from
+// the trick's leader, the leader being the previous trick's winner.
+void ExpectSoundRounds(const PlayTest::Recorder& rec) {
+    std::map<int, std::vector<PlayTest::Recorder::Event>> plays, tricks;
+    for (const auto& e : rec.Of("play")) plays[e.round].push_back(e);
+    for (const auto& e : rec.Of("trick")) tricks[e.round].push_back(e);
+    for (auto& [round, list] : plays) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(list.size(), 52u);
+        std::set<int> cards;
+        for (const auto& e : list) cards.insert(e.value);
+        EXPECT_EQ(cards.size(), 52u);
+        ASSERT_EQ(tricks[round].size(), 13u);
+        for (int t = 0; t < 13; ++t) {
+            const int leader = list[4 * t].seat;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(list[4 * t + k].trick, t + 1);
+                EXPECT_EQ(list[4 * t + k].seat, (leader + k) % 4);
+            }
+            if (t > 0) {
+                EXPECT_EQ(leader, tricks[round][t - 1].seat);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(PlayFixture, AutoplayPlaysAWholeMatchAndRecordsIt) {
+    Data::GameData& data = Data();
+    const int totalMatch = data.TotalMatch;
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(Run([&] { return rec_.matchesOver == 1; }, 4 * 3600));
+    const int rounds = static_cast<int>(rec_.Of("scored").size());
+    EXPECT_GE(rounds, 1);
+    EXPECT_EQ(static_cast<int>(rec_.Of("deal").size()), rounds);
+    EXPECT_EQ(static_cast<int>(rec_.Of("bid").size()), 4 * rounds);
+    ExpectSoundRounds(rec_);
+    EXPECT_EQ(M().State, Data::MatchState::MatchOver);
+    EXPECT_EQ(Data::GameData::Get().TotalMatch, totalMatch + 1);
+    EXPECT_EQ(Data::GameData::Get().TotalRound, rounds);
+
+    // The match-end write is in the store: a new run finds the finished match and the counters.
+    const bool won = M().OurTeamWon();
+    Restart();
+    Data::GameData& again = Data::GameData::Get();
+    EXPECT_EQ(again.TotalMatch, totalMatch + 1);
+    auto* record = dynamic_cast<Data::TeamGame*>(again.GetCurrentGame());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Won, won ? 1 : 0);
+    EXPECT_EQ(record->GetMatch()->State, Data::MatchState::MatchOver);
+
+    // The result's continuation starts the next match on the same table.
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(Run([&] { return !rec_.Of("match").empty() && M().State == Data::MatchState::WaitBid; }, 60));
+    EXPECT_EQ(M().Round, 1);
+}
+
+TEST_F(PlayFixture, DealTurnAndBidTimings) {
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(Run([&] { return rec_.Of("bid").size() == 4; }, 60));
+    const auto* deal = rec_.First("deal");
+    ASSERT_NE(deal, nullptr);
+    EXPECT_EQ(view_->dealFlights, 52);
+    EXPECT_EQ(view_->humanCardsTurned, 13);
+    // The deal (1.78 s), the human's cards turning (12 x 0.04 + 0.1 s), then 0.2 s: the first bid.
+    const auto bids = rec_.Of("bid");
+    const double frame = 1.0 / app_->TargetFrameRate();
+    EXPECT_NEAR(bids[0].time - deal->time, 1.78 + 0.58 + 0.2, 2 * frame);
+    // Each bid is followed by 0.6 s (the human's in autoplay too).
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(bids[i].time - bids[i - 1].time, 0.6, 2 * frame);
+    // The bubbles fly into the dots (0.3 s) before the first card of the leader.
+    ASSERT_TRUE(Run([&] { return !rec_.Of("play").empty(); }, 10));
+    const auto first = rec_.Of("play")[0];
+    const double afterBid = first.time - bids[3].time;
+    EXPECT_GE(afterBid, 0.6 + 0.3 - 2 * frame);
+}
+
+TEST_F(PlayFixture, BlindNilSettingKeepsTheHumansCardsDown) {
+    Data().BlindNil = true;
+    Misc::GamePlayOptions options;  // the human answers through the dialog
+    MakeDriver(options);
+    view_->answerBid = [](Data::Player&, int, Misc::BidDialogCallbacks& cb) {
+        cb.onBlindNilAnswered();
+        cb.onBid(0, true);
+    };
+    driver_->OnStart();
+    ASSERT_TRUE(Run([&] { return Me().HaveBid; }, 60));
+    const auto* deal = rec_.First("deal");
+    ASSERT_NE(deal, nullptr);
+    // Not turned by the deal; turned once the offer was answered.
+    EXPECT_EQ(view_->humanCardsTurned, 13);
+    EXPECT_TRUE(Me().BlindNil);
+    EXPECT_EQ(Me().RoundBid, 0);
+    EXPECT_TRUE(Me().HaveDealBlindNil);
+}
+
+TEST_F(PlayFixture, TurnsTrickEndAndRoundBannerTimings) {
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(Run([&] { return !rec_.Of("scored").empty(); }, 3600));
+    ASSERT_TRUE(Run([&] { return !view_->pendingResults.empty(); }, 10));
+    const double resultShown = Engine::CurrentTime().time;
+    const double frame = 1.0 / app_->TargetFrameRate();
+    const auto plays = rec_.Of("play");
+    const auto tricks = rec_.Of("trick");
+    ASSERT_EQ(plays.size(), 52u);
+    bool spadesSeen = false;
+    auto spadesSeenBefore = [&](int i) {
+        for (int j = 0; j < i; ++j)
+            if (plays[j].value < 13) return true;
+        return false;
+    };
+    for (int t = 0; t < 13; ++t) {
+        if (plays[4 * t].value < 13) spadesSeen = true;  // a spade lead: spades were broken before
+        for (int k = 1; k < 4; ++k) {
+            const auto& prev = plays[4 * t + k - 1];
+            const auto& cur = plays[4 * t + k];
+            // After a computer seat's card its flight (0.3 s delay, 0.05 + 0.25 s); after the human's
+            // 0.25 s. The human's own turn adds the advice's 0.5 s in autoplay.
+            const double gap = cur.time - prev.time;
+            double wait = prev.seat == 0 ? 0.25 : 0.6;
+            // The card that breaks spades waits for the announcement: its delay + 2.25 s.
+            if (prev.value < 13 && !spadesSeen) wait = std::max(wait, (prev.seat == 0 ? 0.0 : 0.3) + 2.25);
+            if (prev.value < 13) spadesSeen = true;
+            const double expected = wait + (cur.seat == 0 ? 0.5 : 0.0);
+            EXPECT_NEAR(gap, expected, 3 * frame) << "trick " << t + 1;
+        }
+        // The trick ends when the last card has landed.
+        const auto& last = plays[4 * t + 3];
+        if (last.value >= 13 || spadesSeenBefore(4 * t + 3)) {
+            EXPECT_NEAR(tricks[t].time - last.time, last.seat == 0 ? 0.25 : 0.6, 3 * frame);
+        }
+    }
+    // The next trick's first card: after the longest collect (0.9 s) and the leader's own turn.
+    for (int t = 1; t < 13; ++t) {
+        const auto& lead = plays[4 * t];
+        const double expected = 0.9 + (lead.seat == 0 ? 0.5 : 0.0);
+        EXPECT_NEAR(lead.time - tricks[t - 1].time, expected, 3 * frame) << "trick " << t + 1;
+    }
+    // After the last trick: collect 0.9, 0.5 before and 0.5 after scoring; the banner 1 + 0.5, then the
+    // result.
+    const auto scored = rec_.Of("scored")[0];
+    EXPECT_NEAR(scored.time - tricks[12].time, 0.9 + 0.5 + 0.5, 3 * frame);
+    EXPECT_NEAR(resultShown - scored.time, 1.5, 3 * frame);
+    EXPECT_EQ(view_->roundBanners, 1);
+}

@@ -1,0 +1,140 @@
+#pragma once
+// A private data folder and preference store for one test (GameData pointed at them), a frame loop on the
+// manual clock, and a driver on the table without pictures that can be killed and made again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+#include "platform/DataFolder.h"
+#include "platform/PrefsStore.h"
+#include "platform/Random.h"
+#include "play/GamePlay.h"
+#include "play/TableView.h"
+#include "rules/MatchSettings.h"
+#include "save/GameData.h"
+
+namespace PlayTest {
+
+using namespace Spades;
+
+// Records what the driver tells, with the game time of each event.
+struct Recorder : Misc::GamePlayListener {
+    struct Event {
+        std::string kind;
+        double time;
+        int round = 0, seat = -1, value = -1, trick = 0;
+    };
+    std::vector<Event> events;
+    int matchesOver = 0;
+    static double Now() { return Engine::CurrentTime().time; }
+    void OnMatchStarted(Data::TeamMatch& m, bool resumed) override {
+        events.push_back({resumed ? "resumed" : "match", Now(), m.Round});
+    }
+    void OnDealt(Data::TeamMatch& m) override { events.push_back({"deal", Now(), m.Round}); }
+    void OnBid(Data::TeamMatch& m, Data::Player& s, int bid) override {
+        events.push_back({"bid", Now(), m.Round, s.PlayerIndex, bid});
+    }
+    void OnPlay(Data::TeamMatch& m, Data::Player& s, int card, int trick) override {
+        events.push_back({"play", Now(), m.Round, s.PlayerIndex, card, trick});
+    }
+    void OnTrickWon(Data::TeamMatch& m, int trick, Data::Player& w) override {
+        events.push_back({"trick", Now(), m.Round, w.PlayerIndex, -1, trick});
+    }
+    void OnRoundScored(Data::TeamMatch& m, Data::TeamRoundResult&) override {
+        events.push_back({"scored", Now(), m.Round});
+    }
+    void OnMatchOver(Data::TeamMatch& m) override {
+        ++matchesOver;
+        events.push_back({"over", Now(), m.Round});
+    }
+    std::vector<Event> Of(const std::string& kind) const {
+        std::vector<Event> out;
+        for (const auto& e : events)
+            if (e.kind == kind) out.push_back(e);
+        return out;
+    }
+    const Event* First(const std::string& kind) const {
+        for (const auto& e : events)
+            if (e.kind == kind) return &e;
+        return nullptr;
+    }
+};
+
+class PlayFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = std::filesystem::temp_directory_path() / ("spades-play-" + std::to_string(::getpid()) + "-" +
+                                                         info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        Platform::SetDataFolder(dir_.string());
+        OpenStore();
+        Data::GameData::DropInstance();
+        app_ = std::make_unique<Engine::App>();
+        Platform::SeedAllRandom(1234);
+    }
+    void TearDown() override {
+        KillDriver();
+        app_.reset();
+        Data::GameData::DropInstance();
+        Data::GameData::SetStore(nullptr);
+        Data::MatchSettings::SetCurrent(nullptr);
+        store_.reset();
+        Platform::SetDataFolder("");
+        std::filesystem::remove_all(dir_);
+    }
+    void OpenStore() {
+        Data::GameData::SetStore(nullptr);
+        store_.reset();
+        std::string error;
+        store_ = Platform::PrefsStore::Open((dir_ / "prefs.sqlite").string(), &error);
+        ASSERT_TRUE(store_) << error;
+        Data::GameData::SetStore(store_.get());
+    }
+    // A document with the teaching round skipped (real matches from the start).
+    Data::GameData& Data() {
+        Data::GameData& d = Data::GameData::Get();
+        if (d.playTeamModeTutorial()) d.SkipTeamGameTutorial();
+        return d;
+    }
+    // A new table and driver on the current record.
+    Misc::GamePlay& MakeDriver(Misc::GamePlayOptions options = {}) {
+        view_ = std::make_unique<Misc::NullTableView>();
+        view_->now = [] { return Engine::CurrentTime().time; };
+        driver_ = std::make_unique<Misc::GamePlay>(*view_, Misc::GamePlayRecord::FromGameData(Data()),
+                                                   &Data(), &observer_, std::move(options));
+        driver_->AddListener(&rec_);
+        return *driver_;
+    }
+    // The application dies: the driver and its table are gone, the document as last written stays.
+    void KillDriver() {
+        driver_.reset();
+        view_.reset();
+    }
+    // A new run of the game: the instance is dropped and the document read again from the store file.
+    void Restart() {
+        KillDriver();
+        Data::GameData::DropInstance();
+        OpenStore();
+    }
+    bool Run(const std::function<bool()>& until, double limit = 3600) { return app_->RunUntil(until, limit); }
+    Data::TeamMatch& M() { return *driver_->Match(); }
+    Data::Player& Me() { return *M().GetMe(); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<Platform::PrefsStore> store_;
+    std::unique_ptr<Engine::App> app_;
+    Misc::TimedTableObserver observer_;
+    std::unique_ptr<Misc::NullTableView> view_;
+    Recorder rec_;
+    std::unique_ptr<Misc::GamePlay> driver_;
+};
+
+}  // namespace PlayTest
