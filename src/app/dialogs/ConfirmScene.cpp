@@ -104,6 +104,8 @@ void ConfirmScene::Arrange() {
     Node* root = _root.Get();
     if (!root) return;
     if (Node* desc = root->Find("Content/Desc")) {
+        // No text, no room for it.
+        desc->SetActive(!desc->DisplayText().empty());
         float height = desc->size.y;
         if (auto measured = Measure(*desc, desc->DisplayText()))
             height = std::max(kMinDescHeight, measured->y + kDescPadding);

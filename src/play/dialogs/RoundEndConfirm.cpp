@@ -3,37 +3,39 @@
 #include <memory>
 
 #include "app/dialogs/ConfirmScene.h"
+#include "app/scenes/MySceneManager.h"
+#include "app/scenes/SceneEffects.h"
 #include "content/localization/LocalizationHelper.h"
 #include "rules/Team.h"
 
 namespace Spades::Misc {
 
+using Engine::Node;
 using Quillmere::Localization::GetFormat;
 using Quillmere::Localization::GetText;
+using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::SceneEffects;
+using Scenes::ConfirmScene;
 
 namespace {
-std::string Signed(int value) {
-    return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
-}
+Engine::NodeHandle g_open;
 
 const Data::Team* TeamOf(const Data::TeamRoundResult& result, bool mine) {
     for (const auto& team : result.Teams)
         if (team && team->IsMyTeam == mine) return team.get();
     return nullptr;
 }
+
+void SetText(Node& root, const std::string& path, const std::string& text) {
+    if (Node* n = root.Find(path)) {
+        n->Text().key.clear();
+        n->Text().text = text;
+    }
+}
 }  // namespace
 
-std::string RoundEndText(const Data::TeamRoundResult& result) {
-    std::string text;
-    for (bool mine : {true, false}) {
-        const Data::Team* team = TeamOf(result, mine);
-        if (!team) continue;
-        if (!text.empty()) text += "\n";
-        text += GetText(mine ? "us" : "them") + "   " + GetText("score_table_hand_score") + " " +
-                Signed(team->TotalRoundScore()) + "   " + GetText("score_table_total_score") + " " +
-                std::to_string(team->MatchScore);
-    }
-    return text;
+std::string SignedScore(int value) {
+    return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
 }
 
 std::string RoundEndTitle(const Data::TeamRoundResult& result, bool matchOver) {
@@ -46,16 +48,38 @@ std::string RoundEndTitle(const Data::TeamRoundResult& result, bool matchOver) {
     return GetFormat("play_result_title_relaxed", "normal_regions", result.Round);
 }
 
-Scenes::ConfirmScene* ShowRoundEndConfirm(const Data::TeamRoundResult& result, bool matchOver,
-                                          std::function<void()> onContinue) {
+ConfirmScene* ShowRoundEndConfirm(const Data::TeamRoundResult& result, bool matchOver,
+                                  std::function<void()> onContinue) {
+    auto* scene = MySceneManager::GetDefault().Popup<ConfirmScene>(kRoundEndAddress, SceneEffects::ScaleIn());
+    if (!scene) {
+        // Without the confirmation the match still goes on.
+        if (onContinue) onContinue();
+        return nullptr;
+    }
+    Node& root = scene->GetNode();
+    for (bool mine : {true, false}) {
+        const Data::Team* team = TeamOf(result, mine);
+        std::string row = std::string("Root/Content/Scores/") + (mine ? "Us" : "Them");
+        SetText(root, row + "/Round", team ? SignedScore(team->TotalRoundScore()) : "");
+        SetText(root, row + "/Total", team ? std::to_string(team->MatchScore) : "");
+    }
     auto once = std::make_shared<std::function<void()>>(std::move(onContinue));
-    return Scenes::ConfirmScene::Show(RoundEndTitle(result, matchOver), RoundEndText(result),
-                                      GetText(matchOver ? "new_game" : "next"), "",
-                                      [once](const std::string&) {
-                                          auto run = std::move(*once);
-                                          *once = nullptr;
-                                          if (run) run();
-                                      });
+    scene->OnStart(RoundEndTitle(result, matchOver), "", GetText(matchOver ? "new_game" : "next"), "",
+                   [once](const std::string&) {
+                       g_open = {};
+                       auto run = std::move(*once);
+                       *once = nullptr;
+                       if (run) run();
+                   });
+    g_open = scene->GetNodeHandle();
+    return scene;
+}
+
+bool CloseRoundEndConfirm() {
+    Node* n = g_open.Get();
+    g_open = {};
+    auto* scene = n && !n->IsDestroying() ? n->GetComponent<ConfirmScene>() : nullptr;
+    return scene && scene->CloseScaleOut();
 }
 
 }  // namespace Spades::Misc
