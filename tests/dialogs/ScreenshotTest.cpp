@@ -168,6 +168,9 @@ TEST_F(DialogScreenshotTest, BidDialogWithTheHintShown) {
     auto [px, py] = Px(d->Item("Hint"));
     EXPECT_GT(Brightness(PixelOf(shot, px, py - 75)), 600) << "the panel between the rows";
     Engine::Node* hand = scene->Root()->Find("Seats/Seat0/Hand");
+    ASSERT_NE(hand, nullptr);
+    if (!fs::exists(content_ / "Layouts/PokerTemplate_1.layout"))
+        GTEST_SKIP() << "no card pictures in this build";
     auto [hx, hy] = Px(hand);
     EXPECT_NEAR(Brightness(PixelOf(shot, hx, hy)), Brightness(PixelOf(before, hx, hy)), 30);
 }
