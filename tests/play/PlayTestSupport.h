@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/HandPokers.h"
 #include "engine/App.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
@@ -125,6 +126,20 @@ class PlayFixture : public ::testing::Test {
         OpenStore();
     }
     bool Run(const std::function<bool()>& until, double limit = 3600) { return app_->RunUntil(until, limit); }
+    // On the human's turn, taps the first playable card (the human's taps when autoplay is off).
+    bool TapWhenDue() {
+        if (!driver_ || driver_->Match() == nullptr) return false;
+        Data::Player* me = M().GetMe();
+        if (me == nullptr || me->State != Data::PlayerState::PlayTrick || !me->HandPokers) return false;
+        int card = -1;
+        me->HandPokers->EachPoker([&](Data::Poker* p) {
+            if (card < 0 && p->Clickable) card = p->Index;
+        });
+        if (card < 0) return false;
+        driver_->OnCardPress(card, {500, 300});
+        driver_->OnCardRelease(card, {500, 300});
+        return true;
+    }
     Data::TeamMatch& M() { return *driver_->Match(); }
     Data::Player& Me() { return *M().GetMe(); }
 
