@@ -14,9 +14,9 @@ Engine::Routine NullTableView::ShowBidDialog(Data::Match& /*match*/, Data::Playe
     co_return;
 }
 
-void NullTableView::ShowTip(const std::string& key, const std::vector<std::string>& /*args*/,
-                            double seconds) {
+void NullTableView::ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) {
     tips.push_back(key);
+    tipArgs.push_back(args);
     if (now) tipUntil = now() + seconds;
 }
 

@@ -194,8 +194,9 @@ class NullTableView : public TableView {
     TableInput* input = nullptr;
     int humanCardsTurned = 0;
     std::vector<std::string> tips;  // keys of the tips shown, in order
-    double tipUntil = -1;           // game time the last tip ends (set by the driver's clock via now)
-    std::function<double()> now;    // game time, for TipShowing (absent: tips never show)
+    std::vector<std::vector<std::string>> tipArgs;
+    double tipUntil = -1;         // game time the last tip ends (set by the driver's clock via now)
+    std::function<double()> now;  // game time, for TipShowing (absent: tips never show)
     double introLength = 0.5 + 2 * 1.35 + 1.0;  // the partnership table's introduction
     int roundBanners = 0;
     int dealFlights = 0;
