@@ -76,9 +76,12 @@ class DialogScreenshotTest : public DialogFixture {
     }
 
     // The partnership table with a dealt round: the human's cards face up, the partner's bid shown.
-    PlayScene* DealtTable() {
-        auto* scene =
-            Default().Navigation<Spades::Scenes::PlayScene_Team>(Spades::Scenes::PlayScene_Team::kAddress);
+    PlayScene* DealtTable(bool multi = false) {
+        PlayScene* scene =
+            multi ? static_cast<PlayScene*>(Default().Navigation<Spades::Scenes::PlayScene_MultiTeam>(
+                        Spades::Scenes::PlayScene_MultiTeam::kAddress))
+                  : Default().Navigation<Spades::Scenes::PlayScene_Team>(
+                        Spades::Scenes::PlayScene_Team::kAddress);
         Frames(2);
         const char* names[] = {"You", "Ava", "Ben", "Cleo"};
         for (int i = 0; i < 4; ++i)
@@ -228,6 +231,30 @@ TEST_F(DialogScreenshotTest, OtherDialogsOverTheTable) {
     Shoot("dialogs_search.png");
     Run(3.0);
     Shoot("dialogs_search_found.png");
+}
+
+TEST_F(DialogScreenshotTest, MultiTeamBidDialogInChineseAndATableTip) {
+    Quillmere::Localization::LanguageConfig::SelectLanguage("简体中文");
+    Quillmere::Localization::LocalizationHelper::Clear();
+    PlayScene* scene = DealtTable(true);
+    Spades::Misc::BidDialogCallbacks callbacks;
+    callbacks.onBid = [](int, bool) {};
+    scene->Routines().Start(
+        "Bid", Spades::Misc::ShowBidDialog(*scene, *match_, *match_->Players[0], 4, 13, callbacks));
+    Run(0.4);
+    BidDialog* d = nullptr;
+    for (const auto& child : scene->Root()->Children())
+        if (auto* c = child->GetComponent<BidDialog>()) d = c;
+    ASSERT_NE(d, nullptr);
+    Tap(d->Item("3"));
+    Run(4.0);
+    EXPECT_EQ(d->Item("14")->Find("Text")->DisplayText(), "12");
+    Shoot("dialogs_bid_multi_zh.png");
+    Tap(d->ConfirmButton());
+    Run(0.5);
+    Spades::Misc::MessageBox::ShowTips(Quillmere::Localization::GetText("must_not_spade"), {}, {}, {}, 2.0);
+    Run(0.5);
+    Shoot("dialogs_tip_zh.png");
 }
 
 }  // namespace
