@@ -170,8 +170,8 @@ TEST_F(CardTest, PointerHitsTheTopmostCardOfTheFan) {
     EXPECT_EQ(input.calls.front(), (std::pair<std::string, int>{"press", cards[3]->CardIndex}));
     EXPECT_EQ(input.calls[1].first, "drag");
     EXPECT_EQ(input.calls.back(), (std::pair<std::string, int>{"release", cards[3]->CardIndex}));
-    // Points reach the driver with y growing downwards.
-    EXPECT_NEAR(input.lastPoint.y, 2400 - (leftPart.y + 300), 0.5f);
+    // Points reach the driver in world scene units.
+    EXPECT_NEAR(input.lastPoint.y, leftPart.y + 300, 0.5f);
     // A tap on the felt is the background's.
     app_->PostEvent(Engine::InputEvent::Down({200, 1600}));
     app_->PostEvent(Engine::InputEvent::Up({200, 1600}));

@@ -184,19 +184,24 @@ TEST_F(SceneTest, PlayedCardFliesCollectsAndReturnsTheLengthsItTakes) {
     MidRound(0);
     Table().MakeCards(0, {5, 20}, false);
     Table().MakeCards(1, {33}, false);
-    // The human's card: 0.05 s to leave the hand, 0.25 s flight, 0.1 s dimming.
-    double put = Table().PutCardFlight(0, 20, 0.3, true, false);
-    EXPECT_NEAR(put, 0.3 + 0.05 + 0.25 + 0.1, 1e-9);
+    // The human's card: 0.05 s to leave the hand, 0.25 s flight.
+    bool landed = false;
+    double put = Table().PutCardFlight(0, 20, 0.3, true, false, [&] { landed = true; });
+    EXPECT_NEAR(put, 0.3 + 0.05 + 0.25, 1e-9);
     double put1 = Table().PutCardFlight(1, 33, 0, false, false);
-    EXPECT_NEAR(put1, 0.4, 1e-9);
-    Run(0.4);
+    EXPECT_NEAR(put1, 0.3, 1e-9);
+    Run(0.3);
     ASSERT_NE(Table().TableCard(1), nullptr);
     PokerView* computer = Table().TableCard(1);
     EXPECT_TRUE(computer->FaceUp()) << "a computer seat's card turns face up on the way";
     EXPECT_TRUE(computer->Masked()) << "not the winning card";
     EXPECT_NEAR((computer->GetNode().WorldPosition() - Table().Seat(1).slot->WorldPosition()).Length(), 0,
                 0.01);
-    Run(0.3);
+    Run(0.3 - 0.01);
+    EXPECT_FALSE(landed);
+    Run(0.01);
+    EXPECT_TRUE(landed);
+    Run(0.1);
     PokerView* human = Table().TableCard(0);
     ASSERT_NE(human, nullptr);
     EXPECT_FALSE(human->Masked());

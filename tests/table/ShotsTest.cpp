@@ -136,7 +136,7 @@ TEST_F(ShotsTest, FullTrickWonByATrumpingSpade) {
             : nullptr;
     ASSERT_NE(hint, nullptr);
     float wait = next->PutCard(hint, 0);
-    EXPECT_GE(wait, 0.4f - 1e-4f);
+    EXPECT_GE(wait, 0.3f - 1e-4f);
     Run(0.5);
     PokerView* trumpCard = Table().TableCard(next->PlayerIndex);
     ASSERT_NE(trumpCard, nullptr);

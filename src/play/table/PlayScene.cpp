@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/scenes/MySceneManager.h"
+#include "app/screens/LoadingScene.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
@@ -12,6 +13,7 @@
 #include "rules/Match.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "save/Game.h"
 #include "save/GameData.h"
 
 namespace Spades::Scenes {
@@ -433,6 +435,10 @@ void PlayScene_Team::Start() {
         ToggleNewGameButton(false);
     }
     if (Setup().startDriver) Setup().startDriver(*this);
+    // The driver plays the current record's match; the boards show it.
+    if (!match)
+        if (Data::GameData* g = Data::GameData::Instance())
+            if (Data::Game* current = g->GetCurrentGame()) match = current->ExistingMatch();
     if (!tutorial()) {
         UpdateBoard(false);
         UpdateBag(false);
@@ -648,6 +654,15 @@ std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
 void RegisterPlayScenes() {
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team");
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam");
+}
+
+void InstallPlayScreens() {
+    RegisterPlayScenes();
+    auto& steps = LoadingScene::Steps();
+    if (!steps.openPlayScreen)
+        steps.openPlayScreen = [] {
+            MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
+        };
 }
 
 }  // namespace Spades::Scenes

@@ -78,6 +78,8 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene {
         // The round's result (until the result screens exist, a confirmation); `onContinue` goes on.
         std::function<void(PlayScene&, const Data::TeamRoundResult&, bool matchOver, std::function<void()>)>
             showRoundResult;
+        // The result shown by showRoundResult closes without its button (autoplay goes on by itself).
+        std::function<void()> closeRoundResult;
         std::function<bool()> networkDialogOpen;
     };
     static Hooks& Setup();
@@ -203,5 +205,9 @@ class PlayScene_MultiTeam : public PlayScene_Team {
 
 // Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam").
 void RegisterPlayScenes();
+// RegisterPlayScenes, and the loading screen's last step opens the partnership table (navigation, no
+// effects, dimming 0.67) unless something else already does. The match driver is connected separately:
+//     PlayScene::Setup().startDriver = [](PlayScene& s) { StartDriver(*s.Root(), s.View(), &s.Observer()); };
+void InstallPlayScreens();
 
 }  // namespace Spades::Scenes

@@ -291,6 +291,7 @@ double PlayTable::PutCardFlight(int seat, int cardIndex, double delay, bool isBi
         if (v && !v->FaceUp()) v->Flip(true, kFlipCardDuration, seat == 1);
     });
     seq.AppendInterval(flight);
+    // On arrival: the winning card dims the others (0.1 s, running on after the flight), or is dimmed.
     seq.AppendCallback([this, cardH, seat, isBig, highlight] {
         auto* n = cardH.Get();
         auto* v = n ? n->GetComponent<PokerView>() : nullptr;
@@ -305,9 +306,8 @@ double PlayTable::PutCardFlight(int seat, int cardIndex, double delay, bool isBi
             v->SetMask(true, kTableDim);
         }
     });
-    seq.AppendInterval(kTableDim);
     if (onArrive) seq.AppendCallback(std::move(onArrive));
-    return delay + kPutCardDelayToLeave + flight + kTableDim;
+    return delay + kPutCardDelayToLeave + flight;
 }
 
 void PlayTable::DimTableCardsExcept(int winnerSeat, double fade) {

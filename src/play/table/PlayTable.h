@@ -111,8 +111,9 @@ class PlayTable {
     void SetHandFaceUp(int seat, bool faceUp);
 
     // --- Playing and collecting -------------------------------------------------------------------------
-    // The card's flight to the table slot. `isBig`: the card now wins the trick; `highlight`: a spade
-    // trumping (Ding and the glow); `onArrive` runs at the end. Returns the sequence's length.
+    // The card's flight to the table slot: `delay`, 0.05 s until it leaves the hand, 0.25 s to the slot.
+    // `isBig`: the card now wins the trick (the others dim in 0.1 s as it lands); `highlight`: a spade
+    // trumping (Ding and the glow); `onArrive` runs as it lands. Returns delay + 0.3.
     double PutCardFlight(int seat, int cardIndex, double delay, bool isBig, bool highlight,
                          std::function<void()> onArrive = {});
     // The card shown on the table without a flight (resuming a match mid-trick).

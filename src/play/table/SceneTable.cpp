@@ -46,7 +46,7 @@ SceneTable::SceneTable(PlayScene& scene) : scene_(scene) {
             if (pressedCard_ < 0 || !input_) return;
             Engine::App* a = Engine::App::Current();
             if (!a || !a->Pointer().IsPressed()) return;
-            input_->OnCardDrag(pressedCard_, ToDriver(a->Pointer().Position()));
+            input_->OnCardDrag(pressedCard_, a->Pointer().Position());
         });
         events_ = app->AddEventListener([this](const Engine::InputEvent& e) {
             if (e.type == Engine::InputEventType::Focus && !e.value && input_) input_->OnFocusLost();
@@ -59,14 +59,6 @@ SceneTable::~SceneTable() {
         if (frame_) app->RemoveFrameCallback(frame_);
         if (events_) app->RemoveEventListener(events_);
     }
-}
-
-Vec2 SceneTable::ToDriver(Vec2 world) const {
-    return {world.x, CanvasHeight() - world.y};
-}
-
-Vec2 SceneTable::FromDriver(Vec2 point) const {
-    return {point.x, CanvasHeight() - point.y};
 }
 
 Data::Match* SceneTable::CurrentMatch() const {
@@ -219,18 +211,18 @@ void SceneTable::Shake(int card) {
 void SceneTable::MoveCardTo(int card, Vec2 point) {
     if (PokerView* v = scene_.Table().FindCard(card)) {
         Engine::Tweens::KillAll(v->GetNode());
-        v->GetNode().SetWorldPosition(FromDriver(point));
+        v->GetNode().SetWorldPosition(point);
     }
 }
 
 Vec2 SceneTable::CardPosition(int card) const {
     PokerView* v = scene_.Table().FindCard(card);
-    return v ? ToDriver(v->GetNode().WorldPosition()) : Vec2{};
+    return v ? v->GetNode().WorldPosition() : Vec2{};
 }
 
 float SceneTable::TableSlotY() const {
     Node* slot = scene_.Table().Seat(0).slot.Get();
-    return slot ? ToDriver(slot->WorldPosition()).y : CanvasHeight() / 2;
+    return slot ? slot->WorldPosition().y : CanvasHeight() / 2;
 }
 
 double SceneTable::ReturnToHand(int card) {
@@ -243,14 +235,23 @@ void SceneTable::SetSlotPulse(bool on) {
     scene_.Table().SetSlotPulse(on);
 }
 
+void SceneTable::PlaySound(const std::string& name) {
+    for (const auto& field : Spades::AudioConfig::Fields())
+        if (name == field.name) {
+            PlayClip(field.clip);
+            return;
+        }
+    Platform::Log(Platform::LogLevel::Warn, "PlayScene", "no sound named " + name);
+}
+
 void SceneTable::BindHumanCard(PokerView& card) {
     card.onPress = [this](PokerView& v, const Engine::PointerEvent& e) {
         pressedCard_ = v.CardIndex;
-        if (input_) input_->OnCardPress(v.CardIndex, ToDriver(e.position));
+        if (input_) input_->OnCardPress(v.CardIndex, e.position);
     };
     card.onRelease = [this](PokerView& v, const Engine::PointerEvent& e) {
         if (pressedCard_ == v.CardIndex) pressedCard_ = -1;
-        if (input_) input_->OnCardRelease(v.CardIndex, ToDriver(e.position));
+        if (input_) input_->OnCardRelease(v.CardIndex, e.position);
     };
 }
 
@@ -289,6 +290,11 @@ void SceneTable::ShowRoundResult(const Data::TeamRoundResult& result, bool match
     if (onContinue) onContinue();
 }
 
+void SceneTable::CloseRoundResult() {
+    auto& hooks = PlayScene::Setup();
+    if (hooks.closeRoundResult) hooks.closeRoundResult();
+}
+
 void SceneTable::UpdateBoard(bool clear) {
     scene_.UpdateBoard(clear);
 }
@@ -298,7 +304,12 @@ void SceneTable::UpdateBag(bool clear) {
 
 // ---- records -> table -----------------------------------------------------------------------------------
 
+void SceneTable::Bind(Data::Match* match) {
+    if (match) scene_.match = match;
+}
+
 void SceneTable::OnSeatAssigned(Data::Player& seat) {
+    Bind(seat._match);
     PlayTable& t = scene_.Table();
     t.SetSeatInfo(seat.PlayerIndex, seat.Nickname, {});
     Data::Match* m = seat._match;
@@ -319,6 +330,7 @@ void SceneTable::OnSeatNewRound(Data::Player& seat) {
 }
 
 void SceneTable::OnClearSeats(Data::Match& match) {
+    Bind(&match);
     PlayTable& t = scene_.Table();
     for (int i = 0; i < 4; ++i) {
         t.UpdateBidDots(i, "", false, false);
@@ -329,6 +341,7 @@ void SceneTable::OnClearSeats(Data::Match& match) {
 }
 
 void SceneTable::OnCardsOrdered(Data::Player& seat, bool dealing) {
+    Bind(seat._match);
     PlayTable& t = scene_.Table();
     const int index = seat.PlayerIndex;
     std::vector<int> order = VisitOrder(seat);
@@ -436,7 +449,12 @@ float SceneTable::OnBoardNewRound(Data::Team& team, const Data::BoardLines& line
     return scene_.BoardNewRound(team.IsMyTeam, lines, grow, Tutorial() && !team.IsMyTeam);
 }
 
-void SceneTable::OnBoardsShown(Data::Match& /*match*/) {
+void SceneTable::OnBoardsAssigned(Data::Match& match) {
+    Bind(&match);
+}
+
+void SceneTable::OnBoardsShown(Data::Match& match) {
+    Bind(&match);
     scene_.ShowBoardsArea(true);
 }
 

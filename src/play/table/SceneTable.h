@@ -5,8 +5,8 @@
 // tell the table) on top of a play screen and its PlayTable. It keeps no game state of its own beyond the
 // press in progress: seats, cards and scores are read from the match the screen shows.
 //
-// Coordinates given to and taken from the driver are scene units with y growing downwards (0 at the top
-// of the reference canvas); the scene itself is y-up.
+// Coordinates given to and taken from the driver are world scene units (y up), as everywhere in the
+// engine.
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +30,6 @@ class SceneTable : public TableView, public Data::TableObserver {
     SceneTable(const SceneTable&) = delete;
     SceneTable& operator=(const SceneTable&) = delete;
 
-    // Scene (y-up) and driver (y-down) points.
-    Engine::Vec2 ToDriver(Engine::Vec2 world) const;
-    Engine::Vec2 FromDriver(Engine::Vec2 point) const;
     // The text of a seat's bid dots for the match as it stands.
     std::string BidDotsText(const Data::Player& seat) const;
     int PressedCard() const { return pressedCard_; }
@@ -77,6 +74,7 @@ class SceneTable : public TableView, public Data::TableObserver {
     double ReturnToHand(int card) override;
     void RaiseHumanHand(bool raised) override;
     void SetSlotPulse(bool on) override;
+    void PlaySound(const std::string& name) override;
     void ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) override;
     bool TipShowing() const override;
     void ClearMessages() override;
@@ -84,6 +82,7 @@ class SceneTable : public TableView, public Data::TableObserver {
     double ShowRoundBanner(bool tutorial) override;
     void ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
                          std::function<void()> onContinue) override;
+    void CloseRoundResult() override;
     void UpdateBoard(bool clear) override;
     void UpdateBag(bool clear) override;
 
@@ -101,10 +100,13 @@ class SceneTable : public TableView, public Data::TableObserver {
     float CollectCardFlight(Data::Player& seat, Data::Player* winner, int order) override;
     float OnBoardChanged(Data::Team& team, const Data::BoardLines& lines, bool pulse) override;
     float OnBoardNewRound(Data::Team& team, const Data::BoardLines& lines, bool grow) override;
+    void OnBoardsAssigned(Data::Match& match) override;
     void OnBoardsShown(Data::Match& match) override;
 
   private:
     void BindHumanCard(PokerView& card);
+    // The match the records speak of becomes the one the screen shows.
+    void Bind(Data::Match* match);
     bool Tutorial() const;
     Data::Match* CurrentMatch() const;
     Scenes::PlayScene& scene_;
