@@ -247,6 +247,7 @@ TEST_F(SceneTest, BidBubbleAvatarAndBannerTimings) {
     Node* banner = scene_->Root()->Find("RoundBanner");
     ASSERT_NE(banner, nullptr);
     EXPECT_EQ(banner->Find("Word")->Image().sprite, "RoundComplete.png");
+    EXPECT_GT(banner->canvas->sortingOrder, scene_->UICanvas()->canvas->sortingOrder) << "above the table";
     Run(0.3);
     EXPECT_FLOAT_EQ(banner->scale.x, 1.f);
     Run(1.8);
@@ -298,6 +299,54 @@ TEST_F(SceneTest, MarkingPlayableCardsDimsTheOthersAndSpreadsThePlayable) {
     // Forced unavailable: all dimmed, equal gaps.
     scene_->View().ToggleAvailableSuit(0, playable, true, false);
     for (PokerView* v : Table().HandCards(0)) EXPECT_TRUE(v->Masked());
+}
+
+}  // namespace
+}  // namespace TableTest
+
+namespace TableTest {
+namespace {
+
+TEST_F(SceneTest, HintRaisesTheCardAndTheDraggedHandGoesAboveTheTable) {
+    MidRound(0);
+    Table().MakeCards(0, {3, 16, 29, 42}, false);
+    PokerView* card = Table().FindCard(29);
+    ASSERT_NE(card, nullptr);
+    EXPECT_DOUBLE_EQ(Table().ShowHint(29), 0.15);
+    EXPECT_TRUE(card->HintShown());
+    EXPECT_FALSE(card->ShadowShown());
+    Run(0.15);
+    EXPECT_FLOAT_EQ(card->GetNode().position.y, 100.f);
+    Table().CancelHint(29);
+    EXPECT_FALSE(card->HintShown());
+    EXPECT_TRUE(card->ShadowShown());
+    Run(0.15);
+    EXPECT_FLOAT_EQ(card->GetNode().position.y, 0.f);
+    EXPECT_FALSE(card->Part("HintGlow")->Active());
+
+    // Shaken sideways and back in 0.35 s.
+    Table().Shake(16);
+    Node& shaken = Table().FindCard(16)->GetNode();
+    Run(0.35 / 6);
+    EXPECT_NEAR(shaken.position.x, 20.f, 1e-3);
+    Run(0.35 - 0.35 / 6);
+    EXPECT_NEAR(shaken.position.x, 0.f, 1e-5);
+
+    // A dragged card follows the pointer and returns in 0.15 s.
+    scene_->View().MoveCardTo(42, {500, 900});
+    EXPECT_NEAR(scene_->View().CardPosition(42).y, 900.f, 1e-3);
+    EXPECT_LT(scene_->View().CardPosition(42).y, scene_->View().TableSlotY());
+    EXPECT_DOUBLE_EQ(Table().ReturnToHand(42), 0.15);
+    Run(0.15);
+    EXPECT_EQ(Table().FindCard(42)->GetNode().position, (Vec2{0, 0}));
+
+    // While dragged the hand draws above the whole screen, and back afterwards.
+    Table().RaiseHumanHand(true);
+    Node* seat = Table().Seat(0).seat.Get();
+    ASSERT_TRUE(seat->canvas.has_value());
+    EXPECT_GT(seat->canvas->sortingOrder, scene_->UICanvas()->canvas->sortingOrder);
+    Table().RaiseHumanHand(false);
+    EXPECT_FALSE(seat->canvas.has_value());
 }
 
 }  // namespace

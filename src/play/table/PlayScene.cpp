@@ -289,7 +289,7 @@ double PlayScene::ShowRoundBanner(bool tutorialRun) {
     PlayClip(&Spades::AudioConfig::Word);
     Node& banner = root->CreateChild("RoundBanner");
     banner.size = {900, 220};
-    banner.Canvas().sortingOrder = 40;
+    banner.Canvas().sortingOrder = (root->canvas ? root->canvas->sortingOrder : 0) + 40;
     banner.Canvas().raycast = false;
     Node& bg = banner.CreateChild("Bg");
     bg.Stretch();
@@ -393,7 +393,8 @@ std::string PlayScene::BagText(bool ourTeam) const {
 // ---- bid dialog highlight and table style ---------------------------------------------------------------
 
 std::function<void()> PlayScene::HighLightBidDialog(Node* dialog) {
-    int order = 10;
+    Node* root = UICanvas();
+    int order = (root && root->canvas ? root->canvas->sortingOrder : 0) + 10;
     for (Node* n = dialog; n; n = n->Parent())
         if (n->canvas) {
             order = n->canvas->sortingOrder + 10;
@@ -606,7 +607,7 @@ std::function<void()> PlayScene_Team::HighLightBidDialog(Node* dialog) {
     // The partnership dialog's redeal element is lifted with the rest.
     Node* redeal = dialog ? dialog->FindDescendant("Redeal") : nullptr;
     if (!redeal || redeal->canvas) return restore;
-    redeal->Canvas().sortingOrder = 60;
+    redeal->Canvas().sortingOrder = GetLayer() + 41;
     NodeHandle h = redeal->Handle();
     return [restore, h] {
         restore();

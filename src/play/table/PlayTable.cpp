@@ -395,7 +395,15 @@ void PlayTable::RaiseHumanHand(bool raised) {
     Node* seat = Seat(0).seat.Get();
     if (!seat) return;
     if (raised) {
-        seat->Canvas().sortingOrder = 50;
+        // Above the screen's own surface (sorting orders are global).
+        Node* root = root_.Get();
+        int base = 0;
+        for (Node* n = root; n; n = n->Parent())
+            if (n->canvas) {
+                base = n->canvas->sortingOrder;
+                break;
+            }
+        seat->Canvas().sortingOrder = base + 50;
     } else if (seat->canvas) {
         seat->canvas.reset();
     }
