@@ -4,6 +4,7 @@
 
 #include "DialogFixture.h"
 #include "app/dialogs/ConfirmScene.h"
+#include "app/dialogs/MessageBox.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/RewardedAdSource.h"
@@ -329,6 +330,29 @@ TEST_F(BidDialogTest, MultiTeamDialogCommitsTheSelectionAfterSixteenSeconds) {
         Frames(1);
         EXPECT_EQ(DialogOf(scene), nullptr);
     }
+}
+
+TEST_F(BidDialogTest, TableHooksShowFormattedTipsTheAnnouncementAndTheNetworkState) {
+    PlayScene* scene = OpenPlayScreen(false);
+    PlayScene::Hooks& hooks = PlayScene::Setup();
+    ASSERT_TRUE(hooks.showTip && hooks.tipShowing && hooks.clearMessages && hooks.spadesBroken &&
+                hooks.networkDialogOpen && hooks.showRoundResult && hooks.openNewGame &&
+                hooks.opponentSearch);
+    std::string suit = Quillmere::Localization::GetText("Heart");
+    hooks.showTip(*scene, "must_same_suit", {suit}, 2.0);
+    std::string text = Quillmere::Localization::GetFormat("must_same_suit", "normal_regions", suit);
+    EXPECT_NE(text.find(suit), std::string::npos);
+    EXPECT_TRUE(Spades::Misc::MessageBox::Contains(text));
+    EXPECT_TRUE(hooks.tipShowing());
+    hooks.clearMessages();
+    EXPECT_FALSE(hooks.tipShowing());
+    hooks.spadesBroken(*scene, 0.2);
+    Run(0.4);
+    EXPECT_TRUE(Spades::Misc::MessageBox::Contains(Quillmere::Localization::GetText("spade_broken")));
+    EXPECT_FALSE(hooks.networkDialogOpen());
+    ConfirmScene::PopNetworkError(false);
+    EXPECT_TRUE(hooks.networkDialogOpen());
+    Spades::Misc::MessageBox::DestroyAll();
 }
 
 }  // namespace
