@@ -184,6 +184,8 @@ TEST_F(SceneTest, PlayedCardFliesCollectsAndReturnsTheLengthsItTakes) {
     MidRound(0);
     Table().MakeCards(0, {5, 20}, false);
     Table().MakeCards(1, {33}, false);
+    Table().MakeCards(2, {40, 41, 44}, false);
+    Table().PutCardFlight(2, 41, 0, false, false);
     // The human's card: 0.05 s to leave the hand, 0.25 s flight.
     bool landed = false;
     double put = Table().PutCardFlight(0, 20, 0.3, true, false, [&] { landed = true; });
@@ -194,6 +196,11 @@ TEST_F(SceneTest, PlayedCardFliesCollectsAndReturnsTheLengthsItTakes) {
     ASSERT_NE(Table().TableCard(1), nullptr);
     PokerView* computer = Table().TableCard(1);
     EXPECT_TRUE(computer->FaceUp()) << "a computer seat's card turns face up on the way";
+    // The partner's two cards left close up, centred.
+    auto partner = Table().HandCards(2);
+    ASSERT_EQ(partner.size(), 2u);
+    EXPECT_NEAR(partner[0]->GetNode().Parent()->position.x, -partner[1]->GetNode().Parent()->position.x,
+                1e-3);
     EXPECT_TRUE(computer->Masked()) << "not the winning card";
     EXPECT_NEAR((computer->GetNode().WorldPosition() - Table().Seat(1).slot->WorldPosition()).Length(), 0,
                 0.01);
@@ -206,6 +213,8 @@ TEST_F(SceneTest, PlayedCardFliesCollectsAndReturnsTheLengthsItTakes) {
     ASSERT_NE(human, nullptr);
     EXPECT_FALSE(human->Masked());
     EXPECT_EQ(Table().HandCards(0).size(), 1u) << "its holder is gone from the hand";
+    // The hand closes up around the gap (a single card sits at the centre).
+    EXPECT_EQ(Table().HandCards(0)[0]->GetNode().Parent()->position, (Vec2{0, 0}));
     // Collected by seat 0: its own card goes first, seat 1's 0.05 s later.
     EXPECT_NEAR(Table().CollectFlight(0, 0, 0), 0.75, 1e-9);
     EXPECT_NEAR(Table().CollectFlight(1, 0, 1), 0.8, 1e-9);

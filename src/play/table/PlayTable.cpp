@@ -283,7 +283,11 @@ double PlayTable::PutCardFlight(int seat, int cardIndex, double delay, bool isBi
         Node* holder = n->Parent();
         n->SetParentKeepWorld(*t);
         if (holder && holder->Name() == "Holder") holder->Destroy();
-        if (human) MarkPlayable(seat, {}, true, true);
+        // The rest of the hand closes up: the human's marked unplayable, a computer hand re-spaced.
+        if (human)
+            MarkPlayable(seat, {}, true, true);
+        else
+            LayoutHand(seat, {}, true);
         auto* v = n->GetComponent<PokerView>();
         Tween::MoveWorld(*n, target, flight).SetEase(Ease::OutQuad);
         Tween::Rotate(*n, 0, flight).SetEase(Ease::OutQuad);
