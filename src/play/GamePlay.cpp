@@ -70,6 +70,12 @@ GamePlay::~GamePlay() {
 void GamePlay::AttachMatch() {
     _match = record_.match ? record_.match() : nullptr;
     if (_match != nullptr) _match->Observer = observer_;
+    if (options_.matchChanged) options_.matchChanged(_match);
+}
+
+void GamePlay::DetachMatch() {
+    _match = nullptr;
+    if (options_.matchChanged) options_.matchChanged(nullptr);
 }
 
 bool GamePlay::TutorialRunning() const {
@@ -454,8 +460,8 @@ Engine::Routine GamePlay::RoundOverEffect(bool /*matchOver*/, std::function<void
     }
     // The teaching round is over: a real match follows.
     if (data_ != nullptr) data_->set_playTeamModeTutorial(false);
+    DetachMatch();  // the finished match goes; PlayRound ends when this routine returns
     if (record_.newMatch) record_.newMatch();
-    _match = nullptr;  // the finished match is gone; PlayRound ends when this routine returns
     co_await Engine::Seconds(0.5);
     if (options_.tutorialFinished) {
         options_.tutorialFinished();
@@ -505,21 +511,21 @@ void GamePlay::MatchOver(std::shared_ptr<Data::TeamRoundResult> result) {
     ShowResult(*result, true, [this, alive] {
         if (alive.expired()) return;
         const bool multiplayer = _match != nullptr && _match->Multiplayer;
+        DetachMatch();  // the finished match goes; PlayRound ends at its next step
         if (record_.newMatch) record_.newMatch();
-        _match = nullptr;  // the finished match is gone; PlayRound ends at its next step
+        if (options_.openNextMatch) {
+            options_.openNextMatch(multiplayer);
+            return;
+        }
         struct Next {
-            static Engine::Routine Run(GamePlay* self, bool multi) {
+            static Engine::Routine Run(GamePlay* self) {
                 co_await Engine::Seconds(0.5);  // the play screen's TransitionDelay
-                if (self->options_.openNextMatch) {
-                    self->options_.openNextMatch(multi);
-                } else {
-                    self->runner_.Stop("PlayRound");
-                    self->AttachMatch();
-                    self->StartPlayRound();
-                }
+                self->runner_.Stop("PlayRound");
+                self->AttachMatch();
+                self->StartPlayRound();
             }
         };
-        runner_.Start("NextMatch", Next::Run(this, multiplayer));
+        runner_.Start("NextMatch", Next::Run(this));
     });
 }
 

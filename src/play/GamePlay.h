@@ -66,8 +66,11 @@ struct GamePlayOptions {
     // The document write; absent: GameData::Save() when a GameData is given, else nothing.
     std::function<void()> writeDocument;
     // After the match result's continuation: the record has a new match; `multiplayer` tells which play
-    // screen to open. Absent: the driver plays the new match on the same table.
+    // screen to open (the opener waits the play screen's TransitionDelay itself). Absent: the driver waits
+    // 0.5 s and plays the new match on the same table.
     std::function<void(bool multiplayer)> openNextMatch;
+    // The driver's match changed (started, replaced by a new one, or gone: nullptr); the screen shows it.
+    std::function<void(Data::TeamMatch*)> matchChanged;
     // The tutorial match is over (its banner has played; the record has a new match). Absent: as above.
     std::function<void()> tutorialFinished;
 };
@@ -181,6 +184,7 @@ class GamePlay : public Engine::Component, public TableInput {
     std::vector<int> HandOrder(const Data::Player& seat) const;
     void Emit(const std::function<void(GamePlayListener&)>& f);
     void AttachMatch();
+    void DetachMatch();
     static Engine::Routine CountdownTicker(GamePlay* self, int seat);
     static Engine::Routine LowerHandLater(GamePlay* self, double delay);
     static Engine::Routine AutoContinue(GamePlay* self, std::shared_ptr<std::function<void()>> next);

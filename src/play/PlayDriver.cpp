@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "app/scenes/TransitionScene.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "play/MatchTrace.h"
+#include "play/table/PlayScene.h"
 #include "save/GameData.h"
 
 namespace Spades::Misc {
@@ -70,18 +72,65 @@ GamePlayOptions DriverOptions(const DriverSettings& settings) {
     return o;
 }
 
+namespace {
+GamePlay& MakeDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
+                     std::vector<GamePlayListener*> extra, GamePlayOptions options);
+}
+
 GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
                       std::vector<GamePlayListener*> extra) {
+    return MakeDriver(root, view, observer, std::move(extra), DriverOptions(Settings()));
+}
+
+void InstallPlayDriver() {
+    using Quillmere::ScenesManager::TransitionScene;
+    using Scenes::PlayScene;
+    PlayScene::Hooks& hooks = PlayScene::Setup();
+    if (!hooks.startDriver) {
+        hooks.startDriver = [](PlayScene& scene) {
+            GamePlayOptions options = DriverOptions(Settings());
+            Engine::NodeHandle screen = scene.GetNodeHandle();
+            options.matchChanged = [screen](Data::TeamMatch* match) {
+                if (Engine::Node* n = screen.Get())
+                    if (auto* s = n->GetComponent<PlayScene>()) s->SetMatch(match);
+            };
+            options.openNextMatch = [](bool multiplayer) {
+                if (multiplayer)
+                    TransitionScene::DelayTransition<Scenes::PlayScene_MultiTeam>(
+                        Scenes::PlayScene_MultiTeam::kAddress);
+                else
+                    TransitionScene::DelayTransition<Scenes::PlayScene_Team>(
+                        Scenes::PlayScene_Team::kAddress);
+            };
+            options.tutorialFinished = [] {
+                TransitionScene::DelayTransition<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
+            };
+            GamePlay& driver =
+                MakeDriver(*scene.Root(), scene.View(), &scene.Observer(), {}, std::move(options));
+            scene.SetMatch(driver.Match());
+        };
+    }
+    if (!TransitionScene::StopMatchDriver()) {
+        TransitionScene::StopMatchDriver() = [] {
+            if (GamePlay::Instance != nullptr) GamePlay::Instance->StopPlayround();
+        };
+    }
+}
+
+namespace {
+GamePlay& MakeDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
+                     std::vector<GamePlayListener*> extra, GamePlayOptions options) {
     const DriverSettings& s = Settings();
     Data::GameData& data = Data::GameData::Get();
     if (s.autoplay && s.skipTutorial && data.playTeamModeTutorial()) data.SkipTeamGameTutorial();
     GamePlay& driver = root.AddComponent<GamePlay>(view, GamePlayRecord::FromGameData(data), &data, observer,
-                                                   DriverOptions(s));
+                                                   std::move(options));
     driver.AddListener(&Counter());
     if (s.trace) {
         if (!Trace()) Trace() = std::make_unique<MatchTrace>(s.traceWrite);
         driver.AddListener(Trace().get());
     }
+    for (GamePlayListener* l : s.listeners) driver.AddListener(l);
     for (GamePlayListener* l : extra) driver.AddListener(l);
     if (s.seed && !Seeded()) {
         Seeded() = true;
@@ -90,6 +139,7 @@ GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* 
     driver.OnStart();
     return driver;
 }
+}  // namespace
 
 int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSettings& settings,
                         TableView* view, Data::TableObserver* observer, double limitSeconds) {

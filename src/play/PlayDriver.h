@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "play/GamePlay.h"
 
@@ -39,6 +40,8 @@ struct DriverSettings {
     // JSON Lines trace of the matches (MatchTrace); `traceWrite` absent: stdout.
     bool trace = false;
     std::function<void(const std::string&)> traceWrite;
+    // Listeners every driver gets before it starts (tests, tools); not owned.
+    std::vector<GamePlayListener*> listeners;
     // Autoplay skips the teaching round (the demo plays real matches).
     bool skipTutorial = true;
 };
@@ -54,6 +57,12 @@ GamePlayOptions DriverOptions(const DriverSettings& settings);
 // added before the start.
 GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
                       std::vector<GamePlayListener*> extra = {});
+
+// Sets the play screens' hooks the driver provides, where they are empty: startDriver (StartDriver on the
+// screen's view and observer; the screen shows the driver's match), the transition screen's
+// StopMatchDriver, and the next match after a match result or the tutorial (the transition screen loads
+// the multi-team or the partnership play screen). The game's start-up calls it once.
+void InstallPlayDriver();
 
 // One whole match through the driver on `app`'s manual clock with the advice in the human's seat; a saved
 // unfinished match is resumed. `view` null: the table without pictures. Returns 0 when the match was
