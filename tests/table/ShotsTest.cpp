@@ -91,6 +91,11 @@ TEST_F(ShotsTest, HumanChoosingWithUnplayableCardsDimmed) {
     int dimB = Brightness(shot, dim->GetNode().LocalToWorld({-100, 0}));
     int litB = Brightness(shot, lit->GetNode().LocalToWorld({-100, 0}));
     EXPECT_LT(dimB, litB * 0.75) << dimB << " vs " << litB;
+    // The hint button's advice: the card glows and stands up out of the fan.
+    Table().ShowHint(lit->CardIndex);
+    Run(0.2);
+    Shoot("hint");
+    EXPECT_TRUE(lit->HintShown());
 }
 
 TEST_F(ShotsTest, FullTrickWonByATrumpingSpade) {

@@ -110,7 +110,8 @@ std::vector<PokerView*> PlayTable::MakeCards(int seat, const std::vector<int>& c
     for (int card : cards) {
         Node& holder = hand->CreateChild("Holder");
         holder.size = {PokerView::kWidth, PokerView::kHeight};
-        if (!human) holder.scale = {kComputerCardScale, kComputerCardScale};
+        const float scale = human ? kHumanCardScale : kComputerCardScale;
+        holder.scale = {scale, scale};
         PokerView* view = MakeCard(holder, card);
         view->SetFaceUp(human && !dealing);
         view->SetShadow(human);
@@ -199,7 +200,7 @@ double PlayTable::DealFlight(int seat, int k, int dealerSeat, double delay) {
     seq.Join(Tween::Rotate(card, 0, kDealFlight).SetEase(Ease::OutQuad));
     // The human's cards leave the deck at the size of the others and open up on the way.
     if (human) {
-        card.scale = {kComputerCardScale, kComputerCardScale};
+        card.scale = {kComputerCardScale / kHumanCardScale, kComputerCardScale / kHumanCardScale};
         seq.Join(Tween::Scale(card, 1.f, kDealFlight).SetEase(Ease::OutQuad));
     }
     return delay + kDealFlight;

@@ -63,6 +63,8 @@ class PlayTable {
     static constexpr float kShakeDistance = 40;
     static constexpr float kTableCardScale = 0.85f;
     static constexpr float kComputerCardScale = 0.42f;
+    // The human's cards, a little under full size so that the outer cards of a full fan stay on screen.
+    static constexpr float kHumanCardScale = 0.92f;
     // The avatar's pulse when it takes a trick: scales and step lengths (0.45 s in all).
     static constexpr std::array<float, 5> kPulseScales{1.2f, 0.8f, 1.1f, 0.9f, 1.0f};
     static constexpr std::array<double, 5> kPulseTimes{0.05, 0.1, 0.15, 0.1, 0.05};
