@@ -112,6 +112,7 @@ class GamePlay : public Engine::Component, public TableInput {
     GamePlay& operator=(const GamePlay&) = delete;
 
     void AddListener(GamePlayListener* listener) { listeners_.push_back(listener); }
+    void RemoveListener(GamePlayListener* listener) { std::erase(listeners_, listener); }
     Data::TeamMatch* Match() const { return _match; }
     TableView& View() const { return view_; }
     const GamePlayOptions& Options() const { return options_; }

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "app/scenes/MySceneManager.h"
 #include "app/scenes/TransitionScene.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "play/MatchTrace.h"
+#include "play/dialogs/BidSequence.h"
+#include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
 
@@ -110,6 +113,8 @@ void InstallPlayDriver() {
             scene.SetMatch(driver.Match());
         };
     }
+    // Autoplay continues a round result by itself: the open confirmation closes without its button.
+    if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { CloseRoundEndConfirm(); };
     if (!TransitionScene::StopMatchDriver()) {
         TransitionScene::StopMatchDriver() = [] {
             if (GamePlay::Instance != nullptr) GamePlay::Instance->StopPlayround();
@@ -157,6 +162,32 @@ int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSett
     app.Step(1.0 / app.TargetFrameRate());
     holder.Destroy();
     app.Step(1.0 / app.TargetFrameRate());
+    if (!ended) Platform::LogError("GamePlay", "the autoplay match did not end in time");
+    return ended ? 0 : 1;
+}
+
+}  // namespace Spades::Misc
+
+namespace Spades::Misc {
+
+int RunAutoplayOnScreen(Engine::App& app, const DriverSettings& settings, double limitSeconds) {
+    bool over = false;
+    MatchCounter ender(&over);
+    DriverSettings s = settings;
+    s.listeners.push_back(&ender);
+    SetDriverSettings(s);
+    InstallTableDialogs();
+    InstallPlayDriver();
+    if (Scenes::PlayScene::Instance == nullptr)
+        Quillmere::ScenesManager::MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(
+            Scenes::PlayScene_Team::kAddress);
+    const bool ended = app.RunUntil([&] { return over; }, limitSeconds);
+    app.Step(1.0 / app.TargetFrameRate());
+    // The listener dies here: later drivers must not call it.
+    DriverSettings rest = GetDriverSettings();
+    std::erase(rest.listeners, static_cast<GamePlayListener*>(&ender));
+    Settings().listeners = rest.listeners;
+    if (GamePlay::Instance != nullptr) GamePlay::Instance->RemoveListener(&ender);
     if (!ended) Platform::LogError("GamePlay", "the autoplay match did not end in time");
     return ended ? 0 : 1;
 }

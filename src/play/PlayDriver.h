@@ -71,4 +71,10 @@ int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSett
                         TableView* view = nullptr, Data::TableObserver* observer = nullptr,
                         double limitSeconds = 6 * 3600.0);
 
+// The same on the real partnership play screen: the caller has made the scene system and loaded the
+// content (the game's start-up); the play screens' hooks are installed here where empty (the dialogs'
+// and the driver's), the partnership play screen is opened unless a play screen is open, and frames run
+// until one match is over. Returns 0 when it ended within `limitSeconds` of game time, else 1.
+int RunAutoplayOnScreen(Engine::App& app, const DriverSettings& settings, double limitSeconds = 6 * 3600.0);
+
 }  // namespace Spades::Misc

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +68,27 @@ struct Recorder : Misc::GamePlayListener {
         return nullptr;
     }
 };
+
+// The JSON Lines trace of `spades-cli play --seed N --matches 1 --trace`.
+inline std::vector<std::string> RunCliTrace(std::uint64_t seed) {
+    std::vector<std::string> lines;
+    const std::string command =
+        std::string(SPADES_CLI_PATH) + " play --seed " + std::to_string(seed) + " --matches 1 --trace";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return lines;
+    std::string current;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        current += buffer.data();
+        if (!current.empty() && current.back() == '\n') {
+            current.pop_back();
+            lines.push_back(current);
+            current.clear();
+        }
+    }
+    ::pclose(pipe);
+    return lines;
+}
 
 class PlayFixture : public ::testing::Test {
   protected:

@@ -32,26 +32,6 @@ std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::vector<std::string> RunCli(std::uint64_t seed) {
-    std::vector<std::string> lines;
-    const std::string command =
-        std::string(SPADES_CLI_PATH) + " play --seed " + std::to_string(seed) + " --matches 1 --trace";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return lines;
-    std::string current;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        current += buffer.data();
-        if (!current.empty() && current.back() == '\n') {
-            current.pop_back();
-            lines.push_back(current);
-            current.clear();
-        }
-    }
-    ::pclose(pipe);
-    return lines;
-}
-
 }  // namespace
 
 class TraceTest : public PlayFixture, public ::testing::WithParamInterface<std::uint64_t> {};
@@ -68,7 +48,7 @@ TEST_P(TraceTest, HeadlessAutoplayTraceEqualsTheToolsTrace) {
     Misc::SetDriverSettings({});
 
     const auto a = Parse(ours);
-    const auto b = Parse(RunCli(seed));
+    const auto b = Parse(PlayTest::RunCliTrace(seed));
     ASSERT_FALSE(b.empty()) << "spades-cli gave no trace";
     ASSERT_GT(a.size(), 52u * 2);
     EXPECT_EQ(a.back().value("event", ""), "match_over");
