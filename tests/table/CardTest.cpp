@@ -79,6 +79,22 @@ TEST_F(CardTest, TemplateGeometryIsCopied) {
     EXPECT_EQ(Sprite(v, "Back"), "back2");  // no back given: unchanged
 }
 
+TEST_F(CardTest, ThemeFaceKeepsTheNaturalSizeOfSuitMarkAndNumber) {
+    PokerView& v = Make(44);
+    v.ApplyStyle("XmasPokerAtlas", "xmas", "", nullptr, true, [](const std::string& address, Vec2& size) {
+        size = address == "XmasPokerAtlas[Suit_4_s]" ? Vec2{61, 63} : Vec2{90, 88};
+        return true;
+    });
+    EXPECT_EQ(v.Part("Front/SuitSmall")->RectSize(), (Vec2{61, 63}));
+    EXPECT_EQ(v.Part("Front/Number")->RectSize(), (Vec2{90, 88}));
+    EXPECT_EQ(Sprite(v, "Front/Icon"), "XmasPokerAtlas[Suit_4]")
+        << "aces aside, other styles use the plain suit";
+    // Read from the content when no measure is given: the built-in set's own 54 x 54 suit mark.
+    PokerView& w = Make(44);
+    w.ApplyStyle("Poker1Atlas", "1", "", nullptr, true);
+    EXPECT_EQ(w.Part("Front/SuitSmall")->RectSize(), (Vec2{54, 54}));
+}
+
 TEST_F(CardTest, FaceDownShowsOnlyTheBackAndTheMaskOnlyOnAFaceUpCard) {
     PokerView& v = Make(20);
     EXPECT_FALSE(v.FaceUp());

@@ -36,6 +36,7 @@ PlayScene::Hooks& PlayScene::Setup() {
 PlayScene::PlayScene() = default;
 
 PlayScene::~PlayScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
     if (match && view_ && match->Observer == static_cast<Data::TableObserver*>(view_.get()))
         match->Observer = nullptr;
@@ -104,6 +105,8 @@ void PlayScene::Awake() {
     BaseScene::Awake();
     table_ = std::make_unique<Misc::PlayTable>(GetNode());
     view_ = std::make_unique<Misc::SceneTable>(*this);
+    ApplyCardStyles();
+    Data::GameData::AddStyleObserver(this);
     for (int c = 0; c < 52; ++c)
         if (Node* cell =
                 Find(fmt::format("Register/Grid/{}", RegisterRow(c) * 13 + RegisterColumn(c)).c_str()))
@@ -148,7 +151,25 @@ void PlayScene::BaseStart() {
     SetCardRegisterActive(registerButtonWanted_, false);
 }
 
+void PlayScene::ApplyCardStyles() {
+    Data::GameData* g = Settings();
+    if (!g || !table_) return;
+    std::string face = g->GetAppliedCardFaceStyle();
+    table_->SetCardStyle(g->GetCardFaceAtlas(face), face, g->GetAppliedCardBackStyle());
+}
+
+void PlayScene::OnBackgroundStyleChanged(const std::string& style) {
+    SetTableStyle(style);
+}
+void PlayScene::OnCardFaceStyleChanged(const std::string& /*style*/) {
+    ApplyCardStyles();
+}
+void PlayScene::OnCardBackStyleChanged(const std::string& /*style*/) {
+    ApplyCardStyles();
+}
+
 void PlayScene::OnDestroyScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
     // The match outlives the screen: it must not tell a table that is gone.
     if (match && view_ && match->Observer == static_cast<Data::TableObserver*>(view_.get()))

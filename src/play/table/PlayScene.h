@@ -17,6 +17,7 @@
 #include "play/TableView.h"
 #include "play/table/PlayTable.h"
 #include "rules/TableObserver.h"
+#include "save/GameData.h"
 
 namespace Spades::Data {
 class Match;
@@ -32,7 +33,7 @@ class SceneTable;
 
 namespace Spades::Scenes {
 
-class PlayScene : public Quillmere::ScenesManager::BaseScene {
+class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::StyleObserver {
   public:
     static constexpr float TransitionDelay = 0.5f;
     static constexpr double kRegisterOpen = 0.3;
@@ -151,6 +152,13 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene {
     std::string MatchPointText() const;
     std::string ScoreText(bool ourTeam) const;
     std::string BagText(bool ourTeam) const;
+
+    // The applied card styles of the document (face picture set, face style, back) go to the table.
+    void ApplyCardStyles();
+    // Data::StyleObserver: the table re-skins itself when a style is changed.
+    void OnBackgroundStyleChanged(const std::string& style) override;
+    void OnCardFaceStyleChanged(const std::string& style) override;
+    void OnCardBackStyleChanged(const std::string& style) override;
 
     // BaseScene
     void Awake() override;

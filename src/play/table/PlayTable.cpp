@@ -81,14 +81,17 @@ void PlayTable::SetCardStyle(std::string faceAtlas, std::string faceStyle, std::
     faceStyle_ = std::move(faceStyle);
     backSprite_ = std::move(backSprite);
     for (int s = 0; s < 4; ++s) {
-        for (PokerView* card : HandCards(s)) card->ApplyStyle(faceAtlas_, faceStyle_, backSprite_);
-        if (PokerView* t = TableCard(s)) t->ApplyStyle(faceAtlas_, faceStyle_, backSprite_);
+        for (PokerView* card : HandCards(s))
+            card->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, nullptr, ThemeFace());
+        if (PokerView* t = TableCard(s))
+            t->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, nullptr, ThemeFace());
     }
 }
 
 PokerView* PlayTable::MakeCard(Node& parent, int cardIndex) {
-    PokerView& view = PokerView::Create(parent, cardIndex);
-    view.ApplyStyle(faceAtlas_, faceStyle_, backSprite_);
+    // The card template of the face style (the built-in structure when the style brings none).
+    PokerView& view = PokerView::Create(parent, cardIndex, "Layouts/PokerTemplate_" + faceStyle_);
+    view.ApplyStyle(faceAtlas_, faceStyle_, backSprite_, nullptr, ThemeFace());
     return &view;
 }
 

@@ -80,6 +80,8 @@ class PlayTable {
     // Card pictures applied to every card made from now on (and to the cards already made).
     void SetCardStyle(std::string faceAtlas, std::string faceStyle, std::string backSprite);
     const std::string& FaceAtlas() const { return faceAtlas_; }
+    // The face is a theme event's own (its picture set is not the built-in "Poker{style}Atlas").
+    bool ThemeFace() const { return faceAtlas_ != "Poker" + faceStyle_ + "Atlas"; }
 
     // --- Hands ------------------------------------------------------------------------------------------
     // Empties the seat's hand area and removes its table card.

@@ -148,11 +148,21 @@ void PokerView::ApplyStyle(const std::string& faceAtlas, const std::string& face
             if (to && from) CopyGeometry(*to, *from);
         }
     }
-    if (naturalSize && spriteSize) {
+    if (naturalSize) {
+        // The pictures' own pixel size (one pixel is one scene unit), read from the content when no
+        // measure is given.
+        auto measure = [&](const std::string& address, Vec2& out) {
+            if (spriteSize) return spriteSize(address, out);
+            auto sprite =
+                Quillmere::Helpers::LoaderHelper::Instance().GetAsset<Quillmere::Helpers::Sprite>(address);
+            if (!sprite || sprite->rect.w <= 0 || sprite->rect.h <= 0) return false;
+            out = {static_cast<float>(sprite->rect.w), static_cast<float>(sprite->rect.h)};
+            return true;
+        };
         for (const char* part : {"Front/SuitSmall", "Front/Number"}) {
             Node* n = Part(part);
             Vec2 natural;
-            if (n && spriteSize(n->Image().sprite, natural)) n->SetRectSize(natural);
+            if (n && measure(n->Image().sprite, natural)) n->SetRectSize(natural);
         }
     }
 }
