@@ -83,7 +83,12 @@ TEST_F(MessageBoxTest, ZeroDurationStaysUntilRemovedAndSizeAndPositionApplyOnlyW
     EXPECT_EQ(kept->GetNode().position, (Engine::Vec2{0, 400}));
     EXPECT_TRUE(kept->_image->Active());
     EXPECT_FALSE(plain->_image->Active());
-    EXPECT_EQ(plain->GetNode().RectSize(), (Engine::Vec2{860, 170})) << "the layout's size";
+    // The text starts right of the icon; without an icon it keeps the layout's margins.
+    auto left = [](MessageBox* b) { return b->_text->LocalToWorld(b->_text->LocalRect().Min()).x; };
+    auto iconRight = kept->_image->LocalToWorld(kept->_image->LocalRect().Max()).x;
+    EXPECT_GE(left(kept), iconRight);
+    EXPECT_LT(left(plain) - plain->GetNode().LocalToWorld(plain->GetNode().LocalRect().Min()).x, 60);
+    EXPECT_EQ(plain->GetNode().RectSize(), (Engine::Vec2{780, 128})) << "the layout's size";
     EXPECT_EQ(kept->_text->DisplayText(), "Stays");
     Run(10);
     EXPECT_TRUE(MessageBox::Contains("Stays"));

@@ -151,10 +151,27 @@ MessageBox* MessageBox::Make(const std::string& message, const std::string& layo
     }
     if (Node* image = box->_image.Get()) {
         image->SetActive(!icon.empty());
-        if (!icon.empty()) image->Image().sprite = icon;
+        if (!icon.empty()) {
+            image->Image().sprite = icon;
+            box->KeepTextBesideIcon();
+        }
     }
     if (Node* sweep = box->M_Sweep.Get()) sweep->SetActive(false);
     return box;
+}
+
+// A text that would run under the icon starts just right of it (its right edge stays).
+void MessageBox::KeepTextBesideIcon() {
+    Node* text = _text.Get();
+    Node* image = _image.Get();
+    if (!text || !image || text->Parent() != image->Parent()) return;
+    constexpr float kGap = 16;
+    float iconRight = image->LocalTransform().Apply({image->LocalRect().Right(), 0}).x;
+    float textLeft = text->LocalTransform().Apply({text->LocalRect().x, 0}).x;
+    float push = iconRight + kGap - textLeft;
+    if (push <= 0) return;
+    text->size.x -= push;
+    text->position.x += push * (1 - text->pivot.x);
 }
 
 // Tips: 0.5 → 1.2 (0.15 s, the shine starts) → 0.95 (0.1 s) → 1.02 (0.05 s) → 1.0 (0.05 s); out 1.1

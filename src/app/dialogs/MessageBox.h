@@ -88,6 +88,7 @@ class MessageBox : public Engine::Component {
     static MessageBox* Make(const std::string& message, const std::string& layout, const std::string& icon,
                             Engine::Vec2 size, Engine::Vec2 pos, Kind kind);
     void Bind();
+    void KeepTextBesideIcon();
     void GrowIn(double duration);
     void Sweep();
     void SpadeReveal();
