@@ -257,8 +257,10 @@ class NullTableView : public TableView {
         cardPositions.erase(card);
         return 0.15;
     }
-    void RaiseHumanHand(bool) override {}
-    void SetSlotPulse(bool) override {}
+    void RaiseHumanHand(bool raised) override { handRaised = raised; }
+    bool slotPulse = false;
+    bool handRaised = false;
+    void SetSlotPulse(bool on) override { slotPulse = on; }
     void ShowTip(const std::string& key, const std::vector<std::string>&, double seconds) override;
     bool TipShowing() const override { return now && now() < tipUntil; }
     void ClearMessages() override { tipUntil = -1; }

@@ -124,6 +124,28 @@ TEST_F(InputTest, ShortDragGoesBackLongDragPlays) {
     EXPECT_EQ(Me().TableCard, card);
 }
 
+TEST_F(InputTest, DragPulsesTheSlotAndLosingFocusPutsTheCardBack) {
+    driver_->OnStart();
+    ASSERT_TRUE(NextTurn());
+    const int card = Split(Me()).playable.front();
+    driver_->OnCardPress(card, {500, 300});
+    driver_->OnCardDrag(card, {500, 300.1f});  // within 0.2 units: no drag yet
+    EXPECT_FALSE(view_->handRaised);
+    driver_->OnCardDrag(card, {500, 320});
+    EXPECT_TRUE(view_->handRaised);
+    EXPECT_FALSE(view_->slotPulse);
+    app_->RunFor(0.2);  // dragged longer than 0.15 s: the slot pulses
+    driver_->OnCardDrag(card, {500, 340});
+    EXPECT_TRUE(view_->slotPulse);
+    driver_->OnFocusLost();
+    EXPECT_FALSE(view_->slotPulse);
+    EXPECT_FALSE(view_->handRaised);
+    EXPECT_EQ(view_->cardPositions.count(card), 0u);
+    // The release after the focus came back is a plain tap.
+    driver_->OnCardRelease(card, {500, 340});
+    EXPECT_EQ(Me().TableCard, card);
+}
+
 TEST_F(InputTest, HintRaisesTheAdvisedCardAndTheBackgroundCancelsIt) {
     driver_->OnStart();
     ASSERT_TRUE(NextTurn());
@@ -211,6 +233,17 @@ TEST_F(MultiTableTest, IdleHumanPlaysTheAdviceAfterSixteenSecondsPausedUnderADia
     EXPECT_FALSE(driver_->Countdown(0).Running());
     EXPECT_EQ(Misc::UICountdown::FormatTime(16), "0:16");
     EXPECT_EQ(Misc::UICountdown::FormatTime(75.9), "1:15");
+}
+
+TEST_F(MultiTableTest, ComputerSeatsThinkOneToThreeSecondsBeforeTheyBid) {
+    ASSERT_TRUE(Run([&] { return rec_.Of("bid").size() == 4; }, 60));
+    const auto bids = rec_.Of("bid");
+    for (std::size_t i = 1; i < bids.size(); ++i) {
+        if (bids[i].seat == 0 || bids[i - 1].seat == 0) continue;
+        const double gap = bids[i].time - bids[i - 1].time;
+        EXPECT_GE(gap, 0.6 + 1.0 - 0.02);
+        EXPECT_LE(gap, 0.6 + 3.0 + 0.02);
+    }
 }
 
 TEST_F(MultiTableTest, ComputerSeatsPauseAndTheTableWaitsForTheNetwork) {

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "PlayTestSupport.h"
+#include "platform/Log.h"
 #include "save/Game.h"
 
 using namespace Spades;
@@ -230,3 +231,25 @@ INSTANTIATE_TEST_SUITE_P(
                       KillCase{"RoundResult", KillAt::RoundResult, MatchState::RoundOver},
                       KillCase{"MatchOver", KillAt::MatchOver, MatchState::MatchOver}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayFixture, ADamagedSavedMatchIsReplacedByANewOne) {
+    Misc::GamePlayOptions o;
+    o.autoplay = true;
+    MakeDriver(o).OnStart();
+    ASSERT_TRUE(
+        Run([&] { return M().State == MatchState::PlayTrick && M().CurrentRoundTricks.size() == 2; }, 600));
+    // A card held twice cannot be played on.
+    M().Players[1]->HandCards.push_back(M().Players[2]->HandCards.front());
+    Data::GameData::Save();
+    Restart();
+    std::vector<std::string> warnings;
+    Platform::ScopedLogListener capture([&](const Platform::LogRecord& r) {
+        if (r.tag == "RestoreMatch" && r.level != Platform::LogLevel::Info)
+            warnings.push_back(std::string(r.message));
+    });
+    MakeDriver(o).OnStart();
+    ASSERT_TRUE(Run([&] { return M().State == MatchState::WaitBid; }, 60));
+    EXPECT_EQ(M().Round, 1);
+    EXPECT_EQ(warnings.size(), 1u);
+    for (const auto* p : M().Players) EXPECT_EQ(p->HandCards.size(), 13u);
+}
