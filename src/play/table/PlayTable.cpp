@@ -118,6 +118,8 @@ std::vector<PokerView*> PlayTable::MakeCards(int seat, const std::vector<int>& c
         PokerView* view = MakeCard(holder, card);
         view->SetFaceUp(human && !dealing);
         view->SetShadow(human);
+        // Only the human's cards take the pointer; a tap elsewhere reaches the felt.
+        if (!human) view->GetNode().button.reset();
         if (dealing) view->GetNode().SetActive(false);
         made.push_back(view);
     }
@@ -250,7 +252,7 @@ PokerView* PlayTable::PlaceTableCard(int seat, int cardIndex) {
     if (Node* slot = Seat(seat).slot.Get()) card.SetWorldPosition(slot->WorldPosition());
     card.scale = {kTableCardScale, kTableCardScale};
     view->SetFaceUp(true);
-    view->SetInteractable(false);
+    card.button.reset();
     tableCard_[static_cast<std::size_t>(seat & 3)] = card.Handle();
     return view;
 }
@@ -266,7 +268,7 @@ double PlayTable::PutCardFlight(int seat, int cardIndex, double delay, bool isBi
     Node* slot = Seat(seat).slot.Get();
     Vec2 target = slot ? slot->WorldPosition() : card.WorldPosition();
     tableCard_[static_cast<std::size_t>(seat & 3)] = cardH;
-    view->SetInteractable(false);
+    card.button.reset();  // a card on its way to the table takes no more touches
     Engine::Tweens::KillAll(card);
 
     Sequence seq;

@@ -43,10 +43,15 @@ SceneTable::SceneTable(PlayScene& scene) : scene_(scene) {
     if (Engine::App* app = Engine::App::Current()) {
         // While a card is held the driver hears about the pointer every frame.
         frame_ = app->AddFrameCallback([this](const Engine::FrameTime&) {
-            if (pressedCard_ < 0 || !input_) return;
+            if (pressedCard_ < 0) return;
             Engine::App* a = Engine::App::Current();
-            if (!a || !a->Pointer().IsPressed()) return;
-            input_->OnCardDrag(pressedCard_, a->Pointer().Position());
+            // The press ended without reaching the card (it left the hand meanwhile): nothing is held.
+            PokerView* held = scene_.Table().FindCard(pressedCard_);
+            if (!a || !a->Pointer().IsPressed() || !held || !held->GetNode().button) {
+                pressedCard_ = -1;
+                return;
+            }
+            if (input_) input_->OnCardDrag(pressedCard_, a->Pointer().Position());
         });
         events_ = app->AddEventListener([this](const Engine::InputEvent& e) {
             if (e.type == Engine::InputEventType::Focus && !e.value && input_) input_->OnFocusLost();
