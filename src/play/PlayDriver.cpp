@@ -12,6 +12,7 @@
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
+#include "rules/MatchSettings.h"
 #include "save/GameData.h"
 
 namespace Spades::Misc {
@@ -113,6 +114,13 @@ void InstallPlayDriver() {
             scene.SetMatch(driver.Match());
         };
     }
+    if (!hooks.hint) {
+        hooks.hint = [] {
+            if (GamePlay::Instance != nullptr) GamePlay::Instance->Hint();
+        };
+    }
+    if (!hooks.tutorialRunning)
+        hooks.tutorialRunning = [] { return Data::MatchSettings::Current().PlayTeamModeTutorial(); };
     // Autoplay continues a round result by itself: the open confirmation closes without its button.
     if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { CloseRoundEndConfirm(); };
     if (!TransitionScene::StopMatchDriver()) {

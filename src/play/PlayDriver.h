@@ -5,8 +5,12 @@
 // screen then makes its driver with StartDriver from its start step (PlayScene's startDriver hook):
 //
 //     PlayScene::Setup().startDriver = [](PlayScene& s) {
-//         Spades::Misc::StartDriver(*s.Root(), tableView, &tableObserver);
+//         Spades::Misc::StartDriver(*s.Root(), s.View(), &s.Observer());
 //     };
+//
+// (InstallPlayDriver does exactly that.) The driver is a component of the screen's own node, attached after
+// the screen: a node destroys its components last to first, so the driver goes before the screen and its
+// table view.
 //
 // RunHeadlessAutoplay plays one whole match on a manual clock as fast as it goes, on a given table or on
 // the table without pictures (tests, `spades --headless --autoplay`).
@@ -59,7 +63,8 @@ GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* 
                       std::vector<GamePlayListener*> extra = {});
 
 // Sets the play screens' hooks the driver provides, where they are empty: startDriver (StartDriver on the
-// screen's view and observer; the screen shows the driver's match), the transition screen's
+// screen's view and observer; the screen shows the driver's match), the hint button, whether the tutorial
+// runs, closing a round result (autoplay), the transition screen's
 // StopMatchDriver, and the next match after a match result or the tutorial (the transition screen loads
 // the multi-team or the partnership play screen). The game's start-up calls it once.
 void InstallPlayDriver();

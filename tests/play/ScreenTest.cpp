@@ -162,6 +162,23 @@ TEST_F(ScreenTest, TheHumanPlaysAWholeMatchThroughTheScreenByPointerEvents) {
     EXPECT_EQ(Match()->Round, 1);
 }
 
+TEST_F(ScreenTest, TheHintButtonRaisesTheAdvisedCard) {
+    OpenScreens();
+    ASSERT_TRUE(Run(
+        [&] {
+            if (Find<Misc::BidDialog>() != nullptr) Act();
+            Data::TeamMatch* m = Match();
+            return m != nullptr && m->State == MatchState::PlayTrick &&
+                   m->GetMe()->State == PlayerState::PlayTrick;
+        },
+        600));
+    app_->RunFor(0.3);
+    Tap(scene_->HintButton());
+    Data::Poker* hinted = Match()->GetMe()->_hintPoker;
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_TRUE(hinted->Clickable);
+}
+
 TEST_F(ScreenTest, AKilledScreenResumesTheMatchMidTrick) {
     OpenScreens();
     ASSERT_TRUE(Run(
