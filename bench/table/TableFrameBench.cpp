@@ -1,6 +1,7 @@
 // One frame of the partnership table in the middle of a trick (a dealt round, three cards on the table,
 // the human's hand marked playable, the boards and the seat pictures of the real layout and atlases),
 // headless and through the SDL software renderer. The budget of one frame at 120 Hz is 8.3 ms.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/render/Image.h"
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlWindow.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/SceneTable.h"
@@ -140,6 +142,38 @@ void BM_TableFrameSdlSoftware(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableFrameSdlSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
+
+// Through the accelerated SDL renderer of a real (hidden) window, when a display is there (DISPLAY set,
+// e.g. under Xvfb): the path the desktop game takes. Skipped without a display.
+void BM_TableFrameSdlAccelerated(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("no display (set DISPLAY, e.g. under Xvfb)");
+        return;
+    }
+    std::string error;
+    if (!Engine::StartSdlVideo("", &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 540, 1200, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* native = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!native) {
+        state.SkipWithError(SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        return;
+    }
+    {
+        Engine::SdlRenderer renderer(native, true);
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(native, &info);
+        state.SetLabel(info.name ? info.name : "?");
+        Table t(&renderer, 540, 1200);
+        Frames(state, t);
+        state.counters["batches"] = renderer.Stats().batches;
+    }
+    SDL_DestroyWindow(window);
+}
+BENCHMARK(BM_TableFrameSdlAccelerated)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
