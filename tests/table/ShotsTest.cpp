@@ -174,6 +174,26 @@ TEST_F(ShotsTest, CardRegisterOpen) {
     EXPECT_NE(Brightness(shot, pc), Brightness(shot, rc));
 }
 
+TEST_F(ShotsTest, BidBubblesAndNilBadges) {
+    Open(true);
+    if (IsSkipped()) return;
+    StopAt stop;
+    stop.stopAtPlay = 1;
+    PlayUntil(29, stop);
+    ShowMatch();
+    for (int s = 0; s < 4; ++s) Table().UpdateBidDots(s, "", false, false);
+    Table().ShowBidPop(0, "Bid 3", false, scene_->bidPopAnimArgs);
+    Table().ShowBidPop(1, "Bid 4", false, scene_->bidPopAnimArgs);
+    Table().ShowBidPop(2, "NIL", false, scene_->bidPopAnimArgs);
+    Table().ShowBidPop(3, "Bidding…", false, scene_->bidPopAnimArgs);
+    Table().SetNilBadge(2, true, false);
+    Table().SetNilBadge(3, true, true);
+    Run(0.1);
+    Shoot("bids");
+    EXPECT_TRUE(Table().Seat(3).bust->Active());
+    EXPECT_EQ(Table().Seat(3).nil->Image().sprite, "PlaySceneAtlas[nil_bust]");
+}
+
 TEST_F(ShotsTest, MultiTeamTableWithItsCountdown) {
     Open(true, true);
     if (IsSkipped()) return;
