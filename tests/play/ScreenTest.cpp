@@ -179,6 +179,58 @@ TEST_F(ScreenTest, TheHintButtonRaisesTheAdvisedCard) {
     EXPECT_TRUE(hinted->Clickable);
 }
 
+TEST_F(ScreenTest, CardsDraggedByThePointerGoBackOrArePlayed) {
+    OpenScreens();
+    ASSERT_TRUE(Run(
+        [&] {
+            if (Find<Misc::BidDialog>() != nullptr) Act();
+            Data::TeamMatch* m = Match();
+            return m != nullptr && m->State == MatchState::PlayTrick &&
+                   m->GetMe()->State == PlayerState::PlayTrick;
+        },
+        600));
+    app_->RunFor(0.5);  // the hand has spread
+    Data::Player& me = *Match()->GetMe();
+    // The last card of the hand is drawn on top of the others: drag it by its centre.
+    std::vector<Misc::PokerView*> cards;
+    scene_->GetNode().GetComponentsInChildren(cards);
+    Misc::PokerView* top = nullptr;
+    Data::Poker* poker = nullptr;
+    for (auto* v : cards)
+        me.HandPokers->EachPoker([&](Data::Poker* p) {
+            if (p->Index == v->CardIndex && p->Clickable) {
+                top = v;
+                poker = p;
+            }
+        });
+    ASSERT_NE(top, nullptr);
+    const Engine::Node& n = top->GetNode();
+    const Engine::Rect r = n.LocalRect();
+    auto drag = [&](float toY) {
+        const Engine::Vec2 from = n.LocalToWorld({r.x + r.w * 0.12f, r.y + r.h * 0.5f});
+        app_->PostEvent(Engine::InputEvent::Down(from));
+        app_->Step(kFrame);
+        for (int i = 1; i <= 20; ++i) {
+            app_->PostEvent(Engine::InputEvent::Move({from.x, from.y + (toY - from.y) * i / 20.f}));
+            app_->Step(kFrame);
+        }
+        app_->PostEvent(Engine::InputEvent::Up({from.x, toY}));
+        app_->Step(kFrame);
+    };
+    Misc::TableView& view = scene_->View();
+    const float slot = view.TableSlotY();
+    const float start = view.CardPosition(poker->Index).y;
+    ASSERT_LT(start, slot);
+    drag(start + (slot - start) * 0.3f);  // not far enough
+    EXPECT_EQ(me.State, PlayerState::PlayTrick);
+    app_->RunFor(0.3);  // back in the hand
+    EXPECT_NEAR(view.CardPosition(poker->Index).y, start, 1.0f);
+    const int card = poker->Index;
+    drag(slot + 40);  // up to the table slot
+    EXPECT_EQ(me.State, PlayerState::WaitNextTrick);
+    EXPECT_EQ(me.TableCard, card);
+}
+
 TEST_F(ScreenTest, AKilledScreenResumesTheMatchMidTrick) {
     OpenScreens();
     ASSERT_TRUE(Run(
