@@ -28,10 +28,10 @@ void Play(Spades::AudioClipPtr Spades::AudioConfig::*clip) {
     Spades::MyAudioHelper::PlaySound(Spades::AudioConfig::Load().*clip);
 }
 
-// The overshooting return of a dragged card: past its place, back, and settle.
+// The overshooting return of a dragged card: past its place (about 13 %), short of it, and settle; 0 at
+// the start and exactly 1 at the end.
 float DoubleOvershoot(float t) {
-    float s = 1 - t;
-    return 1 - s * s * std::cos(t * 3.f * 3.14159265f);
+    return 1 - (1 - t) * std::exp(-5.f * t) * std::cos(t * 3.f * 3.14159265f);
 }
 
 }  // namespace
