@@ -168,3 +168,24 @@ TEST_F(PlayFixture, TurnsTrickEndAndRoundBannerTimings) {
     EXPECT_NEAR(resultShown - scored.time, 1.5, 3 * frame);
     EXPECT_EQ(view_->roundBanners, 1);
 }
+
+TEST_F(PlayFixture, TheTeachingRoundIsOneRoundThenARealMatchBegins) {
+    skipTutorial_ = false;
+    Data::GameData& data = Data::GameData::Get();  // a new install: the teaching round is due
+    ASSERT_TRUE(data.playTeamModeTutorial());
+    const int tutorialRound = data.TutorialRound;
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(
+        Run([&] { return rec_.Of("match").size() == 2 && M().State == Data::MatchState::WaitBid; }, 3600));
+    // Every seat bid at least 1 in the teaching round; it was scored once, with no result screen.
+    const auto bids = rec_.Of("bid");
+    ASSERT_GE(bids.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_GE(bids[i].value, 1);
+    EXPECT_EQ(rec_.Of("scored").size(), 1u);
+    EXPECT_TRUE(view_->pendingResults.empty());
+    EXPECT_EQ(view_->roundBanners, 1);
+    EXPECT_FALSE(Data::GameData::Get().playTutorialFlagValue());
+    EXPECT_EQ(Data::GameData::Get().TutorialRound, tutorialRound + 1);
+    EXPECT_FALSE(M().IsTutorialMatch);
+    EXPECT_EQ(M().Round, 1);
+}

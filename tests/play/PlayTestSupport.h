@@ -125,7 +125,7 @@ class PlayFixture : public ::testing::Test {
     // A document with the teaching round skipped (real matches from the start).
     Data::GameData& Data() {
         Data::GameData& d = Data::GameData::Get();
-        if (d.playTeamModeTutorial()) d.SkipTeamGameTutorial();
+        if (skipTutorial_ && d.playTeamModeTutorial()) d.SkipTeamGameTutorial();
         return d;
     }
     // A new table and driver on the current record.
@@ -166,6 +166,7 @@ class PlayFixture : public ::testing::Test {
     Data::TeamMatch& M() { return *driver_->Match(); }
     Data::Player& Me() { return *M().GetMe(); }
 
+    bool skipTutorial_ = true;
     std::filesystem::path dir_;
     std::unique_ptr<Platform::PrefsStore> store_;
     std::unique_ptr<Engine::App> app_;
