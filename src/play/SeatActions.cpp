@@ -60,6 +60,11 @@ Engine::Routine GamePlay::MakeBid(Player& seat) {
         ShowBidPop(seat, false, Text("bidding"), true);
         co_await Engine::Seconds(Platform::GeneralRandom().RangeFloat(1.f, 3.f));
     }
+    if (seat.IsMe && Data::MatchSettings::Current().BlindNil() && !seat.HaveDealBlindNil) {
+        // Autoplay answers the blind-nil offer with "see cards".
+        seat.HaveDealBlindNil = true;
+        runner_.Start("TurnCards", TurnCards());
+    }
     // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would.
     seat.ApplyBid(std::clamp(advice, 0, maxBid));
     Emit([&](GamePlayListener& l) { l.OnBid(m, seat, seat.RoundBid); });

@@ -104,7 +104,9 @@ TEST_F(PlayFixture, BlindNilSettingKeepsTheHumansCardsDown) {
     Data().BlindNil = true;
     Misc::GamePlayOptions options;  // the human answers through the dialog
     MakeDriver(options);
-    view_->answerBid = [](Data::Player&, int, Misc::BidDialogCallbacks& cb) {
+    int turnedBeforeAnswer = -1;
+    view_->answerBid = [&](Data::Player&, int, Misc::BidDialogCallbacks& cb) {
+        turnedBeforeAnswer = view_->humanCardsTurned;
         cb.onBlindNilAnswered();
         cb.onBid(0, true);
     };
@@ -113,10 +115,20 @@ TEST_F(PlayFixture, BlindNilSettingKeepsTheHumansCardsDown) {
     const auto* deal = rec_.First("deal");
     ASSERT_NE(deal, nullptr);
     // Not turned by the deal; turned once the offer was answered.
+    EXPECT_EQ(turnedBeforeAnswer, 0);
     EXPECT_EQ(view_->humanCardsTurned, 13);
     EXPECT_TRUE(Me().BlindNil);
     EXPECT_EQ(Me().RoundBid, 0);
     EXPECT_TRUE(Me().HaveDealBlindNil);
+}
+
+TEST_F(PlayFixture, AutoplaySeesTheCardsWhenBlindNilIsOffered) {
+    Data().BlindNil = true;
+    MakeDriver(Auto()).OnStart();
+    ASSERT_TRUE(Run([&] { return Me().HaveBid; }, 60));
+    EXPECT_EQ(view_->humanCardsTurned, 13);
+    EXPECT_TRUE(Me().HaveDealBlindNil);
+    EXPECT_FALSE(Me().BlindNil);
 }
 
 TEST_F(PlayFixture, TurnsTrickEndAndRoundBannerTimings) {
