@@ -11,6 +11,7 @@
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
@@ -41,6 +42,7 @@ class ScreenTest : public PlayTest::PlayFixture {
     }
     void TearDown() override {
         CloseScreens();
+        Platform::SetInternetReachabilityOverride(std::nullopt);
         Scenes::PlayScene::Setup() = {};
         Misc::SetDriverSettings({});
         Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
@@ -302,4 +304,37 @@ TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {
     ASSERT_GT(a.size(), 100u);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;
+}
+
+TEST_F(ScreenTest, TheMultiTeamTablePlaysARoundWithItsCountdown) {
+    Platform::SetInternetReachabilityOverride(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
+    Data::GameData::Get().SwitchToMultiTeamGame();
+    scenes_ = std::make_unique<SceneSystem>(*app_);
+    Scenes::RegisterPlayScenes();
+    Misc::InstallTableDialogs();
+    Misc::InstallPlayDriver();
+    scene_ = MySceneManager::GetDefault().Navigation<Scenes::PlayScene_MultiTeam>(
+        Scenes::PlayScene_MultiTeam::kAddress);
+    ASSERT_NE(scene_, nullptr);
+    // The human does nothing but bid: every card of the human is played by the countdown after 16 s.
+    ASSERT_TRUE(Run(
+        [&] {
+            if (Find<Misc::BidDialog>() != nullptr) Act();
+            return !rec_.Of("scored").empty();
+        },
+        3600));
+    ASSERT_NE(Match(), nullptr);
+    EXPECT_TRUE(Match()->Multiplayer);
+    const auto plays = rec_.Of("play");
+    ASSERT_EQ(plays.size(), 52u);
+    int human = 0;
+    for (std::size_t i = 0; i < plays.size(); ++i) {
+        if (plays[i].seat != 0) continue;
+        ++human;
+        if (i > 0 && plays[i].trick == plays[i - 1].trick) {
+            // The human's turn began when the previous card had landed (0.6 s) and lasted 16 s.
+            EXPECT_GE(plays[i].time - plays[i - 1].time, 16.0);
+        }
+    }
+    EXPECT_EQ(human, 13);
 }
