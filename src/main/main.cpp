@@ -9,12 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "app/App.h"
+#include "content/audio/AudioDevice.h"
+#include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
-#include "main/PlaceholderScene.h"
+#include "play/PlayDriver.h"
+#include "play/dialogs/BidSequence.h"
+#include "play/table/PlayScene.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -30,6 +35,8 @@ struct Options {
     double quitAfter = -1;
     std::string dataDir;
     std::optional<std::uint64_t> seed;
+    bool autoplay = false;
+    bool trace = false;
     int width = 540;
     int height = 1200;
 };
@@ -45,9 +52,21 @@ void Report(const std::string& line) {
     std::fprintf(stderr, "spades: %s\n", line.c_str());
 }
 
-// The scene every mode starts with.
-void StartScene(Engine::App& app) {
-    Spades::BuildPlaceholderScene(app.Root());
+// How the play screens' match driver runs in every mode, set once before the game starts.
+void ConfigureDriver(const Options& o) {
+    Spades::Misc::DriverSettings settings;
+    settings.autoplay = o.autoplay;
+    settings.seed = o.seed;
+    settings.trace = o.trace;
+    Spades::Misc::SetDriverSettings(std::move(settings));
+    Spades::Scenes::InstallPlayScreens();
+    Spades::Misc::InstallTableDialogs();
+    Spades::Misc::InstallPlayDriver();
+}
+
+// Modes without a window play no sound: a silent output keeps every clip's length.
+void UseSilentAudio() {
+    Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
 }
 
 // Renders through SDL's offscreen video driver with the software renderer, after `after` seconds of game
@@ -74,10 +93,13 @@ int RunScreenshot(const Options& o) {
     ao.windowWidth = window->PixelWidth();
     ao.windowHeight = window->PixelHeight();
     Engine::App app(std::move(ao));
-    StartScene(app);
+    UseSilentAudio();
+    auto game = Spades::StartGame(app);
     app.Step(0);
     if (o.after > 0) app.RunFor(o.after);
-    if (!Engine::WriteScreenshot(app, window->Renderer(), o.screenshot, &error)) {
+    const bool written = Engine::WriteScreenshot(app, window->Renderer(), o.screenshot, &error);
+    game->Quitting();
+    if (!written) {
         Report("cannot write " + o.screenshot + ": " + error);
         return 1;
     }
@@ -95,14 +117,24 @@ int RunHeadless(const Options& o) {
     ao.windowWidth = 1080;
     ao.windowHeight = 2400;
     Engine::App app(std::move(ao));
-    StartScene(app);
-    const double step = 1.0 / app.TargetFrameRate();
-    while (!app.QuitRequested() && (o.quitAfter < 0 || app.Time().unscaledTime < o.quitAfter - 1e-9))
-        app.Step(app.FramesRun() == 0 ? 0 : step);
+    UseSilentAudio();
+    auto game = Spades::StartGame(app);
+    int code = 0;
+    if (o.autoplay) {
+        // One whole match through the real driver and screens, as fast as the frames go.
+        const double limit = o.quitAfter >= 0 ? o.quitAfter : 6 * 3600.0;
+        code = Spades::Misc::RunAutoplayOnScreen(app, Spades::Misc::GetDriverSettings(), limit);
+        if (code != 0) Report("autoplay: the match did not end within the time limit");
+    } else {
+        const double step = 1.0 / app.TargetFrameRate();
+        while (!app.QuitRequested() && (o.quitAfter < 0 || app.Time().unscaledTime < o.quitAfter - 1e-9))
+            app.Step(app.FramesRun() == 0 ? 0 : step);
+    }
+    game->Quitting();
     Report("headless: " + std::to_string(app.FramesRun()) + " frames, " +
            std::to_string(app.FramesRendered()) + " drawn, " + std::to_string(app.Time().unscaledTime) +
            " s of game time");
-    return 0;
+    return code;
 }
 
 int RunWindow(const Options& o) {
@@ -126,7 +158,7 @@ int RunWindow(const Options& o) {
     Report("renderer " + window->RendererName() + ", display " + std::to_string(window->RefreshRate()) +
            " Hz, " + std::to_string(app.TargetFrameRate()) + " frames per second, drawable " +
            std::to_string(window->PixelWidth()) + "x" + std::to_string(window->PixelHeight()));
-    StartScene(app);
+    auto game = Spades::StartGame(app);
     app.RunFrame();
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {
@@ -136,6 +168,7 @@ int RunWindow(const Options& o) {
         });
     }
     app.Run();
+    game->Quitting();
     return 0;
 }
 
@@ -152,12 +185,14 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--data-dir", o.dataDir, "The data folder (also SPADES_DATA_DIR)");
     cli.add_option("--seed", o.seed, "Seed of every random source, for a reproducible run");
+    cli.add_flag("--autoplay", o.autoplay, "The computer advice plays your seat (a demo to watch)");
+    cli.add_flag("--trace", o.trace, "Write the match as JSON Lines on stdout (with --headless --autoplay)");
     cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(90, 8192));
     cli.add_option("--height", o.height, "Window height in points")->check(CLI::Range(200, 8192));
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.dataDir.empty()) Platform::SetDataFolder(o.dataDir);
-    if (o.seed) Platform::SeedAllRandom(*o.seed);
+    ConfigureDriver(o);
     Platform::InstallPlatformLogCapture(/*echo=*/true);
     Platform::WritePlatformLog(Platform::PlatformLogKind::Log, "Spades " + Platform::ApplicationVersion() +
                                                                    " on " + Platform::PlatformName());

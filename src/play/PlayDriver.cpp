@@ -36,24 +36,27 @@ int& MatchNumber() {
     return n;
 }
 
-// Counts the matches for the trace and tells when one is over.
+// Counts the matches of the run for the trace (one counter, on every driver).
 class MatchCounter : public GamePlayListener {
   public:
-    explicit MatchCounter(bool* over) : over_(over) {}
     void OnMatchStarted(Data::TeamMatch&, bool) override {
         ++MatchNumber();
         if (Trace()) Trace()->matchNumber = MatchNumber();
     }
-    void OnMatchOver(Data::TeamMatch&) override {
-        if (over_ != nullptr) *over_ = true;
-    }
+};
+
+// Tells an autoplay run when its match is over.
+class MatchEnd : public GamePlayListener {
+  public:
+    explicit MatchEnd(bool* over) : over_(over) {}
+    void OnMatchOver(Data::TeamMatch&) override { *over_ = true; }
 
   private:
     bool* over_;
 };
 
 MatchCounter& Counter() {
-    static MatchCounter counter(nullptr);
+    static MatchCounter counter;
     return counter;
 }
 }  // namespace
@@ -162,7 +165,7 @@ int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSett
     plain.now = [] { return Engine::CurrentTime().time; };
     TableView& table = view != nullptr ? *view : plain;
     bool over = false;
-    MatchCounter ender(&over);
+    MatchEnd ender(&over);
     Engine::Node& holder = app.Root().CreateChild("GamePlay");
     StartDriver(holder, table, observer, {&ender});
     const bool ended = app.RunUntil([&] { return over; }, limitSeconds);
@@ -180,7 +183,7 @@ namespace Spades::Misc {
 
 int RunAutoplayOnScreen(Engine::App& app, const DriverSettings& settings, double limitSeconds) {
     bool over = false;
-    MatchCounter ender(&over);
+    MatchEnd ender(&over);
     DriverSettings s = settings;
     s.listeners.push_back(&ender);
     SetDriverSettings(s);

@@ -290,17 +290,8 @@ TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {
     settings.trace = true;
     settings.traceWrite = [&](const std::string& line) { lines.push_back(line); };
     ASSERT_EQ(Misc::RunAutoplayOnScreen(*app_, settings), 0);
-    // Every deal, bid and card as the headless tool plays them for the same seed.
-    std::vector<std::string> cli = PlayTest::RunCliTrace(42);
-    auto keep = [](const std::vector<std::string>& in) {
-        std::vector<std::string> out;
-        for (const auto& l : in)
-            if (l.find("\"event\":\"match_start\"") == std::string::npos &&
-                l.find("\"event\":\"match_over\"") == std::string::npos)
-                out.push_back(l);
-        return out;
-    };
-    const auto a = keep(lines), b = keep(cli);
+    // Every line, from the match start to the match end, as the headless tool plays it for the same seed.
+    const std::vector<std::string> a = lines, b = PlayTest::RunCliTrace(42);
     ASSERT_GT(a.size(), 100u);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "line " << i;

@@ -29,7 +29,9 @@ TEST_P(FanGaps, GapsAndSpan) {
     auto gaps = PokerLayout::FanGaps(c.count, c.playable);
     ASSERT_EQ(gaps.size(), c.gaps.size());
     for (std::size_t i = 0; i < gaps.size(); ++i) EXPECT_NEAR(gaps[i], c.gaps[i], 1e-4) << "gap " << i;
-    if (c.count > 1) EXPECT_NEAR(Sum(gaps), std::min(1.6f * (c.count - 1), 14.4f), 1e-4);
+    if (c.count > 1) {
+        EXPECT_NEAR(Sum(gaps), std::min(1.6f * (c.count - 1), 14.4f), 1e-4);
+    }
 }
 
 std::vector<float> Repeat(int n, float v) {
@@ -81,7 +83,9 @@ TEST(HumanFan, CardsSitOnTheArcTurnedAlongIt) {
         // 3200 units from the centre 3200 below the hand's origin, in the direction of its rotation.
         EXPECT_NEAR(std::hypot(p.position.x, p.position.y + 3200.f), 3200.f, 0.05f);
         EXPECT_NEAR(p.position.x, -3200.f * std::sin(p.rotation * deg), 0.05f);
-        if (i + 1 < places.size()) EXPECT_NEAR(p.rotation - places[i + 1].rotation, gaps[i], 1e-4);
+        if (i + 1 < places.size()) {
+            EXPECT_NEAR(p.rotation - places[i + 1].rotation, gaps[i], 1e-4);
+        }
     }
     // Left to right.
     for (std::size_t i = 1; i < places.size(); ++i) EXPECT_GT(places[i].position.x, places[i - 1].position.x);

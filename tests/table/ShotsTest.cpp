@@ -147,7 +147,9 @@ TEST_F(ShotsTest, FullTrickWonByATrumpingSpade) {
     ASSERT_NE(trumpCard, nullptr);
     EXPECT_TRUE(trumpCard->Highlighted());
     for (int s = 0; s < 4; ++s)
-        if (s != next->PlayerIndex && Table().TableCard(s)) EXPECT_TRUE(Table().TableCard(s)->Masked());
+        if (s != next->PlayerIndex && Table().TableCard(s)) {
+            EXPECT_TRUE(Table().TableCard(s)->Masked());
+        }
     Shoot("trick");
 }
 
