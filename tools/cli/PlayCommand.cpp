@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "CommandRegistry.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "rules/MatchTraceLines.h"
 
 namespace SpadesCli {
 
@@ -94,8 +94,6 @@ class DefaultSession : public PlaySession {
 // Output: JSON Lines with --trace, else a summary per match and totals.
 // ---------------------------------------------------------------------------------------------------------
 
-using ojson = nlohmann::ordered_json;
-
 class Printer : public MatchDriverListener {
   public:
     explicit Printer(bool trace) : trace_(trace) {}
@@ -108,100 +106,37 @@ class Printer : public MatchDriverListener {
     long themTotal = 0;
     std::string lastHint;
 
-    void Emit(const ojson& j) {
-        const std::string line = j.dump();
+    void Emit(const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }
 
     void EmitMatchStart(TeamMatch& m, bool resumed) {
-        if (!trace_) return;
-        ojson j;
-        j["event"] = "match_start";
-        j["match"] = matchNumber;
-        j["points"] = m.MatchPoint;
-        j["mercy"] = m.MercyScore;
-        j["sandbag"] = m.SandbagEnabled;
-        j["nil_score"] = m.NilScore;
-        if (resumed) j["resumed"] = true;
-        Emit(j);
+        if (trace_) Emit(TraceMatchStart(m, matchNumber, resumed));
     }
 
     void OnMatchStarted(HeadlessMatch& d) override { EmitMatchStart(d.Match(), false); }
 
     void OnDealt(HeadlessMatch& d, const std::vector<int>& /*dealt*/) override {
-        if (!trace_) return;
-        TeamMatch& m = d.Match();
-        ojson j;
-        j["event"] = "deal";
-        j["round"] = m.Round;
-        const Player* starter = m.GetRoundStarter();
-        j["starter"] = starter != nullptr ? starter->PlayerIndex : -1;
-        ojson hands = ojson::array();
-        for (Player* p : m.Players) hands.push_back(p->HandCards);
-        j["hands"] = std::move(hands);
-        Emit(j);
+        if (trace_) Emit(TraceDeal(d.Match()));
     }
 
     void OnBid(HeadlessMatch& d, Player& seat, int bid) override {
-        if (!trace_) return;
-        ojson j;
-        j["event"] = "bid";
-        j["round"] = d.Match().Round;
-        j["seat"] = seat.PlayerIndex;
-        j["bid"] = bid;
-        j["blind"] = seat.BlindNil;
-        Emit(j);
+        if (trace_) Emit(TraceBid(d.Match(), seat, bid));
     }
 
     void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
         if (!trace_) return;
-        ojson j;
-        j["event"] = "play";
-        j["round"] = d.Match().Round;
-        j["trick"] = trick;
-        j["seat"] = seat.PlayerIndex;
-        j["card"] = card;
-        j["hint"] = lastHint;
+        Emit(TracePlay(d.Match(), seat, card, trick, lastHint));
         lastHint.clear();
-        Emit(j);
     }
 
     void OnTrickWon(HeadlessMatch& d, int trick, Player& winner) override {
-        if (!trace_) return;
-        ojson j;
-        j["event"] = "trick";
-        j["round"] = d.Match().Round;
-        j["trick"] = trick;
-        j["winner"] = winner.PlayerIndex;
-        Emit(j);
+        if (trace_) Emit(TraceTrick(d.Match(), trick, winner));
     }
 
     void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
-        if (!trace_) return;
-        TeamMatch& m = d.Match();
-        ojson j;
-        j["event"] = "round_over";
-        j["round"] = m.Round;
-        j["state"] = ToString(m.State);
-        ojson teams = ojson::array();
-        for (const Team* t : {m.OurTeam, m.TheirTeam}) {
-            if (t == nullptr) continue;
-            ojson tj;
-            tj["RoundBid"] = t->RoundBid;
-            tj["RoundTricks"] = t->RoundTricks;
-            tj["RoundScore"] = t->RoundScore;
-            tj["NilScore"] = t->NilScore;
-            tj["SandbagScore"] = t->SandbagScore;
-            tj["RoundBag"] = t->RoundBag;
-            tj["Sandbag"] = t->Sandbag;
-            tj["MatchScore"] = t->MatchScore;
-            tj["MeetBid"] = t->MeetBid;
-            tj["SandbagFaildCurRound"] = t->SandbagFaildCurRound;
-            teams.push_back(std::move(tj));
-        }
-        j["teams"] = std::move(teams);
-        Emit(j);
+        if (trace_) Emit(TraceRoundOver(d.Match()));
     }
 
     void MatchFinished(TeamMatch& m) {
@@ -213,14 +148,7 @@ class Printer : public MatchDriverListener {
         usTotal += us;
         themTotal += them;
         if (trace_) {
-            ojson j;
-            j["event"] = "match_over";
-            j["match"] = matchNumber;
-            j["rounds"] = m.Round;
-            j["us"] = us;
-            j["them"] = them;
-            j["won"] = win;
-            Emit(j);
+            Emit(TraceMatchOver(m, matchNumber));
         } else {
             std::printf("Match %d: us %d, them %d after %d rounds - %s\n", matchNumber, us, them, m.Round,
                         win ? "won" : "lost");
