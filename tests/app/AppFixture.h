@@ -14,6 +14,7 @@
 #include "engine/App.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
+#include "support/TestFiles.h"
 
 namespace AppTest {
 
@@ -21,19 +22,9 @@ namespace fs = std::filesystem;
 using namespace Quillmere::ScenesManager;
 
 inline fs::path FreshFolder(const std::string& stem) {
-    static int counter = 0;
-    fs::path p = fs::temp_directory_path() /
-                 ("spades-app-" + stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
+    return TestFiles::FreshFolder("app", stem);
 }
-
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using TestFiles::WriteFile;
 
 // Layouts the screen-stack tests open.
 inline constexpr const char* kBaseLayout = R"({"name": "Play", "anchor": "stretch",

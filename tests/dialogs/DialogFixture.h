@@ -24,6 +24,7 @@
 #include "platform/Device.h"
 #include "platform/PrefsStore.h"
 #include "save/GameData.h"
+#include "support/TestFiles.h"
 
 namespace DialogTest {
 
@@ -31,19 +32,9 @@ namespace fs = std::filesystem;
 using namespace Quillmere::ScenesManager;
 
 inline fs::path FreshFolder(const std::string& stem) {
-    static int counter = 0;
-    fs::path p = fs::temp_directory_path() / ("spades-dialogs-" + stem + "-" + std::to_string(::getpid()) +
-                                              "-" + std::to_string(++counter));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
+    return TestFiles::FreshFolder("dialogs", stem);
 }
-
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using TestFiles::WriteFile;
 
 // A table to open the dialogs over.
 inline constexpr const char* kTableLayout = R"({"name": "Table", "anchor": "stretch",
