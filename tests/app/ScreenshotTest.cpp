@@ -10,6 +10,7 @@
 #include "content/localization/LanguageConfig.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
+#include "support/OffscreenWindow.h"
 
 namespace AppTest {
 namespace {
@@ -37,22 +38,14 @@ class ScreenshotTest : public GameFixture {
     void SetUp() override {
         GameFixture::SetUp();
         std::string error;
-        if (!Engine::StartSdlVideo("offscreen", &error)) GTEST_SKIP() << "no offscreen video: " << error;
         // The build's content plus the preview popup.
         content_ = FreshFolder("shot-content");
         fs::copy(fs::path(SPADES_BINARY_DIR) / "assets", content_,
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
         WriteFile(content_ / "Layouts/ConfirmPreview.layout", kPopupLayout);
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
-        Engine::SdlWindow::Options wo;
-        wo.width = 540;
-        wo.height = 1200;
-        wo.software = true;
-        wo.vsync = false;
-        wo.highDpi = false;
-        wo.hidden = true;
-        window_ = Engine::SdlWindow::Create(wo, &error);
-        if (!window_) GTEST_SKIP() << "no offscreen window: " << error;
+        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
+        if (!window_) GTEST_SKIP() << error;
         Engine::App::Options ao;
         ao.renderer = &window_->Renderer();
         ao.windowWidth = window_->PixelWidth();

@@ -15,6 +15,7 @@
 #include "app/dialogs/MessageBox.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
+#include "support/OffscreenWindow.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/MatchingScene.h"
@@ -36,16 +37,8 @@ class DialogScreenshotTest : public DialogFixture {
     void SetUp() override {
         DialogFixture::SetUp();
         std::string error;
-        if (!Engine::StartSdlVideo("offscreen", &error)) GTEST_SKIP() << "no offscreen video: " << error;
-        Engine::SdlWindow::Options wo;
-        wo.width = 540;
-        wo.height = 1200;
-        wo.software = true;
-        wo.vsync = false;
-        wo.highDpi = false;
-        wo.hidden = true;
-        window_ = Engine::SdlWindow::Create(wo, &error);
-        if (!window_) GTEST_SKIP() << "no offscreen window: " << error;
+        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
+        if (!window_) GTEST_SKIP() << error;
         Engine::App::Options ao;
         ao.renderer = &window_->Renderer();
         ao.windowWidth = window_->PixelWidth();

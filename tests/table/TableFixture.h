@@ -16,6 +16,7 @@
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/sdl/SdlWindow.h"
+#include "support/OffscreenWindow.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerLayout.h"
@@ -65,16 +66,8 @@ class TableFixture : public ::testing::Test {
         Engine::App::Options options;
         if (window) {
             std::string error;
-            if (!Engine::StartSdlVideo("offscreen", &error)) GTEST_SKIP() << "no offscreen video: " << error;
-            Engine::SdlWindow::Options wo;
-            wo.width = 1080;
-            wo.height = 2400;
-            wo.software = true;
-            wo.vsync = false;
-            wo.highDpi = false;
-            wo.hidden = true;
-            window_ = Engine::SdlWindow::Create(wo, &error);
-            if (!window_) GTEST_SKIP() << "no offscreen window: " << error;
+            window_ = TestFiles::MakeOffscreenWindow(1080, 2400, &error);
+            if (!window_) GTEST_SKIP() << error;
             options.renderer = &window_->Renderer();
             options.windowWidth = window_->PixelWidth();
             options.windowHeight = window_->PixelHeight();

@@ -1,0 +1,28 @@
+#pragma once
+// A hidden software window on SDL's offscreen video driver, for tests that draw real pixels and write
+// screenshots. Null (with the reason in `error`) when the driver or the window is not available.
+#include <memory>
+#include <string>
+
+#include "engine/sdl/SdlWindow.h"
+
+namespace TestFiles {
+
+inline std::unique_ptr<Engine::SdlWindow> MakeOffscreenWindow(int width, int height, std::string* error) {
+    if (!Engine::StartSdlVideo("offscreen", error)) {
+        *error = "no offscreen video: " + *error;
+        return nullptr;
+    }
+    Engine::SdlWindow::Options wo;
+    wo.width = width;
+    wo.height = height;
+    wo.software = true;
+    wo.vsync = false;
+    wo.highDpi = false;
+    wo.hidden = true;
+    auto window = Engine::SdlWindow::Create(wo, error);
+    if (!window) *error = "no offscreen window: " + *error;
+    return window;
+}
+
+}  // namespace TestFiles
