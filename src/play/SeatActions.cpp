@@ -289,8 +289,9 @@ void GamePlay::OnPokerClick(int card) {
     if (starter == me || starter == nullptr || starter->TableCard < 0) {
         view_.ShowTip("must_not_spade", {}, kTipTime);
     } else {
-        view_.ShowTip("must_same_suit", {Poker::PokerSuit::GetSuitString(Poker::GetSuit(starter->TableCard))},
-                      kTipTime);
+        // The led suit by its name in the player's language ("Club", "梅花").
+        const std::string suit = Poker::PokerSuit::GetSuitString(Poker::GetSuit(starter->TableCard));
+        view_.ShowTip("must_same_suit", {Text(suit)}, kTipTime);
     }
 }
 

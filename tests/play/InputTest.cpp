@@ -2,11 +2,16 @@
 // the redeal, and the multi-team table's countdown, computer pauses and network wait.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 
 #include "PlayTestSupport.h"
 #include "ai/CardAdvice.h"
+#include "content/LoaderHelper.h"
+#include "content/localization/LanguageConfig.h"
+#include "content/localization/LocalizationHelper.h"
+#include "platform/PrefsStore.h"
 #include "save/Game.h"
 
 using namespace Spades;
@@ -62,7 +67,37 @@ class InputTest : public PlayFixture {
     }
 };
 
-TEST_F(InputTest, IllegalTapsShakeAndExplainLegalTapsPlay) {
+// The illegal-tap messages in each shipped language: the led suit is named in the player's language.
+struct TipLanguage {
+    const char* title;                 // as stored by the language screen
+    std::array<const char*, 4> suits;  // Spade, Heart, Club, Diamond
+};
+
+class IllegalTapTest : public InputTest, public ::testing::WithParamInterface<TipLanguage> {
+  protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        Platform::PrefsStore::SetDefault(Platform::PrefsStore::Open((dir_ / "language.sqlite").string()));
+        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
+        Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::Localization::LanguageConfig::SelectLanguage(GetParam().title);
+        Quillmere::Localization::LocalizationHelper::Clear();
+    }
+    void TearDown() override {
+        Quillmere::Localization::LocalizationHelper::Clear();
+        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
+        Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Platform::PrefsStore::SetDefault(nullptr);
+        InputTest::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, IllegalTapTest,
+                         ::testing::Values(TipLanguage{"English", {"Spade", "Heart", "Club", "Diamond"}},
+                                           TipLanguage{"简体中文", {"黑桃", "红心", "梅花", "方块"}}),
+                         [](const auto& info) { return info.index == 0 ? "English" : "Chinese"; });
+
+TEST_P(IllegalTapTest, IllegalTapsShakeAndExplainLegalTapsPlay) {
     driver_->OnStart();
     bool ledSpade = false, followedWrong = false;
     for (int turn = 0; turn < 200 && !(ledSpade && followedWrong); ++turn) {
@@ -89,8 +124,9 @@ TEST_F(InputTest, IllegalTapsShakeAndExplainLegalTapsPlay) {
             } else {
                 const int led = Poker::GetSuit(starter->TableCard);
                 EXPECT_EQ(view_->tips.back(), "must_same_suit");
-                EXPECT_EQ(view_->tipArgs.back(),
-                          std::vector<std::string>{Poker::PokerSuit::GetSuitString(led)});
+                ASSERT_GE(led, 1);
+                ASSERT_LE(led, 4);
+                EXPECT_EQ(view_->tipArgs.back(), std::vector<std::string>{GetParam().suits[led - 1]});
                 EXPECT_NE(Poker::GetSuit(hand.blocked.front()), led);
                 followedWrong = true;
             }
