@@ -7,6 +7,7 @@
 
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
+#include "engine/App.h"
 #include "play/table/PokerLayout.h"
 
 namespace Spades::Misc {
@@ -59,6 +60,7 @@ PlayTable::PlayTable(Node& root) : root_(root.Handle()) {
         s.name = find("Name");
         s.bidDots = find("BidDots");
         s.bidDotsText = find("BidDots/Text");
+        if (Node* dots = s.bidDots.Get()) s.bidDotsMinWidth = dots->size.x;
         s.nil = find("Nil");
         s.bust = find("Nil/Bust");
         s.bidPop = find("BidPop");
@@ -482,7 +484,18 @@ double PlayTable::DoBidFlyAnim(int seat, std::function<void()> onDone) {
 void PlayTable::UpdateBidDots(int seat, const std::string& text, bool visible, bool pop) {
     Node* dots = Seat(seat).bidDots.Get();
     if (!dots) return;
-    if (Node* t = Seat(seat).bidDotsText.Get()) t->Text().text = text;
+    if (Node* t = Seat(seat).bidDotsText.Get()) {
+        t->Text().text = text;
+        // A text longer than the dots ("Tricks 0 / 2" in the teaching round) widens them from their pivot,
+        // which the layout puts on the side away from the avatar.
+        constexpr float kPadding = 24;  // the rounded ends of the dots image
+        float width = Seat(seat).bidDotsMinWidth;
+        if (Engine::App* app = Engine::App::Current(); app && t->text && !text.empty()) {
+            if (auto measured = app->MeasureText(text, *t->text))
+                width = std::max(width, measured->x + 2 * kPadding);
+        }
+        if (width > 0) dots->size.x = width;
+    }
     dots->SetActive(visible);
     if (pop && visible) {
         Engine::Tweens::KillAll(*dots);

@@ -35,6 +35,7 @@ struct TableSeat {
     int index = 0;
     Engine::NodeHandle seat, hand, avatar, portrait, turn, name, bidDots, bidDotsText, nil, bust, bidPop,
         bidPopBg, bidPopText, countdown, countdownText, slot, slotPulse, collect, dealPos;
+    float bidDotsMinWidth = 0;  // the layout's width of the bid dots; longer texts widen them
     bool human() const { return index == 0; }
     bool horizontal() const { return index == 0 || index == 2; }
 };
