@@ -26,6 +26,8 @@ bool ClipEmpty(const std::optional<RectI>& clip) {
     return clip && (clip->w <= 0 || clip->h <= 0);
 }
 
+constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the screen
+
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -68,6 +70,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height,
 }
 
 SdlRenderer::~SdlRenderer() {
+    ReleaseLargeCopies(0);
     for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
     textures_.clear();
     if (owned_ && renderer_) SDL_DestroyRenderer(renderer_);
@@ -266,6 +269,16 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
         int flip = SDL_FLIP_NONE;
         if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
+        if (flip == SDL_FLIP_NONE && texture->pixels && w * h >= kLargeCopyPixels) {
+            for (const auto& [id, t] : textures_) {
+                if (&t != texture) continue;
+                if (DrawLargeOpaque(id, t, src, dst, k, clip)) {
+                    ++stats_.rectDraws;
+                    return true;
+                }
+                break;
+            }
+        }
         SDL_SetTextureColorMod(texture->texture, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(texture->texture, k.a);
         if (flip == SDL_FLIP_NONE)
@@ -276,6 +289,102 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
     }
     ++stats_.rectDraws;
     return true;
+}
+
+bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
+                                  const SDL_FRect& dst, SDL_Color k, const std::optional<RectI>& clip) {
+    if (k.r != 255 || k.g != 255 || k.b != 255 || k.a != 255) return false;
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (dst.x != std::floor(dst.x) || dst.y != std::floor(dst.y) || dst.w != static_cast<float>(w) ||
+        dst.h != static_cast<float>(h))
+        return false;
+    SDL_Surface* pixels = texture.pixels.get();
+    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > pixels->w ||
+        src.y + src.h > pixels->h)
+        return false;
+    // Whole on screen and inside the clip, so that SDL would not cut the blit (which moves its sampling).
+    int outW = 0, outH = 0;
+    OutputSize(outW, outH);
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    if (x < 0 || y < 0 || x + w > outW || y + h > outH) return false;
+    if (clip && (x < clip->x || y < clip->y || x + w > clip->x + clip->w || y + h > clip->y + clip->h))
+        return false;
+
+    LargeCopy* entry = nullptr;
+    for (auto& e : largeCopies_)
+        if (e.textureId == id && e.srcX == src.x && e.srcY == src.y && e.srcW == src.w && e.srcH == src.h &&
+            e.dstW == w && e.dstH == h)
+            entry = &e;
+    if (!entry) {
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr};
+        if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
+        for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(pixels->pixels) + row * pixels->pitch);
+            for (int col = src.x; col < src.x + src.w; ++col)
+                if ((line[col] >> 24) != 0xff) {
+                    made.opaque = false;
+                    break;
+                }
+        }
+        if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
+        if (made.opaque && (w != src.w || h != src.h)) {
+            // Drawn once by a software renderer of its own, the same way as it would be drawn every frame
+            // (same texture settings, same place on the picture), so the copy holds the very same pixels.
+            SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
+            SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+            SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
+            SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels) : nullptr;
+            if (picture && scaled) {
+                SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+                SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
+                SDL_RenderClear(once);
+                const SDL_FRect at{dst.x, dst.y, dst.w, dst.h};
+                SDL_RenderCopyF(once, picture, &src, &at);
+                SDL_RenderFlush(once);
+                SDL_Rect from{x, y, w, h};
+                SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
+                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0)
+                    made.scaled = SDL_CreateTextureFromSurface(renderer_, scaled.get());
+            }
+            if (picture) SDL_DestroyTexture(picture);
+            if (once) SDL_DestroyRenderer(once);
+            if (made.scaled) {
+                SDL_SetTextureBlendMode(made.scaled, SDL_BLENDMODE_NONE);
+            } else {
+                made.opaque = false;  // could not make it: draw as before
+            }
+        }
+        largeCopies_.push_back(made);
+        entry = &largeCopies_.back();
+    }
+    if (!entry->opaque) return false;
+    const SDL_Rect to{x, y, w, h};
+    if (entry->scaled) {
+        const SDL_Rect from{0, 0, w, h};
+        SDL_RenderCopy(renderer_, entry->scaled, &from, &to);
+    } else {
+        SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture.texture, 255);
+        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, texture.texture, &src, &to);
+        // The copy is queued: the texture keeps blending for later quads by a flush now.
+        SDL_RenderFlush(renderer_);
+        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+    }
+    return true;
+}
+
+void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
+    for (auto it = largeCopies_.begin(); it != largeCopies_.end();) {
+        if (textureId == 0 || it->textureId == textureId) {
+            if (it->scaled) SDL_DestroyTexture(it->scaled);
+            it = largeCopies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4],
@@ -329,6 +438,7 @@ std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels) {
 void SdlRenderer::Release(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
+    ReleaseLargeCopies(id);
     SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
 }
@@ -381,6 +491,7 @@ void SdlRenderer::ClearTextures() {
     for (auto& [key, id] : byKey_)
         if (id != 0) Release(id);
     byKey_.clear();
+    ReleaseLargeCopies(0);
 }
 
 void SdlRenderer::TrimTextCache() {

@@ -103,6 +103,11 @@ class SdlRenderer final : public Renderer {
     // the target cannot be written directly (then SDL_RenderGeometry draws it).
     bool DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
                     const std::optional<RectI>& clip);
+    // Software renderer: a large opaque picture (the felt) drawn untinted as one straight copy: scaled once
+    // into a cached texture of the on-screen size (by the same nearest-texel blit SDL would use every
+    // frame) and then copied without blending. False when the quad does not qualify.
+    bool DrawLargeOpaque(std::uint32_t id, const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
+                         SDL_Color color, const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
     std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels);
     void Release(std::uint32_t id);
@@ -131,6 +136,16 @@ class SdlRenderer final : public Renderer {
     std::optional<RectI> batchClip_;
     bool clipApplied_ = false;
     std::optional<RectI> appliedClip_;
+
+    // Large opaque pictures: whether a source region is opaque, and its copy scaled to the screen size.
+    struct LargeCopy {
+        std::uint32_t textureId = 0;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+        bool opaque = false;
+        SDL_Texture* scaled = nullptr;  // owned; null when drawn at its own size
+    };
+    std::vector<LargeCopy> largeCopies_;
+    void ReleaseLargeCopies(std::uint32_t textureId);  // 0: all
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;
