@@ -85,6 +85,7 @@ void SdlRenderer::OutputSize(int& width, int& height) const {
 void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     ++frame_;
     stats_ = {};
+    pending_ = {};
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
@@ -122,6 +123,7 @@ void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
 }
 
 void SdlRenderer::Flush() {
+    DrawPendingTurned(nullptr);
     if (indices_.empty() || !renderer_) {
         vertices_.clear();
         indices_.clear();
@@ -163,10 +165,12 @@ void SdlRenderer::DrawQuad(const QuadCommand& quad) {
         texture = &it->second;
     }
     if (software_ && (DrawAxisAligned(texture, quad.source, quad.corners, quad.color, quad.clip) ||
-                      DrawTurned(texture, quad.source, quad.corners, quad.color, quad.clip))) {
+                      DrawTurned(texture, quad.source, quad.corners, quad.color, quad.clip,
+                                 texture ? quad.texture.id : 0))) {
         ++stats_.quads;
         return;
     }
+    DrawPendingTurned(nullptr);
     SDL_Texture* native = texture ? texture->texture : nullptr;
     if (native != batchTexture_ || quad.clip != batchClip_) {
         Flush();
@@ -236,6 +240,7 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
         ++stats_.texts;
         return;
     }
+    DrawPendingTurned(nullptr);
     if (tex->second.texture != batchTexture_ || cmd.clip != batchClip_) {
         Flush();
         batchTexture_ = tex->second.texture;
@@ -388,18 +393,56 @@ void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
 }
 
 bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4],
-                             Color color, const std::optional<RectI>& clip) {
+                             Color color, const std::optional<RectI>& clip, std::uint32_t id) {
     if (!softwareTarget_) return false;
-    SDL_Surface* pixels = texture ? texture->pixels.get() : white_.get();
-    if (!pixels) return false;
+    const std::shared_ptr<SDL_Surface>& pixels = texture ? texture->pixels : white_;
+    if (!pixels || !CanDrawTexturedQuad(softwareTarget_, pixels.get(), corners)) return false;
     const Rect src = texture ? source : Rect{0, 0, 1, 1};
-    const SDL_Rect area = clip ? SDL_Rect{clip->x, clip->y, clip->w, clip->h}
-                               : SDL_Rect{0, 0, softwareTarget_->w, softwareTarget_->h};
+    SDL_Rect area = clip ? SDL_Rect{clip->x, clip->y, clip->w, clip->h}
+                         : SDL_Rect{0, 0, softwareTarget_->w, softwareTarget_->h};
+    const SDL_Color k = ToSdl(color);
+
+    if (pending_.active) {
+        // This quad is drawn after the held one: where it is sure to be opaque, the held one need not be.
+        OpaqueCover cover;
+        bool useCover = false;
+        if (k.a == 255 && id != 0) {
+            auto key = std::make_tuple(id, src.x, src.y, src.w, src.h);
+            auto it = interiors_.find(key);
+            if (it == interiors_.end()) {
+                Interior found;
+                found.found = OpaqueInterior(pixels.get(), src, found.u0, found.v0, found.u1, found.v1);
+                it = interiors_.emplace(key, found).first;
+            }
+            if (it->second.found) {
+                std::copy(std::begin(corners), std::end(corners), std::begin(cover.corners));
+                cover.u0 = it->second.u0, cover.v0 = it->second.v0;
+                cover.u1 = it->second.u1, cover.v1 = it->second.v1;
+                SDL_Rect screen{0, 0, softwareTarget_->w, softwareTarget_->h};
+                useCover = SDL_IntersectRect(&area, &screen, &cover.clip) == SDL_TRUE;
+            }
+        }
+        DrawPendingTurned(useCover ? &cover : nullptr);
+    }
     Flush();
     SDL_RenderFlush(renderer_);  // everything queued before lands first
-    if (!DrawTexturedQuad(softwareTarget_, area, pixels, src, corners, ToSdl(color))) return false;
+    pending_.active = true;
+    pending_.pixels = pixels;
+    pending_.source = src;
+    std::copy(std::begin(corners), std::end(corners), std::begin(pending_.corners));
+    pending_.color = k;
+    pending_.area = area;
     ++stats_.turnedDraws;
     return true;
+}
+
+void SdlRenderer::DrawPendingTurned(const OpaqueCover* cover) {
+    if (!pending_.active) return;
+    pending_.active = false;
+    if (softwareTarget_)
+        DrawTexturedQuad(softwareTarget_, pending_.area, pending_.pixels.get(), pending_.source,
+                         pending_.corners, pending_.color, cover);
+    pending_.pixels.reset();
 }
 
 void SdlRenderer::EndFrame() {
@@ -439,6 +482,8 @@ void SdlRenderer::Release(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
     ReleaseLargeCopies(id);
+    for (auto i = interiors_.begin(); i != interiors_.end();)
+        i = std::get<0>(i->first) == id ? interiors_.erase(i) : std::next(i);
     SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
 }

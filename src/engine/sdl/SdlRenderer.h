@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -101,8 +102,12 @@ class SdlRenderer final : public Renderer {
     void SetClip(const std::optional<RectI>& clip);
     // Software renderer: a turned quad drawn straight into the target picture (SoftwareRaster). False when
     // the target cannot be written directly (then SDL_RenderGeometry draws it).
+    // A turned quad is held back until the next command, so that the part of it that the next quad paints
+    // over with opaque pixels (a card's shadow under its card) is not drawn. `id` (0: none) names the
+    // texture, for knowing its opaque interior.
     bool DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
-                    const std::optional<RectI>& clip);
+                    const std::optional<RectI>& clip, std::uint32_t id = 0);
+    void DrawPendingTurned(const struct OpaqueCover* cover);
     // Software renderer: a large opaque picture (the felt) drawn untinted as one straight copy: scaled once
     // into a cached texture of the on-screen size (by the same nearest-texel blit SDL would use every
     // frame) and then copied without blending. False when the quad does not qualify.
@@ -145,6 +150,21 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* scaled = nullptr;  // owned; null when drawn at its own size
     };
     std::vector<LargeCopy> largeCopies_;
+
+    struct PendingTurned {
+        bool active = false;
+        std::shared_ptr<SDL_Surface> pixels;
+        Rect source;
+        Vec2 corners[4];
+        SDL_Color color{};
+        SDL_Rect area{};
+    };
+    PendingTurned pending_;
+    struct Interior {
+        bool found = false;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    };
+    std::map<std::tuple<std::uint32_t, float, float, float, float>, Interior> interiors_;
     void ReleaseLargeCopies(std::uint32_t textureId);  // 0: all
 
     std::uint64_t frame_ = 0;

@@ -18,14 +18,56 @@ bool SoftwareRasterSupports(const SDL_Surface* target) {
                       target->format->format == SDL_PIXELFORMAT_RGB888);
 }
 
-bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
-                      const Vec2 (&c)[4], SDL_Color mod) {
+bool CanDrawTexturedQuad(const SDL_Surface* target, const SDL_Surface* source, const Vec2 (&c)[4]) {
     if (!SoftwareRasterSupports(target) || source == nullptr ||
         source->format->format != SDL_PIXELFORMAT_ARGB8888)
         return false;
+    const Vec2 far = c[1] + (c[3] - c[0]);
+    return std::abs(far.x - c[2].x) <= 0.05f && std::abs(far.y - c[2].y) <= 0.05f;
+}
+
+bool OpaqueInterior(SDL_Surface* source, const Rect& sourceRect, float& u0, float& v0, float& u1, float& v1) {
+    if (source == nullptr || source->format->format != SDL_PIXELFORMAT_ARGB8888 || sourceRect.w < 8 ||
+        sourceRect.h < 8)
+        return false;
+    const int sx0 = std::clamp(static_cast<int>(std::floor(sourceRect.x)), 0, source->w - 1);
+    const int sy0 = std::clamp(static_cast<int>(std::floor(sourceRect.y)), 0, source->h - 1);
+    const int sx1 =
+        std::clamp(static_cast<int>(std::ceil(sourceRect.x + sourceRect.w)) - 1, sx0, source->w - 1);
+    const int sy1 =
+        std::clamp(static_cast<int>(std::ceil(sourceRect.y + sourceRect.h)) - 1, sy0, source->h - 1);
+    if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+    const auto* base = static_cast<const std::uint8_t*>(source->pixels);
+    auto opaque = [&](int x0, int y0, int x1, int y1) {  // inclusive
+        for (int y = y0; y <= y1; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(base + y * source->pitch);
+            for (int x = x0; x <= x1; ++x)
+                if ((row[x] >> 24) != 0xff) return false;
+        }
+        return true;
+    };
+    // The smallest even inset (rounded corners, soft edges) inside which every texel is opaque.
+    const int limit = std::min(sx1 - sx0, sy1 - sy0) / 4;
+    int inset = 0;
+    while (inset <= limit && !opaque(sx0 + inset, sy0 + inset, sx1 - inset, sy1 - inset)) ++inset;
+    if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+    if (inset > limit) return false;
+    // A sample at texel position t (centres at +0.5) reads texels floor(t) and floor(t) + 1; one more texel
+    // of margin keeps clear of rounding in the fixed-point stepping.
+    const float tx0 = static_cast<float>(sx0 + inset + 1), tx1 = static_cast<float>(sx1 - inset - 2);
+    const float ty0 = static_cast<float>(sy0 + inset + 1), ty1 = static_cast<float>(sy1 - inset - 2);
+    if (tx0 >= tx1 || ty0 >= ty1) return false;
+    u0 = (tx0 + 0.5f - sourceRect.x) / sourceRect.w;
+    u1 = (tx1 + 0.5f - sourceRect.x) / sourceRect.w;
+    v0 = (ty0 + 0.5f - sourceRect.y) / sourceRect.h;
+    v1 = (ty1 + 0.5f - sourceRect.y) / sourceRect.h;
+    return true;
+}
+
+bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
+                      const Vec2 (&c)[4], SDL_Color mod, const OpaqueCover* cover) {
+    if (!CanDrawTexturedQuad(target, source, c)) return false;
     const Vec2 ex = c[1] - c[0], ey = c[3] - c[0];
-    const Vec2 far = c[1] + ey;
-    if (std::abs(far.x - c[2].x) > 0.05f || std::abs(far.y - c[2].y) > 0.05f) return false;
     const float det = ex.x * ey.y - ex.y * ey.x;
     if (std::abs(det) < 1e-6f) return true;  // no area: nothing to draw
     if (mod.a == 0 || sourceRect.w <= 0 || sourceRect.h <= 0) return true;
@@ -54,6 +96,20 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
     const float a = ey.y / det, b = -ey.x / det, f = -ex.y / det, g = ex.x / det;
     const float e = -(a * c[0].x + b * c[0].y), h = -(f * c[0].x + g * c[0].y);
 
+    // The same for the cover, when there is one that can be used.
+    float ca = 0, cb = 0, ce = 0, cf = 0, cg = 0, ch = 0;
+    bool covered = false;
+    if (cover) {
+        const Vec2 cex = cover->corners[1] - cover->corners[0], cey = cover->corners[3] - cover->corners[0];
+        const float cdet = cex.x * cey.y - cex.y * cey.x;
+        if (std::abs(cdet) > 1e-3f) {
+            ca = cey.y / cdet, cb = -cey.x / cdet, cf = -cex.y / cdet, cg = cex.x / cdet;
+            ce = -(ca * cover->corners[0].x + cb * cover->corners[0].y);
+            ch = -(cf * cover->corners[0].x + cg * cover->corners[0].y);
+            covered = true;
+        }
+    }
+
     const bool keepAlpha = target->format->format == SDL_PIXELFORMAT_ARGB8888;
     const bool plainModulate = mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
     const std::int64_t minTexX = std::int64_t{sx0} << 16, maxTexX = std::int64_t{sx1} << 16;
@@ -69,21 +125,37 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
         const float py = y + 0.5f;
         // The span of x where 0 <= u < 1 and 0 <= v < 1 on this row.
         float lo = static_cast<float>(clipX0), hi = static_cast<float>(clipX1);
-        auto limit = [&](float slope, float offset) {  // 0 <= slope * x + offset < 1
+        auto limit = [](float& lo, float& hi, float slope, float offset, float from,
+                        float to) {  // from <= slope * x + offset < to
             if (std::abs(slope) < 1e-12f) {
-                if (offset < 0 || offset >= 1) hi = lo - 1;
+                if (offset < from || offset >= to) hi = lo - 1;
                 return;
             }
-            float xa = (0 - offset) / slope, xb = (1 - offset) / slope;
+            float xa = (from - offset) / slope, xb = (to - offset) / slope;
             if (xa > xb) std::swap(xa, xb);
             lo = std::max(lo, xa);
             hi = std::min(hi, xb);
         };
-        limit(a, b * py + e);
-        limit(f, g * py + h);
+        limit(lo, hi, a, b * py + e, 0, 1);
+        limit(lo, hi, f, g * py + h, 0, 1);
         int xStart = std::max(clipX0, static_cast<int>(std::ceil(lo - 0.5f)));
         int xEnd = std::min(clipX1, static_cast<int>(std::ceil(hi - 0.5f)));
         if (xStart >= xEnd) continue;
+        // Pixels [skipFrom, skipTo) of the row are painted over by the cover: not drawn now.
+        int skipFrom = xEnd, skipTo = xEnd;
+        if (covered && y >= cover->clip.y && y < cover->clip.y + cover->clip.h) {
+            float clo = static_cast<float>(cover->clip.x),
+                  chi = static_cast<float>(cover->clip.x + cover->clip.w);
+            limit(clo, chi, ca, cb * py + ce, cover->u0, cover->u1);
+            limit(clo, chi, cf, cg * py + ch, cover->v0, cover->v1);
+            // Whole pixels whose centres lie inside, one pixel in from each end.
+            const int from = static_cast<int>(std::ceil(clo - 0.5f)) + 1;
+            const int to = static_cast<int>(std::floor(chi - 0.5f));  // exclusive: one in from the end
+            if (from < to && to > xStart && from < xEnd) {
+                skipFrom = std::max(from, xStart);
+                skipTo = std::min(to, xEnd);
+            }
+        }
         auto* row = reinterpret_cast<std::uint32_t*>(dstBase + y * target->pitch);
         // Texel coordinates move by a constant step along the row (16.16 fixed point).
         const float startX = xStart + 0.5f;
@@ -94,6 +166,12 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
         const std::int64_t stepX = static_cast<std::int64_t>(a * sourceRect.w * 65536.0f);
         const std::int64_t stepY = static_cast<std::int64_t>(f * sourceRect.h * 65536.0f);
         for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
+            if (x == skipFrom) {
+                const int jump = skipTo - skipFrom;
+                tx += stepX * (jump - 1), ty += stepY * (jump - 1);
+                x = skipTo - 1;
+                continue;
+            }
             // Bilinear sample at the texel grid (centres at +0.5), clamped to the source rectangle.
             const std::int64_t fx = std::clamp(tx, minTexX, maxTexX), fy = std::clamp(ty, minTexY, maxTexY);
             const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);

@@ -16,7 +16,22 @@ bool SoftwareRasterSupports(const SDL_Surface* target);
 // target pixels) filled with `source` (ARGB8888) region `sourceRect`, modulated by `modulate`, cut to
 // `clip` (target pixels). The corners must form a parallelogram (corners[2] = corners[1] + corners[3] -
 // corners[0]); false (and nothing drawn) otherwise or when a format is not supported.
+// A quad drawn later whose part (u0..u1, v0..v1 across it, 0..1) is sure to come out opaque, inside `clip`:
+// the pixels it will cover are skipped, since whatever is drawn there now would be painted over.
+struct OpaqueCover {
+    Vec2 corners[4];
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    SDL_Rect clip{};
+};
+
 bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
-                      const Vec2 (&corners)[4], SDL_Color modulate);
+                      const Vec2 (&corners)[4], SDL_Color modulate, const OpaqueCover* cover = nullptr);
+
+// True when DrawTexturedQuad would draw this (formats supported, corners a parallelogram).
+bool CanDrawTexturedQuad(const SDL_Surface* target, const SDL_Surface* source, const Vec2 (&corners)[4]);
+
+// The part of `sourceRect` whose bilinear samples are sure to be opaque, as fractions across it, for a quad
+// of that source drawn with full opacity; false when there is none worth using.
+bool OpaqueInterior(SDL_Surface* source, const Rect& sourceRect, float& u0, float& v0, float& u1, float& v1);
 
 }  // namespace Engine
