@@ -26,6 +26,8 @@ bool ClipEmpty(const std::optional<RectI>& clip) {
     return clip && (clip->w <= 0 || clip->h <= 0);
 }
 
+constexpr std::size_t kMaxHeldTurned = 8;  // turned quads held back for a later opaque one to cover
+
 constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the screen
 
 bool FiniteCorners(const Vec2 (&c)[4]) {
@@ -85,7 +87,7 @@ void SdlRenderer::OutputSize(int& width, int& height) const {
 void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     ++frame_;
     stats_ = {};
-    pending_ = {};
+    pending_.clear();
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
@@ -402,8 +404,8 @@ bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const V
                          : SDL_Rect{0, 0, softwareTarget_->w, softwareTarget_->h};
     const SDL_Color k = ToSdl(color);
 
-    if (pending_.active) {
-        // This quad is drawn after the held one: where it is sure to be opaque, the held one need not be.
+    if (!pending_.empty()) {
+        // This quad is drawn after the held ones: where it is sure to be opaque, they need not be.
         OpaqueCover cover;
         bool useCover = false;
         if (k.a == 255 && id != 0) {
@@ -422,27 +424,32 @@ bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const V
                 useCover = SDL_IntersectRect(&area, &screen, &cover.clip) == SDL_TRUE;
             }
         }
-        DrawPendingTurned(useCover ? &cover : nullptr);
+        if (useCover)
+            DrawPendingTurned(&cover);
+        else if (pending_.size() >= kMaxHeldTurned)
+            DrawPendingTurned(nullptr);
     }
-    Flush();
-    SDL_RenderFlush(renderer_);  // everything queued before lands first
-    pending_.active = true;
-    pending_.pixels = pixels;
-    pending_.source = src;
-    std::copy(std::begin(corners), std::end(corners), std::begin(pending_.corners));
-    pending_.color = k;
-    pending_.area = area;
+    if (pending_.empty()) {
+        // (While quads are held nothing else has been queued: every other drawing draws them first.)
+        Flush();
+        SDL_RenderFlush(renderer_);  // everything queued before lands first
+    }
+    PendingTurned& held = pending_.emplace_back();
+    held.pixels = pixels;
+    held.source = src;
+    std::copy(std::begin(corners), std::end(corners), std::begin(held.corners));
+    held.color = k;
+    held.area = area;
     ++stats_.turnedDraws;
     return true;
 }
 
 void SdlRenderer::DrawPendingTurned(const OpaqueCover* cover) {
-    if (!pending_.active) return;
-    pending_.active = false;
     if (softwareTarget_)
-        DrawTexturedQuad(softwareTarget_, pending_.area, pending_.pixels.get(), pending_.source,
-                         pending_.corners, pending_.color, cover);
-    pending_.pixels.reset();
+        for (const PendingTurned& held : pending_)
+            DrawTexturedQuad(softwareTarget_, held.area, held.pixels.get(), held.source, held.corners,
+                             held.color, cover);
+    pending_.clear();
 }
 
 void SdlRenderer::EndFrame() {

@@ -102,8 +102,9 @@ class SdlRenderer final : public Renderer {
     void SetClip(const std::optional<RectI>& clip);
     // Software renderer: a turned quad drawn straight into the target picture (SoftwareRaster). False when
     // the target cannot be written directly (then SDL_RenderGeometry draws it).
-    // A turned quad is held back until the next command, so that the part of it that the next quad paints
-    // over with opaque pixels (a card's shadow under its card) is not drawn. `id` (0: none) names the
+    // Turned quads are held back (a few in a row) until a later turned quad that is opaque inside, so that
+    // the parts of them it paints over (a card's shadow under its card, the card under the next one) are
+    // not drawn; any other command draws them first. `id` (0: none) names the
     // texture, for knowing its opaque interior.
     bool DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
                     const std::optional<RectI>& clip, std::uint32_t id = 0);
@@ -152,14 +153,13 @@ class SdlRenderer final : public Renderer {
     std::vector<LargeCopy> largeCopies_;
 
     struct PendingTurned {
-        bool active = false;
         std::shared_ptr<SDL_Surface> pixels;
         Rect source;
         Vec2 corners[4];
         SDL_Color color{};
         SDL_Rect area{};
     };
-    PendingTurned pending_;
+    std::vector<PendingTurned> pending_;
     struct Interior {
         bool found = false;
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
