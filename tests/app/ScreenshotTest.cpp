@@ -11,6 +11,7 @@
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
 #include "support/OffscreenWindow.h"
+#include "support/PngPixels.h"
 
 namespace AppTest {
 namespace {
@@ -62,18 +63,10 @@ class ScreenshotTest : public GameFixture {
         fs::remove_all(content_, ec);
     }
 
-    // RGBA of a pixel of a written PNG.
     static std::array<int, 3> PixelOf(const fs::path& png, int x, int y) {
-        SDL_Surface* loaded = IMG_Load(png.string().c_str());
-        if (!loaded) return {-1, -1, -1};
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-        auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-        std::array<int, 3> rgb{p[0], p[1], p[2]};
-        SDL_FreeSurface(s);
-        return rgb;
+        return TestFiles::PixelOf(png, x, y);
     }
-    static int Brightness(const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; }
+    static int Brightness(const std::array<int, 3>& c) { return TestFiles::Brightness(c); }
 
     // The loading screen alone, then with the popup over it; returns the two picture paths.
     std::pair<fs::path, fs::path> Shoot(const std::string& language, const std::string& stem) {

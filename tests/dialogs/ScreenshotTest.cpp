@@ -15,7 +15,6 @@
 #include "app/dialogs/MessageBox.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
-#include "support/OffscreenWindow.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/MatchingScene.h"
@@ -24,6 +23,8 @@
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "support/OffscreenWindow.h"
+#include "support/PngPixels.h"
 
 namespace DialogTest {
 namespace {
@@ -116,16 +117,9 @@ class DialogScreenshotTest : public DialogFixture {
         return out;
     }
     static std::array<int, 3> PixelOf(const fs::path& png, int x, int y) {
-        SDL_Surface* loaded = IMG_Load(png.string().c_str());
-        if (!loaded) return {-1, -1, -1};
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
-        auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-        std::array<int, 3> rgb{p[0], p[1], p[2]};
-        SDL_FreeSurface(s);
-        return rgb;
+        return TestFiles::PixelOf(png, x, y);
     }
-    static int Brightness(const std::array<int, 3>& c) { return c[0] + c[1] + c[2]; }
+    static int Brightness(const std::array<int, 3>& c) { return TestFiles::Brightness(c); }
     // Window pixel of a scene point (the window is half the reference canvas).
     static std::pair<int, int> Px(const Engine::Node* node) {
         Engine::Vec2 p = node->LocalToWorld(node->LocalRect().Center());
