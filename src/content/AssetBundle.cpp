@@ -74,7 +74,8 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return names;
 }
 
-std::optional<std::vector<uint8_t>> AssetBundle::ReadBytes(const std::string& assetName, size_t maxBytes) const {
+std::optional<std::vector<uint8_t>> AssetBundle::ReadBytes(const std::string& assetName,
+                                                           size_t maxBytes) const {
     zip_int64_t index = zip_name_locate(archive_, assetName.c_str(), 0);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
@@ -115,7 +116,8 @@ bool AssetBundle::Verify(std::string* error, size_t maxEntryBytes) const {
         if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0)
             return fail("entry " + std::to_string(i) + " cannot be read");
         std::string name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : std::to_string(i);
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > maxEntryBytes) return fail("entry '" + name + "' is too large");
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > maxEntryBytes)
+            return fail("entry '" + name + "' is too large");
         zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(i), 0);
         if (!file) return fail("entry '" + name + "' cannot be opened: " + zip_strerror(archive_));
         zip_uint64_t total = 0;

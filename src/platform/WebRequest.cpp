@@ -38,7 +38,8 @@ std::string CookieDomain(const std::string& line) {
 
 bool DomainMatches(const std::string& domain, const std::string& host) {
     if (domain == host) return true;
-    return host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+    return host.size() > domain.size() &&
+           host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
            host[host.size() - domain.size() - 1] == '.';
 }
 
@@ -100,7 +101,8 @@ void WebRequest::Finish(Result result, std::string error) {
     error_ = std::move(error);
     if (transfer_) {
         if (transfer_->easy) {
-            if (service_ && service_->impl_) curl_multi_remove_handle(service_->impl_->multi, transfer_->easy);
+            if (service_ && service_->impl_)
+                curl_multi_remove_handle(service_->impl_->multi, transfer_->easy);
             curl_easy_cleanup(transfer_->easy);
         }
         if (transfer_->headers) curl_slist_free_all(transfer_->headers);
@@ -122,7 +124,8 @@ size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* self) {
             return 0;
         }
     } else {
-        r->body_.insert(r->body_.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
+        r->body_.insert(r->body_.end(), reinterpret_cast<uint8_t*>(data),
+                        reinterpret_cast<uint8_t*>(data) + n);
     }
     r->received_ += n;
     return n;
@@ -241,7 +244,8 @@ void WebRequestService::Update() {
         if (!r || r->IsDone()) continue;
         CURLcode code = msg->data.result;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r->responseCode_);
-        auto keep = std::find_if(running_.begin(), running_.end(), [r](const auto& p) { return p.get() == r; });
+        auto keep =
+            std::find_if(running_.begin(), running_.end(), [r](const auto& p) { return p.get() == r; });
         std::shared_ptr<WebRequest> held = keep != running_.end() ? *keep : nullptr;
         if (code == CURLE_OK && r->responseCode_ >= 200 && r->responseCode_ < 300) {
             r->Finish(WebRequest::Result::Success, {});
@@ -255,7 +259,8 @@ void WebRequestService::Update() {
             r->Finish(WebRequest::Result::DataProcessingError, "Cannot write '" + r->options_.bodyFile + "'");
         } else {
             std::string text = curl_easy_strerror(code);
-            if (r->transfer_ && r->transfer_->errorBuffer[0]) text += ": " + std::string(r->transfer_->errorBuffer);
+            if (r->transfer_ && r->transfer_->errorBuffer[0])
+                text += ": " + std::string(r->transfer_->errorBuffer);
             r->Finish(WebRequest::Result::ConnectionError, text);
         }
         Remove(*r);

@@ -19,7 +19,8 @@ using SpadesTools::Fault;
 class WebRequestTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = TestFiles::FreshFolder("web", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ =
+            TestFiles::FreshFolder("web", ::testing::UnitTest::GetInstance()->current_test_info()->name());
         TestFiles::WriteFile(root_ / "storage/1.0.0/Spades-GooglePlay/a.bundle", std::string(10000, 'a'));
         server_ = std::make_unique<SpadesTools::ContentServer>(root_.string());
         ASSERT_GT(server_->Start(), 0);
@@ -38,7 +39,9 @@ class WebRequestTest : public ::testing::Test {
         }
         return r->IsDone();
     }
-    std::string FileUrl() const { return server_->BaseUrl() + "/files/storage/1.0.0/Spades-GooglePlay/a.bundle"; }
+    std::string FileUrl() const {
+        return server_->BaseUrl() + "/files/storage/1.0.0/Spades-GooglePlay/a.bundle";
+    }
 
     fs::path root_;
     std::unique_ptr<SpadesTools::ContentServer> server_;

@@ -1,14 +1,14 @@
 #include "ContentServer.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <zip.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,7 +46,8 @@ std::map<std::string, std::string> LowerHeaders(const httplib::Headers& headers)
     std::map<std::string, std::string> out;
     for (const auto& [name, value] : headers) {
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         out[lower] = value;
     }
     return out;
@@ -119,8 +120,9 @@ std::vector<ServedRequest> ContentServer::Requests() const {
 
 int ContentServer::CountRequests(const std::string& pathPart) const {
     std::lock_guard lock(mutex_);
-    return int(std::count_if(requests_.begin(), requests_.end(),
-                             [&](const ServedRequest& r) { return r.path.find(pathPart) != std::string::npos; }));
+    return int(std::count_if(requests_.begin(), requests_.end(), [&](const ServedRequest& r) {
+        return r.path.find(pathPart) != std::string::npos;
+    }));
 }
 
 std::string ContentServer::Resolve(const std::string& relative) const {
@@ -149,7 +151,8 @@ int ContentServer::Start(int port) {
     auto endpoint = [this](const std::string& folder) {
         return [this, folder](const httplib::Request& req, httplib::Response& res) {
             Record(req.path, LowerHeaders(req.headers));
-            if (cookies_) res.set_header("Set-Cookie", "session=" + std::to_string(req.path.size()) + "; Path=/");
+            if (cookies_)
+                res.set_header("Set-Cookie", "session=" + std::to_string(req.path.size()) + "; Path=/");
             Fault fault = TakeFault(req.path);
             std::string relative = folder + "/" + req.matches[1].str();
             if (fault == Fault::NoAnswer) {
@@ -204,13 +207,15 @@ int ContentServer::Start(int port) {
                 return;
             case Fault::FlipBytes:
                 // Every byte of the middle half inverted: the archive's data no longer matches its checks.
-                for (size_t i = body->size() / 4; i < body->size() * 3 / 4; ++i) (*body)[i] = char(~(*body)[i]);
+                for (size_t i = body->size() / 4; i < body->size() * 3 / 4; ++i)
+                    (*body)[i] = char(~(*body)[i]);
                 break;
             case Fault::Truncated:
                 res.set_content_provider(body->size(), "application/octet-stream",
                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
                                              size_t half = body->size() / 2;
-                                             if (offset < half) sink.write(body->data() + offset, half - offset);
+                                             if (offset < half)
+                                                 sink.write(body->data() + offset, half - offset);
                                              return false;  // closes the connection early
                                          });
                 return;
@@ -330,7 +335,8 @@ bool Publish(const PublishOptions& o, std::string* error) {
         std::string text;
         if (!o.assets.empty() && ReadFileBytes((fs::path(o.assets) / kBackStyles).string(), text)) {
             auto parsed = nlohmann::json::parse(text, nullptr, false);
-            if (parsed.is_object() && parsed.contains("Styles") && parsed["Styles"].is_array()) styles = parsed;
+            if (parsed.is_object() && parsed.contains("Styles") && parsed["Styles"].is_array())
+                styles = parsed;
         }
         std::vector<std::pair<std::string, std::string>> entries;
         for (const auto& [address, file] : o.cardBacks) {
@@ -357,7 +363,8 @@ bool Publish(const PublishOptions& o, std::string* error) {
     std::string packagedCatalog;
     if (!o.assets.empty() && ReadFileBytes((fs::path(o.assets) / "catalog.json").string(), packagedCatalog)) {
         auto parsed = nlohmann::json::parse(packagedCatalog, nullptr, false);
-        if (parsed.is_object() && parsed.contains("bundles") && parsed["bundles"].is_array()) catalog = parsed;
+        if (parsed.is_object() && parsed.contains("bundles") && parsed["bundles"].is_array())
+            catalog = parsed;
     }
     for (const auto& [name, bytes] : written) {
         std::string id = "{RuntimePath}/GooglePlay/" + name;
@@ -376,7 +383,8 @@ bool Publish(const PublishOptions& o, std::string* error) {
     if (!WriteFileBytes(dest / "catalog.json", catalog.dump(2) + "\n"))
         return fail("cannot write the catalog");
     std::string why;
-    if (!WriteZipArchive((dest / kManifestName).string(), {{kManifestText, manifest}}, &why)) return fail(why);
+    if (!WriteZipArchive((dest / kManifestName).string(), {{kManifestText, manifest}}, &why))
+        return fail(why);
 
     if (!o.storeVersion.empty()) {
         std::string line = "GooglePlay," + o.storeVersion + "," +

@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
     serve->add_option("--root", root, "the content folder (made by publish)")->required();
     serve->add_option("--port", port, "the port (0: a free one, printed)");
     serve->add_option("--stop-after", stopAfter, "stop after this many seconds (0: at Ctrl-C)");
-    serve->add_option("--fault", faultName,
-                      "misbehave on every request: none, no-answer, 500, empty-url, file-url, truncated, flip, "
-                      "endless, slow");
+    serve->add_option(
+        "--fault", faultName,
+        "misbehave on every request: none, no-answer, 500, empty-url, file-url, truncated, flip, "
+        "endless, slow");
 
     SpadesTools::PublishOptions publish;
     std::vector<std::string> cardBacks;
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (stopAfter > 0 && std::chrono::steady_clock::now() - start > std::chrono::duration<double>(stopAfter))
+        if (stopAfter > 0 &&
+            std::chrono::steady_clock::now() - start > std::chrono::duration<double>(stopAfter))
             break;
     }
     server.Stop();

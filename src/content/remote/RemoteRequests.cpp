@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "diagnostics/MyLogger.h"
 #include "platform/Device.h"
 #include "platform/Guid.h"
+#include "platform/Log.h"
 #include "platform/PrefsStore.h"
 #include "save/PrefsHelper.h"
 
@@ -16,7 +16,7 @@ namespace Spades {
 double GetWaitForSeconds(int retry_number) {
     double seconds = retry_number >= 6 ? 300.0 : std::min(std::pow(3.0, retry_number) + 12.0, 300.0);
     if (retry_number < 0) seconds = 13.0;
-    MyLogger::LogWarn(fmt::format("当前下载出错, 将在等待{0}秒后重新下载...", seconds));
+    Platform::LogWarn("AssetbundleHelper", fmt::format("当前下载出错, 将在等待{0}秒后重新下载...", seconds));
     return seconds;
 }
 
@@ -37,7 +37,8 @@ std::string FormatProgress(float progress) {
     return fmt::format("{}", progress);
 }
 
-std::vector<std::pair<std::string, std::string>> IdentificationHeaders(const std::string& version, float progress,
+std::vector<std::pair<std::string, std::string>> IdentificationHeaders(const std::string& version,
+                                                                       float progress,
                                                                        const std::string& errorTag) {
     return {
         {"___did", Platform::DeviceUniqueIdentifier()},

@@ -26,7 +26,8 @@ std::string InstallIdentifier();
 inline constexpr const char* kInstallIdKey = "_DeviceId_OnceInstall";
 
 // "___did", "___pid", "___pf", "___cv", "___sv", "___aid", "___pp" and "___tag" (Base64 of the error tag).
-std::vector<std::pair<std::string, std::string>> IdentificationHeaders(const std::string& version, float progress,
+std::vector<std::pair<std::string, std::string>> IdentificationHeaders(const std::string& version,
+                                                                       float progress,
                                                                        const std::string& errorTag);
 
 // The progress fraction as the headers carry it ("0", "0.5", "1").
@@ -34,7 +35,7 @@ std::string FormatProgress(float progress);
 
 // Limits of remote content (memory and disk ceilings, and how long a stalled transfer may take).
 struct RemoteLimits {
-    std::size_t maxAnswerBytes = 64 * 1024;          // an endpoint's JSON answer
+    std::size_t maxAnswerBytes = 64 * 1024;           // an endpoint's JSON answer
     std::size_t maxFileBytes = std::size_t(8) << 20;  // a plain file (catalog, version file)
     std::size_t maxBundleBytes = std::size_t(64) << 20;
     std::size_t maxManifestTextBytes = std::size_t(1) << 20;
