@@ -5,6 +5,8 @@
 #include "ads/GoogleAdHelper.h"
 #include "content/ServerConfig.h"
 #include "diagnostics/MyLogger.h"
+#include "engine/App.h"
+#include "engine/Node.h"
 #include "screens/EscapeInputHelper.h"
 
 namespace Spades {
@@ -16,18 +18,39 @@ namespace {
 
 using Quillmere::ScenesManager::EscapeInputHelper;
 
+// Above every screen layer and dialog.
+constexpr int kInputBlockerSortingOrder = 32000;
+
 // A generation of loads: Reset() makes every attempt of an older generation void.
 int& Generation() {
     static int generation = 0;
     return generation;
 }
 
+// While a load runs, a transparent node over the whole screen takes every touch.
+Engine::NodeHandle& Blocker(const char* id) {
+    static Engine::NodeHandle interstitial, rewarded;
+    return id == MyVideoHelper::kRewardedBusy ? rewarded : interstitial;
+}
+
 void Block(const char* id) {
     if (EscapeInputHelper* input = EscapeInputHelper::Instance()) input->AppendBusy(id);
+    Engine::NodeHandle& blocker = Blocker(id);
+    if (blocker) return;
+    if (Engine::App* app = Engine::App::Current()) {
+        Engine::Node& node = app->Root().CreateChild(id);
+        node.Stretch();
+        node.blocksInput = true;
+        node.Canvas().sortingOrder = kInputBlockerSortingOrder;
+        blocker = node.Handle();
+    }
 }
 
 void Unblock(const char* id) {
     if (EscapeInputHelper* input = EscapeInputHelper::Instance()) input->RemoveBusy(id);
+    Engine::NodeHandle& blocker = Blocker(id);
+    if (Engine::Node* node = blocker.Get()) node->Destroy();
+    blocker = {};
 }
 
 struct Attempt {
