@@ -330,7 +330,10 @@ void GameData::InvokeAfterLoad() {
                     static_cast<Game*>(soloGame.get()), static_cast<Game*>(RelaxedHardGame.get())})
         if (g != nullptr) g->Owner = this;
     if (game && !game->Id.empty()) {
-        if (TeamMatch* m = game->ExistingMatch()) {
+        TeamMatch* m = game->ExistingMatch();
+        // A match saved before it was ever started has no teams yet: the driver starts it afresh.
+        if (m != nullptr && m->State == MatchState::NewMatch && m->Teams.empty()) m = nullptr;
+        if (m != nullptr) {
             m->RestoreData(game->Players);
             if (auto fault = CheckRestoredMatch(*m)) {
                 Platform::LogError("RestoreMatch", "The saved match cannot be continued (" + *fault +
