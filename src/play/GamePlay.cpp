@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ai/HandPokers.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TableObserver.h"
 #include "save/Game.h"

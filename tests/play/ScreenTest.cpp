@@ -6,13 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "PlayTestSupport.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/TransitionScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
+#include "platform/AudioDevice.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
@@ -20,6 +17,10 @@
 #include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
+#include "screens/MySceneManager.h"
+#include "screens/TransitionScene.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "ui/ContentWidgets.h"
 
 using namespace Spades;
 using Data::MatchState;
@@ -36,6 +37,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         Data();  // the teaching round skipped
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
         Misc::DriverSettings settings;
@@ -52,6 +54,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         PlayFixture::TearDown();
     }
     void OpenScreens() {

@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "ai/HandPokers.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "play/table/PlayScene.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"

@@ -1,10 +1,10 @@
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 
 #include <algorithm>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 
 namespace Spades::Data {
