@@ -15,6 +15,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/render/HeadlessRenderer.h"
+#include "engine/sdl/DisplayLoss.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
 #include "platform/AudioDevice.h"
@@ -162,6 +163,7 @@ int RunWindow(const Options& o) {
            " Hz, " + std::to_string(app.TargetFrameRate()) + " frames per second, drawable " +
            std::to_string(window->PixelWidth()) + "x" + std::to_string(window->PixelHeight()));
     auto game = Spades::StartGame(app);
+    Engine::EndPromptlyWhenTheDisplayGoesAway([&game] { game->Quitting(); });
     app.RunFrame();
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {
