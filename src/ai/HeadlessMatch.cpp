@@ -237,7 +237,10 @@ void HeadlessMatch::Restore() {
         Platform::LogInfo(kTag, "WaitPlayer");
         WaitPlayerStep(true);
     }
-    if (match_.State == MatchState::RoundOver) match_.NewRound();
+    if (match_.State == MatchState::RoundOver) {
+        match_.ClearSeats();
+        match_.NewRound();
+    }
     if (match_.State > MatchState::DealCards) {
         Platform::LogInfo(kTag, "DealCards");
         DealCardsStep(true);

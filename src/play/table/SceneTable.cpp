@@ -440,6 +440,8 @@ float SceneTable::CollectCardFlight(Data::Player& seat, Data::Player* winner, in
                 t.UpdateBidDots(dotsSeat->PlayerIndex, s->Bridge().BidDotsText(*dotsSeat), true, true);
             if (s->match->SandbagEnabled) s->UpdateBag(false);
             if (w->NilBroken && w->RoundBid == 0) t.SetNilBadge(winnerIndex, true, true);
+            // The winner's team board shows the trick: tricks over bid, the bid met, or the score.
+            if (w->team) w->team->UpdateBoard();
         };
     }
     return static_cast<float>(
