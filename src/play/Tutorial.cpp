@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "app/dialogs/MessageBox.h"
 #include "content/localization/LocalizationHelper.h"
 #include "engine/Layout.h"
 #include "engine/Tween.h"
@@ -15,6 +14,7 @@
 #include "rules/TeamMatch.h"
 #include "rules/Trick.h"
 #include "save/GameData.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace Spades::Misc {
 

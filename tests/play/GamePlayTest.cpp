@@ -7,8 +7,8 @@
 #include <set>
 
 #include "PlayTestSupport.h"
-#include "ai/HandPokers.h"
 #include "content/LoaderHelper.h"
+#include "rules/HandPokers.h"
 #include "save/Game.h"
 
 using namespace Spades;

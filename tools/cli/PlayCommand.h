@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 
 namespace CLI {

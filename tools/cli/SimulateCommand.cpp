@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "CommandRegistry.h"
+#include "ai/HeadlessMatch.h"
 #include "ai/SimulatedRound.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 

@@ -5,21 +5,21 @@
 
 #include <fmt/format.h>
 
-#include "ai/HandPokers.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/dialogs/MessageBox.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "play/Tutorial.h"
 #include "play/table/PlayScene.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace Spades::Misc {
 
@@ -496,6 +496,8 @@ float SceneTable::CollectCardFlight(Data::Player& seat, Data::Player* winner, in
                 t.UpdateBidDots(dotsSeat->PlayerIndex, s->Bridge().BidDotsText(*dotsSeat), true, true);
             if (s->match->SandbagEnabled) s->UpdateBag(false);
             if (w->NilBroken && w->RoundBid == 0) t.SetNilBadge(winnerIndex, true, true);
+            // The winner's team board shows the trick: tricks over bid, the bid met, or the score.
+            if (w->team) w->team->UpdateBoard();
         };
     }
     return static_cast<float>(

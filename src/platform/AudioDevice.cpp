@@ -1,4 +1,4 @@
-#include "content/audio/AudioDevice.h"
+#include "platform/AudioDevice.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

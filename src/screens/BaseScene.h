@@ -19,11 +19,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/scenes/SceneEffects.h"
 #include "engine/Layout.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
 #include "engine/Time.h"
+#include "screens/SceneEffects.h"
 
 namespace Quillmere::ScenesManager {
 

@@ -2,7 +2,7 @@
 // running (tools, tests, the headless screenshot run before its window exists).
 #include <SDL.h>
 
-#include "app/DeviceSettings.h"
+#include "platform/DeviceSettings.h"
 
 namespace Spades {
 

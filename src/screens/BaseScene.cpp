@@ -1,15 +1,15 @@
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "app/scenes/EscapeButtonControler.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/TransitionScene.h"
 #include "engine/App.h"
 #include "engine/Tween.h"
 #include "platform/Guid.h"
+#include "screens/EscapeButtonControler.h"
+#include "screens/MySceneManager.h"
+#include "screens/TransitionScene.h"
 
 namespace Quillmere::ScenesManager {
 

@@ -1,6 +1,6 @@
-#include "app/scenes/EscapeButtonControler.h"
+#include "screens/EscapeButtonControler.h"
 
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 
 namespace Quillmere::ScenesManager {
 

@@ -1,4 +1,4 @@
-#include "app/scenes/MySceneManager.h"
+#include "screens/MySceneManager.h"
 
 #include <algorithm>
 #include <stdexcept>

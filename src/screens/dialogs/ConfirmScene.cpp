@@ -1,16 +1,16 @@
-#include "app/dialogs/ConfirmScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 #include <algorithm>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
-#include "app/scenes/TransitionScene.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "diagnostics/MyLogger.h"
 #include "engine/Tween.h"
 #include "platform/Device.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/TransitionScene.h"
 
 namespace Spades::Scenes {
 

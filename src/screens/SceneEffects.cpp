@@ -1,8 +1,8 @@
-#include "app/scenes/SceneEffects.h"
+#include "screens/SceneEffects.h"
 
-#include "app/scenes/BaseScene.h"
-#include "app/scenes/MySceneManager.h"
 #include "engine/Tween.h"
+#include "screens/BaseScene.h"
+#include "screens/MySceneManager.h"
 
 namespace Quillmere::ScenesManager {
 

@@ -1,10 +1,10 @@
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 
 #include <algorithm>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 
 namespace Spades::Data {
@@ -237,7 +237,10 @@ void HeadlessMatch::Restore() {
         Platform::LogInfo(kTag, "WaitPlayer");
         WaitPlayerStep(true);
     }
-    if (match_.State == MatchState::RoundOver) match_.NewRound();
+    if (match_.State == MatchState::RoundOver) {
+        match_.ClearSeats();
+        match_.NewRound();
+    }
     if (match_.State > MatchState::DealCards) {
         Platform::LogInfo(kTag, "DealCards");
         DealCardsStep(true);

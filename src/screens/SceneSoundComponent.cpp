@@ -1,4 +1,4 @@
-#include "app/screens/SceneSoundComponent.h"
+#include "screens/SceneSoundComponent.h"
 
 namespace Spades::Scenes {
 

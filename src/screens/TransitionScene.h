@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
-#include "app/scenes/MySceneManager.h"
+#include "screens/BaseScene.h"
+#include "screens/MySceneManager.h"
 
 namespace Quillmere::ScenesManager {
 

@@ -1,4 +1,4 @@
-#include "app/scenes/TransitionScene.h"
+#include "screens/TransitionScene.h"
 
 #include "engine/Tween.h"
 

@@ -2,8 +2,8 @@
 #include <set>
 #include <sstream>
 
-#include "RulesFixture.h"
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
+#include "rules/RulesFixture.h"
 
 namespace Spades::Data::Testing {
 namespace {

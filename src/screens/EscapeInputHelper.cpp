@@ -1,8 +1,8 @@
-#include "app/scenes/EscapeInputHelper.h"
+#include "screens/EscapeInputHelper.h"
 
 #include <algorithm>
 
-#include "app/scenes/MySceneManager.h"
+#include "screens/MySceneManager.h"
 
 namespace Quillmere::ScenesManager {
 

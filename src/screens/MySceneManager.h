@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/BackgroundHelper.h"
-#include "app/scenes/BaseScene.h"
-#include "app/scenes/EscapeInputHelper.h"
 #include "engine/App.h"
 #include "engine/Routine.h"
+#include "screens/BackgroundHelper.h"
+#include "screens/BaseScene.h"
+#include "screens/EscapeInputHelper.h"
 
 namespace Quillmere::ScenesManager {
 

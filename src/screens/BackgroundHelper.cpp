@@ -1,8 +1,8 @@
-#include "app/scenes/BackgroundHelper.h"
+#include "screens/BackgroundHelper.h"
 
 #include <algorithm>
 
-#include "app/scenes/MySceneManager.h"
+#include "screens/MySceneManager.h"
 
 namespace Quillmere::ScenesManager {
 

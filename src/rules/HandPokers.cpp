@@ -1,4 +1,4 @@
-#include "ai/HandPokers.h"
+#include "rules/HandPokers.h"
 
 #include <string>
 #include <utility>

@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
 #include "engine/Node.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 

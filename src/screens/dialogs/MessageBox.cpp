@@ -1,10 +1,9 @@
-#include "app/dialogs/MessageBox.h"
+#include "screens/dialogs/MessageBox.h"
 
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
-#include "app/scenes/MySceneManager.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
@@ -12,6 +11,7 @@
 #include "diagnostics/MyLogger.h"
 #include "engine/Layout.h"
 #include "engine/Tween.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades::Misc {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The open and close sounds of a screen, for layouts: {"type": "SceneSound"} on the screen's root node.
 // "Opening" plays the Popup clip, "Closing" the Close clip (through the sound configuration).
-#include "app/scenes/BaseScene.h"
 #include "content/audio/MyAudioHelper.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 
