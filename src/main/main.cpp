@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/TableLinks.h"
 #include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -17,14 +18,14 @@
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
-#include "play/PlayDriver.h"
-#include "play/dialogs/BidSequence.h"
-#include "play/table/PlayScene.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/PlatformLog.h"
 #include "platform/Random.h"
+#include "play/PlayDriver.h"
+#include "play/dialogs/BidSequence.h"
+#include "play/table/PlayScene.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void ConfigureDriver(const Options& o) {
     settings.trace = o.trace;
     Spades::Misc::SetDriverSettings(std::move(settings));
     Spades::Scenes::InstallPlayScreens();
+    Spades::InstallTableLinks();
     Spades::Misc::InstallTableDialogs();
     Spades::Misc::InstallPlayDriver();
 }

@@ -676,6 +676,10 @@ void WriteDocument(Out& o, GameData& d) {
     o.Member("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
     o.Member("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
     o.Member("skipTeamGameTutorial", d.skipTeamGameTutorial);
+    o.Member("ShowLastTrick", d.ShowLastTrick);
+    o.Member("AnimationSpeed", d.AnimationSpeed);
+    o.Member("TurnMarker", d.TurnMarker);
+    o.Member("ShowDealNumber", d.ShowDealNumber);
     o.Close('}');
 }
 }  // namespace
@@ -759,6 +763,10 @@ std::unique_ptr<GameData> Read(std::string_view text) {
     Get(j, "LastTimeThemeEventPreviewPop", d->LastTimeThemeEventPreviewPop);
     Get(j, "playTutorialFlag", DocumentAccess::playTutorialFlag(*d));
     Get(j, "skipTeamGameTutorial", d->skipTeamGameTutorial);
+    Get(j, "ShowLastTrick", d->ShowLastTrick);
+    Get(j, "AnimationSpeed", d->AnimationSpeed);
+    Get(j, "TurnMarker", d->TurnMarker);
+    Get(j, "ShowDealNumber", d->ShowDealNumber);
     return d;
 }
 

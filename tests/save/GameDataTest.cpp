@@ -91,7 +91,11 @@ TEST_F(GameDataTest, TheDocumentHasItsKeysInOrderAndNothingThatIsNotStored) {
                                                "HasThemeEventPreset",
                                                "LastTimeThemeEventPreviewPop",
                                                "playTutorialFlag",
-                                               "skipTeamGameTutorial"};
+                                               "skipTeamGameTutorial",
+                                               "ShowLastTrick",
+                                               "AnimationSpeed",
+                                               "TurnMarker",
+                                               "ShowDealNumber"};
     EXPECT_EQ(Keys(j), expected);
 
     // Absent records are written with their type's defaults.
