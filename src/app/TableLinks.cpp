@@ -1,6 +1,6 @@
 #include "app/TableLinks.h"
 
-#include "app/dialogs/ConfirmScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 #include "app/screens/SmallScreens.h"
 #include "diagnostics/MyLogger.h"
 #include "play/GamePlay.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/TableLinks.h"
-#include "app/dialogs/ConfirmScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 #include "app/screens/LoadingScene.h"
 #include "app/screens/MenuScene.h"
 #include "app/screens/SmallScreens.h"

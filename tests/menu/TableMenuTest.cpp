@@ -2,7 +2,7 @@
 // the winning score to 500 with "new_game" starts a 500-point match through the transition curtain.
 #include "app/GameFixture.h"
 #include "app/TableLinks.h"
-#include "app/dialogs/ConfirmScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 #include "app/screens/MenuScene.h"
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/BackgroundHelper.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/BackgroundHelper.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "app/screens/SmallScreens.h"
 #include "app/screens/StatisticsScene.h"
 #include "content/PlatformHelper.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 #include "engine/Node.h"
 #include "engine/Tween.h"
 

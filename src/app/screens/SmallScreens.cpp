@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LanguageConfig.h"
 #include "content/localization/LocalizationHelper.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 #include "app/screens/MenuScene.h"
 
 namespace Spades::Scenes {

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Device.h"
 #include "save/GameData.h"

@@ -3,7 +3,7 @@
 // normal difficulty and hard mode. Numbers follow the device language's number format. The reset button
 // asks first ("statistics_reset" / "reset_statistics_confirm", "yes" / "no"); "yes" resets both sections
 // (the reset reaches storage with the next save) and fills the screen again.
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 #include "save/StatisticsRows.h"
 
 namespace Spades::Scenes {

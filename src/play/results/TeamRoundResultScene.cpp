@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
+#include "screens/BaseScene.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/screens/LoadingScene.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
@@ -15,6 +13,7 @@
 #include "rules/TeamMatch.h"
 #include "save/Game.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades::Scenes {
 
@@ -695,11 +694,10 @@ void RegisterPlayScenes() {
 
 void InstallPlayScreens() {
     RegisterPlayScenes();
-    auto& steps = LoadingScene::Steps();
-    if (!steps.openPlayScreen)
-        steps.openPlayScreen = [] {
-            MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
-        };
+}
+
+void OpenPartnershipTable() {
+    MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
 }
 
 }  // namespace Spades::Scenes

@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "ai/HandPokers.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "play/table/PlayScene.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
@@ -440,6 +440,8 @@ float SceneTable::CollectCardFlight(Data::Player& seat, Data::Player* winner, in
                 t.UpdateBidDots(dotsSeat->PlayerIndex, s->Bridge().BidDotsText(*dotsSeat), true, true);
             if (s->match->SandbagEnabled) s->UpdateBag(false);
             if (w->NilBroken && w->RoundBid == 0) t.SetNilBadge(winnerIndex, true, true);
+            // The winner's team board shows the trick: tricks over bid, the bid met, or the score.
+            if (w->team) w->team->UpdateBoard();
         };
     }
     return static_cast<float>(
