@@ -676,10 +676,12 @@ void WriteDocument(Out& o, GameData& d) {
     o.Member("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
     o.Member("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
     o.Member("skipTeamGameTutorial", d.skipTeamGameTutorial);
-    o.Member("ShowLastTrick", d.ShowLastTrick);
-    o.Member("AnimationSpeed", d.AnimationSpeed);
-    o.Member("TurnMarker", d.TurnMarker);
-    o.Member("ShowDealNumber", d.ShowDealNumber);
+    // The menu's table options follow, each only once it differs from its default: a player who never
+    // touches them keeps the document exactly as before.
+    if (d.ShowLastTrick) o.Member("ShowLastTrick", d.ShowLastTrick);
+    if (d.AnimationSpeed != 0) o.Member("AnimationSpeed", d.AnimationSpeed);
+    if (d.TurnMarker) o.Member("TurnMarker", d.TurnMarker);
+    if (d.ShowDealNumber) o.Member("ShowDealNumber", d.ShowDealNumber);
     o.Close('}');
 }
 }  // namespace

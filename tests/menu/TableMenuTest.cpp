@@ -2,13 +2,13 @@
 // the winning score to 500 with "new_game" starts a 500-point match through the transition curtain.
 #include "app/GameFixture.h"
 #include "app/TableLinks.h"
-#include "screens/dialogs/ConfirmScene.h"
 #include "app/screens/MenuScene.h"
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "rules/TeamMatch.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace AppTest {
 namespace {
@@ -25,6 +25,7 @@ class TableMenuTest : public GameFixture {
         settings.seed = 77;
         Spades::Misc::SetDriverSettings(settings);
         Spades::Scenes::InstallPlayScreens();
+        Spades::Scenes::LoadingScene::Steps().openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
         Spades::InstallTableLinks();
         Spades::Misc::InstallTableDialogs();
         Spades::Misc::InstallPlayDriver();
