@@ -55,7 +55,7 @@ class PlaySession {
     // The settings the rules read while this session plays.
     virtual Spades::Data::MatchSettings& Settings() = 0;
     // Save points and stop requests; nullptr for none.
-    virtual Spades::Data::MatchDriverListener* Listener() { return nullptr; }
+    virtual Spades::Data::MatchFlowListener* Listener() { return nullptr; }
     // After the last match or a stop; false with `error` set makes the command exit 1.
     virtual bool Finish(std::string& /*error*/) { return true; }
 };
