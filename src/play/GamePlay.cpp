@@ -216,6 +216,10 @@ Engine::Routine GamePlay::Perform(Data::FlowStep step) {
         case Kind::FixedBid:
             if (step.seat->IsMe || step.seat->IsPartner) DoBidFlyAnim(*step.seat);
             break;
+        case Kind::TutorialWelcome:
+            // The welcome dialog; play starts once "next" was tapped.
+            co_await view_.ShowTutorialWelcome();
+            break;
         case Kind::HumanCardsDown:
             view_.SetHumanCardsFaceUp(false);
             break;
@@ -237,6 +241,32 @@ Engine::Routine GamePlay::Perform(Data::FlowStep step) {
         case Kind::PlayBegins:
             SetButtonsForPlay();
             break;
+        // ---- tricks ----
+        case Kind::TrickStarting:
+            // The card-register tip, once, at the start of the second round's second trick (it waits for
+            // the player's tap, so autoplay, with nobody to tap, leaves it for a real player).
+            if (!options_.autoplay && !TutorialRunning() && data_ != nullptr &&
+                !data_->IsTutorialCompleted("PlayedCardsTutorial") && options_.cardRegisterBtn &&
+                data_->CardRegisterBtn && !m.Multiplayer && m.Round == 2 && step.trick == 1) {
+                co_await Engine::While([this] { return view_.TipShowing(); });
+                co_await view_.PlayedCardsTutorial(m);
+                if (data_ != nullptr) data_->CompleteTutorial("PlayedCardsTutorial");
+            }
+            break;
+        case Kind::TrickTaken: {
+            // The made-bid tip, once, in a match's first round when this trick made the player's team's bid.
+            Player* trickWinner = m.GetBiggestPokerOwner();
+            if (!TutorialRunning() && data_ != nullptr &&
+                !data_->IsTutorialCompleted("TeamBidMeetTutorial") && trickWinner != nullptr &&
+                trickWinner->team != nullptr && trickWinner->team == m.OurTeam && m.OurTeam->justMeetBid &&
+                m.Round == 1) {
+                co_await Engine::While([this] { return view_.TipShowing(); });
+                const double tip = view_.TeamBidMeetTutorial(m);
+                data_->CompleteTutorial("TeamBidMeetTutorial");
+                if (step.trick > 12) co_await Engine::Seconds(tip);
+            }
+            break;
+        }
         // ---- the end of a round ----
         case Kind::RoundEnding:
             view_.ToggleMenuButton(false);
@@ -249,6 +279,7 @@ Engine::Routine GamePlay::Perform(Data::FlowStep step) {
         case Kind::Scored:
             co_await Engine::Seconds(0.5);
             view_.ClearMessages();
+            runner_.Stop("LeadCardTips");
             break;
         case Kind::ScoreBoard:
             // The score board takes the new totals once the result record holds the old ones.
@@ -303,6 +334,36 @@ void GamePlay::SetButtonsForPlay() {
     view_.ToggleHint(false);
     view_.SetCardRegisterActive(options_.cardRegisterBtn, false);
     // Every seat's cards report taps through TableInput (the table reports only the human's).
+    runner_.Stop("LeadCardTips");
+    if (TutorialRunning()) runner_.Start("LeadCardTips", LeadCardTips());
+}
+
+Engine::Routine GamePlay::LeadCardTips() {
+    WaitPutCardTime = WaitPutCardTimeMax;
+    const std::string key = kLeadCardTips;
+    bool showing = false;
+    while (_match != nullptr &&
+           (_match->State == MatchState::PlayTrick || _match->State == MatchState::TrickOver)) {
+        if (!view_.IsTopScene()) {
+            if (showing) view_.RemoveTip(key);
+            showing = false;
+        } else {
+            const Player* me = _match->GetMe();
+            const bool humanLeads =
+                me != nullptr && _match->TrickStarter == me->PlayerId && me->TableCard < 0;
+            if (!humanLeads || TutorialRunning() || view_.TipShowing()) {
+                WaitPutCardTime = WaitPutCardTimeMax;
+            } else {
+                WaitPutCardTime -= static_cast<float>(Engine::CurrentTime().deltaTime);
+                if (WaitPutCardTime <= 0) {
+                    WaitPutCardTime = WaitPutCardTimeMax;
+                    view_.ShowTip(key, {}, 0);
+                    showing = true;
+                }
+            }
+        }
+        co_await Engine::NextFrame();
+    }
 }
 
 Engine::Routine GamePlay::WaitForTable() {
@@ -346,6 +407,10 @@ Engine::Routine GamePlay::TutorialOver() {
         AttachMatch();
     }
     WriteDocument();
+}
+
+void GamePlay::ShowParterNil() {
+    if (_match != nullptr) view_.ShowPartnerNil(_match->NilScore);
 }
 
 void GamePlay::RoundOver(std::shared_ptr<Data::TeamRoundResult> result) {

@@ -174,6 +174,9 @@ MatchFlowTask MatchFlow::WaitBid(bool restore) {
         }
         m.CompleteBid();
         m.State = MatchState::PlayTrick;
+        co_yield Beat(Kind::TutorialWelcome);
+        co_yield Beat(Kind::PlayBegins);
+        co_return;
     } else {
         const bool someoneToBid = std::any_of(m.Players.begin(), m.Players.end(), [](const Player* p) {
             return p->State < PlayerState::WaitPlayTrick;
@@ -231,7 +234,12 @@ MatchFlowTask MatchFlow::PlayTrick() {
     TeamMatch& m = match_;
     if (m.State != MatchState::PlayTrick) co_return;
     co_yield Beat(Kind::WaitForTable);
-    if (m.CurrentRoundTricks.size() < 13) m.OpenTrickIfNeeded();
+    const int tricks = static_cast<int>(m.CurrentRoundTricks.size());
+    FlowStep starting = Beat(Kind::TrickStarting);
+    starting.trick = tricks;
+    co_yield starting;
+    if (m.State != MatchState::PlayTrick) co_return;
+    if (tricks < 13) m.OpenTrickIfNeeded();
     const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
 
     for (Player* seat : m.AllPlayers([](Player* p) { return p->State == PlayerState::WaitPlayTrick; })) {
@@ -256,6 +264,9 @@ MatchFlowTask MatchFlow::PlayTrick() {
 
     float collect = 0.f;
     m.EachPlayer([&](Player* p) { collect = std::max(collect, p->TrickOver()); });
+    FlowStep taken = Beat(Kind::TrickTaken);
+    taken.trick = tricks;
+    co_yield taken;
     m.TrickOver();
     ++tricksPlayed_;
     Player* winner = m.GetTrickStarter();

@@ -48,20 +48,23 @@ struct FlowStep {
         CardsMade,     // the seats' card objects were made: hands laid out (`restore`: playable cards marked)
         Deal,          // the deal's flights and, unless blind nil is offered, the human's cards turning
         FixedBid,      // the teaching round gave `seat` its bid
-        HumanCardsDown,  // the human's cards turn face down until the blind-nil offer is answered
-        BidShown,        // `seat` had bid already: its bubble shows again (`anim`)
-        BidsMade,        // every seat has bid: nil badges
-        BidsFly,         // the bid bubbles fly into the bid dots
-        BidDots,         // the bid dots show the bids (resume)
-        PlayBegins,      // buttons and card taps for the tricks
-        RoundEnding,     // the last trick is over: menu and new-game buttons off
-        Scoring,         // before the round is scored (0.5 s; countdowns stop)
-        Scored,          // after the round is scored (0.5 s; table messages removed)
-        ScoreBoard,      // the round's `result` record holds the old totals: the score board shows the new
-        RoundBanner,     // the round-complete banner
-        RoundResult,     // the round result screen opens with `result`
-        MatchResult,     // the match result screen opens with `result`
-        TutorialOver,    // the teaching round is over (a real match follows on the table)
+        TutorialWelcome,  // the teaching round's bids are made: its welcome, until the player goes on
+        HumanCardsDown,   // the human's cards turn face down until the blind-nil offer is answered
+        BidShown,         // `seat` had bid already: its bubble shows again (`anim`)
+        BidsMade,         // every seat has bid: nil badges
+        BidsFly,          // the bid bubbles fly into the bid dots
+        BidDots,          // the bid dots show the bids (resume)
+        PlayBegins,       // buttons and card taps for the tricks
+        TrickStarting,    // a trick is about to open (`trick`: the tricks of the round so far)
+        TrickTaken,       // the trick's cards go to its winner (`trick` as for TrickStarting)
+        RoundEnding,      // the last trick is over: menu and new-game buttons off
+        Scoring,          // before the round is scored (0.5 s; countdowns stop)
+        Scored,           // after the round is scored (0.5 s; table messages removed)
+        ScoreBoard,       // the round's `result` record holds the old totals: the score board shows the new
+        RoundBanner,      // the round-complete banner
+        RoundResult,      // the round result screen opens with `result`
+        MatchResult,      // the match result screen opens with `result`
+        TutorialOver,     // the teaching round is over (a real match follows on the table)
         // ---- the flow's own rhythm ----
         Stuck,             // a trick could not be completed (a seat found no card)
         AwaitRoundResult,  // the round result is showing: the flow waits for ContinueAfterRoundResult()
@@ -73,6 +76,7 @@ struct FlowStep {
     double seconds = 0;
     bool restore = false;
     bool anim = false;
+    int trick = 0;
     MatchState state = MatchState::NewMatch;
     std::shared_ptr<TeamRoundResult> result;
 };
