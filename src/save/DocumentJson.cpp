@@ -183,6 +183,14 @@ struct MatchOf {
     G& game;
 };
 
+// A member written only once it differs from its default (read like any other): options added later
+// leave the document of a player who never touches them exactly as before.
+template <class T>
+struct UnlessDefault {
+    T& value;
+    T fallback;
+};
+
 template <class V>
 void VisitFields(V& v, PlayerStepData& s) {
     v("Id", s.Id);
@@ -385,6 +393,11 @@ void VisitFields(V& v, GameData& d) {
     v("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
     v("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
     v("skipTeamGameTutorial", d.skipTeamGameTutorial);
+    // The menu's table options.
+    v("ShowLastTrick", UnlessDefault<bool>{d.ShowLastTrick, false});
+    v("AnimationSpeed", UnlessDefault<int>{d.AnimationSpeed, 0});
+    v("TurnMarker", UnlessDefault<bool>{d.TurnMarker, false});
+    v("ShowDealNumber", UnlessDefault<bool>{d.ShowDealNumber, false});
 }
 
 // ---------------------------------------------------------------- kinds of members
@@ -405,6 +418,10 @@ template <class T>
 struct IsMatchOf : std::false_type {};
 template <class G>
 struct IsMatchOf<MatchOf<G>> : std::true_type {};
+template <class T>
+struct IsUnlessDefault : std::false_type {};
+template <class T>
+struct IsUnlessDefault<UnlessDefault<T>> : std::true_type {};
 
 // A record with a field list.
 template <class T>
@@ -436,8 +453,14 @@ class Writer {
 
     template <class T>
     void operator()(std::string_view key, T&& member) {
-        o_.Key(key);
-        Write(member);
+        if constexpr (IsUnlessDefault<std::remove_cvref_t<T>>::value) {
+            if (member.value == member.fallback) return;
+            o_.Key(key);
+            Write(member.value);
+        } else {
+            o_.Key(key);
+            Write(member);
+        }
     }
 
     template <Record R>
@@ -504,7 +527,12 @@ class Reader {
 
     template <class T>
     void operator()(const char* key, T&& member) {
-        if (const Json* v = Find(j_, key)) Read(*v, member);
+        const Json* v = Find(j_, key);
+        if (v == nullptr) return;
+        if constexpr (IsUnlessDefault<std::remove_cvref_t<T>>::value)
+            Read(*v, member.value);
+        else
+            Read(*v, member);
     }
 
     template <Record R>
