@@ -15,17 +15,24 @@ namespace {
 constexpr const char* kTag = "RemoteContent";
 }
 
-void PresetStandIn::OpenPreset(const std::string& table, const std::string& cardFace,
-                               const std::string& cardBack) {
-    MyLogger::LogInfo(kTag, "Style preset screen not built yet: the look is applied at once (" + table +
-                                ", " + cardFace + ", " + cardBack + ")");
-    Data::GameData& data = Data::GameData::Get();
-    const bool open = ThemeEventHelper::OpenThemeEvent;
-    data.SetBackgroundStyle(table, open && table == ThemeEventHelper::TableAddress);
-    data.SetPokerFaceStyle(cardFace, open && cardFace == ThemeEventHelper::CardFaceName);
-    data.SetPokerBackStyle(cardBack, open && cardBack == ThemeEventHelper::CardBackAddress);
-    if (ThemeEventHelper::HasAllThemeApplied(data)) data.HasThemeEventPreset = true;
-    Data::GameData::Save();
+void PresetScreenOpener::OpenPreset(const std::string& table, const std::string& cardFace,
+                                    const std::string& cardBack) {
+    if (!Scenes::CustomizePresentScene::Open(table, cardFace, cardBack))
+        MyLogger::LogWarn(kTag, "the style preset screen cannot be opened");
+}
+
+std::optional<Scenes::ThemeEventStyles> ThemeEventStyleSource::OpenEventStyles() {
+    if (!ThemeEventHelper::OpenThemeEvent) return std::nullopt;
+    Scenes::ThemeEventStyles styles;
+    styles.table = ThemeEventHelper::TableAddress;
+    styles.tableThumbnail = ThemeEventHelper::TableAddress;
+    styles.tableIcon = ThemeEventHelper::AtlasSprite("[bg_icon]");
+    styles.cardFace = ThemeEventHelper::CardFaceName;
+    styles.cardFaceIsRegular = ThemeEventHelper::reusedCardFace;
+    styles.cardFacePreview =
+        ThemeEventHelper::reusedCardFace ? std::string() : ThemeEventHelper::CardFaceAtlasPath + "[preview]";
+    styles.cardBack = ThemeEventHelper::CardBackAddress;
+    return styles;
 }
 
 RemoteContent::RemoteContent(Engine::App& engine)
@@ -47,6 +54,7 @@ RemoteContent::~RemoteContent() {
     }
     Data::GameData::SetRemoteDownloadStarter({});
     ThemeEventHelper::SetScreens(nullptr, nullptr);
+    Scenes::RegisterCustomizeScenes(nullptr);
     engine_.RemoveFrameCallback(frame_);
     web_.AbortAll();
 }
@@ -61,6 +69,7 @@ Engine::Routine RemoteContent::VersionCheckStep() {
 }
 
 void RemoteContent::Install(App& app) {
+    Scenes::RegisterCustomizeScenes(&themeStyles_);
     app.hooks.tidyRemoteContent = [this] { bundles_.HandleTemAssetFiles(); };
     app.hooks.saveBundleRecord = [this] { bundles_.FlushData(); };
     App* root = &app;

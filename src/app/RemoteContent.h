@@ -7,6 +7,7 @@
 //   remote->Install(app);     // kept downloads at start, the record at focus loss, the background sequence
 #include <memory>
 
+#include "app/screens/CustomizeScene.h"
 #include "content/remote/ApplicationVersionHelper.h"
 #include "content/remote/AssetbundleHelper.h"
 #include "content/remote/RemoteDialogs.h"
@@ -18,12 +19,18 @@ namespace Spades {
 
 class App;
 
-// Until the customization screens bring the style preset screen, the offer applies the look it is given
-// at once through the saved document's style fields (and says so in the log).
-class PresetStandIn : public PresetScreen {
+// The style preset screen of the customization screens (CustomizePresentScene), opened by the offer and
+// the menu's theme-event row.
+class PresetScreenOpener : public PresetScreen {
   public:
     void OpenPreset(const std::string& table, const std::string& cardFace,
                     const std::string& cardBack) override;
+};
+
+// What the customization screens learn about the open theme event.
+class ThemeEventStyleSource : public Scenes::ThemeStyleSource {
+  public:
+    std::optional<Scenes::ThemeEventStyles> OpenEventStyles() override;
 };
 
 class RemoteContent {
@@ -51,7 +58,8 @@ class RemoteContent {
     ApplicationVersionHelper versions_;
     AssetbundleHelper bundles_;
     Scenes::SceneConfirmDialogs dialogs_;
-    PresetStandIn preset_;
+    PresetScreenOpener preset_;
+    ThemeEventStyleSource themeStyles_;
     bool installedSteps_ = false;
 };
 
