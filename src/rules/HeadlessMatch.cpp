@@ -4,6 +4,7 @@
 
 #include "ai/CardAdvice.h"
 #include "ai/HandPokers.h"
+#include "ai/SeatDecisions.h"
 #include "platform/Log.h"
 #include "rules/MatchSettings.h"
 
@@ -108,7 +109,7 @@ void HeadlessMatch::MakeBid(Player& seat) {
     const int advice = seat.HintBidV2(maxBid, specify);
     // The human bids what the advice recommends, as the bid dialog's countdown would; computer seats
     // bid the advice itself.
-    seat.ApplyBid(std::clamp(advice, 0, maxBid));
+    seat.ApplyBid(std::clamp(DecideBid(seat, advice, specify), 0, maxBid));
     for (auto* l : listeners_) l->OnBid(*this, seat, seat.RoundBid);
 }
 
@@ -153,7 +154,7 @@ bool HeadlessMatch::PlayTrickStep() {
     for (Player* seat : match_.AllPlayers([](Player* p) { return p->State == PlayerState::WaitPlayTrick; })) {
         if (match_.State != MatchState::PlayTrick) break;
         seat->State = PlayerState::PlayTrick;
-        Poker* card = HintCard(*seat);
+        Poker* card = DecideCard(*seat);
         if (card == nullptr) {
             seat->State = PlayerState::WaitPlayTrick;
             Platform::LogError("HeadlessMatch", "the advice gave no card for " + seat->ToString());

@@ -79,6 +79,7 @@ class GameDataSettings : public MatchSettings {
     bool SandbagEnabled() const override { return GameData::Get().Sandbag; }
     bool BlindNil() const override { return GameData::Get().BlindNil; }
     bool SortCardsDesc() const override { return GameData::Get().SortCardsDesc; }
+    bool ExpertPartner() const override { return GameData::Get().ExpertPartner; }
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }

@@ -70,6 +70,7 @@ class GameData {
     bool BiddingHint = true;
     bool PlayingHint = true;
     bool HardMode = false;
+    bool ExpertPartner = false;  // the partner plays as the expert player (a menu row; hard mode or not)
     bool ShowReactions = true;
     bool IndividualBids = true;
     bool RightHanded = true;
