@@ -16,11 +16,17 @@ int Partner(int seat) {
     return seat ^ 2;
 }
 
+// The value of a finished round for one side: its score with every bag at its share of the penalty.
+double Value(const FastRound& r, int team, const SeatView& v, double bagValue) {
+    const TeamRoundScore s = r.Score(team, v.bags[static_cast<size_t>(team)], v.rules);
+    if (!v.rules.sandbag) return s.score;
+    return s.score - s.penalty - bagValue * s.bags;
+}
+
 // Our side's result minus theirs for a finished round.
-double Outcome(const FastRound& r, const SeatView& v) {
+double Outcome(const FastRound& r, const SeatView& v, double bagValue) {
     const int us = v.seat & 1;
-    const int score = r.Score(us, v.bags[us], v.rules).score - r.Score(us ^ 1, v.bags[us ^ 1], v.rules).score;
-    return static_cast<double>(score);
+    return Value(r, us, v, bagValue) - Value(r, us ^ 1, v, bagValue);
 }
 
 // The candidates worth trying: of cards of one suit with nothing left between them outside this hand,
@@ -205,7 +211,7 @@ ExpertChoice ExpertPlayer::ChooseCard(const SeatView& v) {
             FastRound r = base;
             r.Play(cand[i]);
             PlayOut(r, v.rules);
-            total[i] += w * Outcome(r, v);
+            total[i] += w * Outcome(r, v, options_.bagValue);
         }
         weightSum += w;
         ++used;
@@ -256,17 +262,17 @@ ExpertChoice ExpertPlayer::ChooseBid(const SeatView& v) {
         FastRound r = base;
         r.bids[me] = static_cast<int8_t>(natural);
         PlayOut(r, v.rules);
-        const int theirs = r.Score(us ^ 1, v.bags[us ^ 1], v.rules).score;
+        const double theirs = Value(r, us ^ 1, v, options_.bagValue);
         for (int b = 1; b <= 13; ++b) {
             r.bids[me] = static_cast<int8_t>(b);
-            ev[b] += w * (r.Score(us, v.bags[us], v.rules).score - theirs);
+            ev[b] += w * (Value(r, us, v, options_.bagValue) - theirs);
         }
         teamTricks += w * (r.tricks[me] + r.tricks[partner]);
         if (nilCandidate) {
             FastRound n = base;
             n.bids[me] = 0;
             PlayOut(n, v.rules);
-            ev[0] += w * (n.Score(us, v.bags[us], v.rules).score - n.Score(us ^ 1, v.bags[us ^ 1], v.rules).score);
+            ev[0] += w * Outcome(n, v, options_.bagValue);
             if (n.tricks[me] == 0) nilHeld += w;
         }
         weightSum += w;

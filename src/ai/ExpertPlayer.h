@@ -23,6 +23,9 @@ struct ExpertOptions {
     int maxDeals = 400;
     // Sampled deals for a bid.
     int bidDeals = 500;
+    // What a bag costs in the valuation of a round, when bags count: ten of them cost 100 sooner or
+    // later, so each is valued at that share instead of the round's penalty alone.
+    double bagValue = 10.0;
     // A nil bid must beat the best other bid by this many points on average.
     double nilMargin = 8.0;
 };
@@ -42,10 +45,13 @@ class ExpertPlayer {
     void Reseed(uint64_t seed) { rng_ = seed; }
     const ExpertOptions& Options() const { return options_; }
 
+    // Deals the cards the seat cannot see to the other seats, as many as each still holds, none of a
+    // suit a seat has shown out of; false when the known voids left no way to do it (rare: then the
+    // voids are dropped for that deal on the last attempt).
+    bool SampleHands(const SeatView& view, std::array<CardMask, 4>& hands);
+
   private:
     uint64_t Next();
-    // Deals the unseen cards to the other seats; false when the known voids left no way to do it.
-    bool SampleHands(const SeatView& view, std::array<CardMask, 4>& hands);
     // How well the sampled hands fit the bids made so far (1 = a perfect fit).
     double BidFit(const SeatView& view, const std::array<CardMask, 4>& hands) const;
 

@@ -33,7 +33,8 @@ TeamRoundScore FastRound::Score(int team, int bagsBefore, const RoundRules& rule
     out.bags = rules.sandbag ? overtricks : 0;
     out.bagsAfter = bagsBefore + out.bags;
     if (rules.sandbag && out.bagsAfter >= 10) {
-        out.score -= 100 * (out.bagsAfter / 10);
+        out.penalty = -100 * (out.bagsAfter / 10);
+        out.score += out.penalty;
         out.bagsAfter %= 10;
     }
     return out;

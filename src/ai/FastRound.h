@@ -72,6 +72,7 @@ struct TeamRoundScore {
     int score = 0;       // bid score + overtricks + nil bonuses and penalties + bag penalty
     int bags = 0;        // bags gained this round
     int bagsAfter = 0;   // bags carried after the penalty step
+    int penalty = 0;     // the bag penalty taken this round (0 or a negative multiple of 100)
     bool bidMet = false;
 };
 

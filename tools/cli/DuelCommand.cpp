@@ -58,7 +58,8 @@ double Quantile(std::vector<double>& v, double q) {
 class DuelBrain : public SeatBrain {
   public:
     enum class Kind { Spec, Expert, Bot };
-    DuelBrain(Kind kind, std::string command, uint64_t seed) : kind_(kind), expert_(seed), bot_(std::move(command)) {}
+    DuelBrain(Kind kind, std::string command, uint64_t seed, const Spades::Ai::ExpertOptions& options)
+        : kind_(kind), expert_(seed, options), bot_(std::move(command)) {}
 
     bool Start(std::string& error) { return kind_ != Kind::Bot || bot_.Start(error); }
     void Reseed(uint64_t seed) { expert_.Player().Reseed(seed); }
@@ -238,6 +239,11 @@ class DuelCommand : public Command {
         sub.add_flag("--mercy", mercy_, "Mercy rule: a team at -200 ends the match");
         sub.add_flag("--sandbag", sandbag_, "Sandbag penalty: 100 points per ten bags");
         sub.add_flag("--progress", progress_, "A progress line on stderr every 100 pairs");
+        // Tuning of the expert player (both sides when both are the expert).
+        sub.add_option("--expert-card-budget", expert_.cardPlayBudget, "Card plays per card decision");
+        sub.add_option("--expert-bid-deals", expert_.bidDeals, "Sampled deals per bid");
+        sub.add_option("--expert-bag-value", expert_.bagValue, "Points a bag costs in the expert's valuation");
+        sub.add_option("--expert-nil-margin", expert_.nilMargin, "Points a nil must gain over the best bid");
     }
 
     int Run() override {
@@ -271,8 +277,10 @@ class DuelCommand : public Command {
         // One brain per side and seat parity; each seat keeps its brain for the whole duel.
         std::vector<std::unique_ptr<DuelBrain>> brainsA, brainsB;
         for (int i = 0; i < 2; ++i) {
-            brainsA.push_back(std::make_unique<DuelBrain>(kindA, commandA, seed_ * 31 + static_cast<uint64_t>(i)));
-            brainsB.push_back(std::make_unique<DuelBrain>(kindB, commandB, seed_ * 37 + static_cast<uint64_t>(i)));
+            brainsA.push_back(
+                std::make_unique<DuelBrain>(kindA, commandA, seed_ * 31 + static_cast<uint64_t>(i), expert_));
+            brainsB.push_back(
+                std::make_unique<DuelBrain>(kindB, commandB, seed_ * 37 + static_cast<uint64_t>(i), expert_));
         }
         for (auto* list : {&brainsA, &brainsB})
             for (auto& b : *list) {
@@ -342,6 +350,7 @@ class DuelCommand : public Command {
     bool sandbag_ = false;
     bool progress_ = false;
     int unfinished_ = 0;
+    Spades::Ai::ExpertOptions expert_;
 };
 
 CommandRegistration<DuelCommand> registration;
