@@ -15,7 +15,8 @@ struct Deals {
     Deals() {
         for (int i = 0; i < 256; ++i) {
             rounds[i] = DealRandom(static_cast<uint64_t>(i) + 1);
-            for (int s = 0; s < 4; ++s) rounds[i].bids[s] = static_cast<int8_t>(EstimateBid(rounds[i].hands[s]));
+            for (int s = 0; s < 4; ++s)
+                rounds[i].bids[s] = static_cast<int8_t>(EstimateBid(rounds[i].hands[s]));
             rounds[i].leader = rounds[i].turn = static_cast<int8_t>(i & 3);
         }
     }

@@ -175,8 +175,10 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
 
     const bool ownNil = NilIntact(r, self);
     const bool partnerNil = NilIntact(r, st.partner);
-    const int teamBid = (r.bids[self] > 0 ? r.bids[self] : 0) + (r.bids[st.partner] > 0 ? r.bids[st.partner] : 0);
-    const int oppBid = (r.bids[st.left] > 0 ? r.bids[st.left] : 0) + (r.bids[st.right] > 0 ? r.bids[st.right] : 0);
+    const int teamBid =
+        (r.bids[self] > 0 ? r.bids[self] : 0) + (r.bids[st.partner] > 0 ? r.bids[st.partner] : 0);
+    const int oppBid =
+        (r.bids[st.left] > 0 ? r.bids[st.left] : 0) + (r.bids[st.right] > 0 ? r.bids[st.right] : 0);
     const int need = teamBid - r.tricks[self] - r.tricks[st.partner];
     const int oppNeed = oppBid - r.tricks[st.left] - r.tricks[st.right];
     // Duck as a nil bidder, or when both sides have made their bids and bags cost.
@@ -217,7 +219,9 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
     const CardMask beat = Beating(legal, w);
     if (duck || nilOpponentWinning) {
         const CardMask under = legal & ~beat;
-        if (under != 0) return (under & kSpades) != 0 && (under & kSideCards) == 0 ? Highest(under) : HighestSideRank(under);
+        if (under != 0)
+            return (under & kSpades) != 0 && (under & kSideCards) == 0 ? Highest(under)
+                                                                       : HighestSideRank(under);
         return Lowest(legal);
     }
     if (partnerWinning) {

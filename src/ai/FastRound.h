@@ -69,26 +69,26 @@ struct RoundRules {
 
 // What a round adds for one partnership.
 struct TeamRoundScore {
-    int score = 0;       // bid score + overtricks + nil bonuses and penalties + bag penalty
-    int bags = 0;        // bags gained this round
-    int bagsAfter = 0;   // bags carried after the penalty step
-    int penalty = 0;     // the bag penalty taken this round (0 or a negative multiple of 100)
+    int score = 0;      // bid score + overtricks + nil bonuses and penalties + bag penalty
+    int bags = 0;       // bags gained this round
+    int bagsAfter = 0;  // bags carried after the penalty step
+    int penalty = 0;    // the bag penalty taken this round (0 or a negative multiple of 100)
     bool bidMet = false;
 };
 
 struct FastRound {
     CardMask hands[4] = {};
-    CardMask played = 0;  // every card played this round, the current trick's included
+    CardMask played = 0;                // every card played this round, the current trick's included
     int8_t bids[4] = {-1, -1, -1, -1};  // 0 is nil; -1 not yet bid
     int8_t tricks[4] = {};
-    uint8_t blindNil = 0;  // bit s: seat s bid blind nil
-    uint8_t voids[4] = {};  // bit slot: the seat has shown out of that suit this round
-    int8_t leader = 0;      // seat that leads the current trick
-    int8_t turn = 0;        // seat to play
-    int8_t count = 0;       // cards in the current trick
-    int8_t winSeat = -1;    // seat winning the current trick
-    int8_t winCard = -1;    // card winning the current trick
-    int8_t trickNumber = 0; // tricks completed
+    uint8_t blindNil = 0;                // bit s: seat s bid blind nil
+    uint8_t voids[4] = {};               // bit slot: the seat has shown out of that suit this round
+    int8_t leader = 0;                   // seat that leads the current trick
+    int8_t turn = 0;                     // seat to play
+    int8_t count = 0;                    // cards in the current trick
+    int8_t winSeat = -1;                 // seat winning the current trick
+    int8_t winCard = -1;                 // card winning the current trick
+    int8_t trickNumber = 0;              // tricks completed
     int8_t trick[4] = {-1, -1, -1, -1};  // cards of the current trick by seat
     bool spadesBroken = false;
 
@@ -118,7 +118,8 @@ struct FastRound {
             winSeat = static_cast<int8_t>(s);
             winCard = static_cast<int8_t>(card);
         } else {
-            if (SlotOf(card) != SlotOf(trick[leader])) voids[s] |= static_cast<uint8_t>(1u << SlotOf(trick[leader]));
+            if (SlotOf(card) != SlotOf(trick[leader]))
+                voids[s] |= static_cast<uint8_t>(1u << SlotOf(trick[leader]));
             if (Beats(card, winCard)) {
                 winSeat = static_cast<int8_t>(s);
                 winCard = static_cast<int8_t>(card);

@@ -1,7 +1,11 @@
 #include "ai/Reasons.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "ai/CardAdvice.h"
 #include "ai/ExpertPlayer.h"
@@ -113,14 +117,19 @@ std::string FormatReason(const std::string& sentence, const SeatReason& reason) 
 }
 
 SeatReason RuleCardReason(int card, int winningCard) {
+    // The table sorted by the templates' addresses, searched in halves (this runs for every card).
+    using Entry = std::pair<const char*, const char*>;
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> v(std::begin(kRuleKeys), std::end(kRuleKeys));
+        std::sort(v.begin(), v.end(),
+                  [](const Entry& a, const Entry& b) { return std::less<>()(a.first, b.first); });
+        return v;
+    }();
     SeatReason r;
     const char* text = Data::LastHintRule();
-    for (const auto& [rule, key] : kRuleKeys) {
-        if (rule == text) {
-            r.key = key;
-            break;
-        }
-    }
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), text,
+                                     [](const Entry& e, const char* t) { return std::less<>()(e.first, t); });
+    if (it != sorted.end() && it->first == text) r.key = it->second;
     r.subject = card;
     r.cards = {winningCard, -1};
     return r;
@@ -147,7 +156,20 @@ SeatReason RuleBidReason(int bid, unsigned long long handMask, bool predetermine
 }
 
 const std::array<const char*, 58>& AllReasonKeys() {
-    static const std::array<const char*, 58> keys = {"why_rule_D1", "why_rule_D2", "why_rule_D3", "why_rule_D4", "why_rule_D5", "why_rule_D6", "why_rule_L1", "why_rule_L2", "why_rule_L3", "why_rule_L4", "why_rule_L5a", "why_rule_L5b", "why_rule_L6", "why_rule_L7", "why_rule_L8", "why_rule_LN1", "why_rule_LN2", "why_rule_LN3", "why_rule_LN4", "why_rule_LN5", "why_rule_F1", "why_rule_F2", "why_rule_F3", "why_rule_F4", "why_rule_F5", "why_rule_F6", "why_rule_F7", "why_rule_FN1", "why_rule_FN2", "why_rule_FN3", "why_rule_FN4", "why_rule_V1", "why_rule_V2", "why_rule_V3", "why_rule_V4a1", "why_rule_V4a2", "why_rule_V4a3", "why_rule_V4b", "why_rule_V5", "why_rule_V6", "why_rule_V7", "why_rule_V8", "why_rule_VN1", "why_rule_VN2", "why_rule_VN3", "why_rule_VN4", "why_rule_VN5", "why_rule_VN6", "why_rule_VN7", "why_rule_bid", "why_rule_bid_low", "why_rule_nil", "why_rule_bid_fixed", "why_expert_only", "why_expert_card", "why_expert_bid", "why_expert_nil", "why_title", };
+    static const std::array<const char*, 58> keys = {
+        "why_rule_D1",      "why_rule_D2",    "why_rule_D3",        "why_rule_D4",     "why_rule_D5",
+        "why_rule_D6",      "why_rule_L1",    "why_rule_L2",        "why_rule_L3",     "why_rule_L4",
+        "why_rule_L5a",     "why_rule_L5b",   "why_rule_L6",        "why_rule_L7",     "why_rule_L8",
+        "why_rule_LN1",     "why_rule_LN2",   "why_rule_LN3",       "why_rule_LN4",    "why_rule_LN5",
+        "why_rule_F1",      "why_rule_F2",    "why_rule_F3",        "why_rule_F4",     "why_rule_F5",
+        "why_rule_F6",      "why_rule_F7",    "why_rule_FN1",       "why_rule_FN2",    "why_rule_FN3",
+        "why_rule_FN4",     "why_rule_V1",    "why_rule_V2",        "why_rule_V3",     "why_rule_V4a1",
+        "why_rule_V4a2",    "why_rule_V4a3",  "why_rule_V4b",       "why_rule_V5",     "why_rule_V6",
+        "why_rule_V7",      "why_rule_V8",    "why_rule_VN1",       "why_rule_VN2",    "why_rule_VN3",
+        "why_rule_VN4",     "why_rule_VN5",   "why_rule_VN6",       "why_rule_VN7",    "why_rule_bid",
+        "why_rule_bid_low", "why_rule_nil",   "why_rule_bid_fixed", "why_expert_only", "why_expert_card",
+        "why_expert_bid",   "why_expert_nil", "why_title",
+    };
     return keys;
 }
 

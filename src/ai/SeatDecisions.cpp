@@ -90,9 +90,11 @@ Data::Poker* ExpertBrain::Card(Data::Player& seat, Data::SeatReason& why) {
 }
 
 Data::SeatBrain* DefaultBrainFor(const Data::Player& seat) {
-    if (seat.IsMe || seat._match == nullptr || seat._match->IsTutorialMatch) return nullptr;
-    const auto* match = dynamic_cast<const Data::TeamMatch*>(seat._match);
-    const bool hard = match != nullptr && match->Mode == "Hard";
+    // Only a partnership match seats its players in teams.
+    if (seat.IsMe || seat._match == nullptr || seat._match->IsTutorialMatch || seat.team == nullptr)
+        return nullptr;
+    const auto* match = static_cast<const Data::TeamMatch*>(seat._match);
+    const bool hard = match->Mode == "Hard";
     const bool expert = seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner() : hard;
     if (!expert) return nullptr;
     thread_local ExpertBrain brain;

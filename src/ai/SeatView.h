@@ -15,19 +15,19 @@ class Player;
 namespace Spades::Ai {
 
 struct SeatView {
-    int seat = 0;                          // 0..3; partner = seat ^ 2, team = seat & 1
-    CardMask hand = 0;                     // the seat's cards
-    std::array<CardMask, 4> playedBy{};    // cards each seat has played this round (current trick included)
+    int seat = 0;                        // 0..3; partner = seat ^ 2, team = seat & 1
+    CardMask hand = 0;                   // the seat's cards
+    std::array<CardMask, 4> playedBy{};  // cards each seat has played this round (current trick included)
     std::array<int, 4> trickCards{-1, -1, -1, -1};  // the current trick by seat, -1 for none yet
-    int leader = 0;                        // seat that leads (or led) the current trick
-    int tricksDone = 0;                    // tricks completed this round
-    std::array<int, 4> bids{-1, -1, -1, -1};  // -1 not yet bid, 0 nil
+    int leader = 0;                                 // seat that leads (or led) the current trick
+    int tricksDone = 0;                             // tricks completed this round
+    std::array<int, 4> bids{-1, -1, -1, -1};        // -1 not yet bid, 0 nil
     std::array<bool, 4> blindNil{};
-    std::array<int, 4> tricks{};           // tricks taken this round
-    std::array<uint8_t, 4> voids{};        // bit slot (0 spades .. 3 diamonds): shown out this round
+    std::array<int, 4> tricks{};     // tricks taken this round
+    std::array<uint8_t, 4> voids{};  // bit slot (0 spades .. 3 diamonds): shown out this round
     bool spadesBroken = false;
-    std::array<int, 2> scores{};           // match scores, team 0 (seats 0, 2) and team 1 (seats 1, 3)
-    std::array<int, 2> bags{};             // bags carried by each team
+    std::array<int, 2> scores{};  // match scores, team 0 (seats 0, 2) and team 1 (seats 1, 3)
+    std::array<int, 2> bags{};    // bags carried by each team
     int matchPoint = 250;
     RoundRules rules;
 

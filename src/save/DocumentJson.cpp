@@ -661,7 +661,6 @@ void WriteDocument(Out& o, GameData& d) {
     o.Member("BiddingHint", d.BiddingHint);
     o.Member("PlayingHint", d.PlayingHint);
     o.Member("HardMode", d.HardMode);
-    o.Member("ExpertPartner", d.ExpertPartner);
     o.Member("ShowReactions", d.ShowReactions);
     o.Member("IndividualBids", d.IndividualBids);
     o.Member("RightHanded", d.RightHanded);
@@ -745,7 +744,6 @@ std::unique_ptr<GameData> Read(std::string_view text) {
     Get(j, "BiddingHint", d->BiddingHint);
     Get(j, "PlayingHint", d->PlayingHint);
     Get(j, "HardMode", d->HardMode);
-    Get(j, "ExpertPartner", d->ExpertPartner);
     Get(j, "ShowReactions", d->ShowReactions);
     Get(j, "IndividualBids", d->IndividualBids);
     Get(j, "RightHanded", d->RightHanded);

@@ -70,7 +70,6 @@ class GameData {
     bool BiddingHint = true;
     bool PlayingHint = true;
     bool HardMode = false;
-    bool ExpertPartner = false;  // the partner plays as the expert player (a menu row; hard mode or not)
     bool ShowReactions = true;
     bool IndividualBids = true;
     bool RightHanded = true;
@@ -103,6 +102,11 @@ class GameData {
     static void Save();
     // Drops the instance without saving (restart in place); the next Get() loads again.
     static void DropInstance();
+
+    // The expert-partner setting (the human's partner plays as the expert player, in either difficulty),
+    // kept under its own preference key "expert_partner" beside the document. Off until set.
+    static bool ExpertPartnerSetting();
+    static void SetExpertPartnerSetting(bool on);
 
     // The preference store the document lives in; the class-wide store unless set (tools, tests).
     static Platform::PrefsStore& Store();

@@ -28,7 +28,8 @@ SeatView LastToPlay(const std::string& hand, const std::string& leader1, const s
     v.hand = Mask(hand);
     v.leader = 1;
     v.trickCards = {-1, Idx(leader1), Idx(partner2), Idx(right3)};
-    for (int s = 1; s < 4; ++s) v.playedBy[static_cast<size_t>(s)] = Bit(v.trickCards[static_cast<size_t>(s)]);
+    for (int s = 1; s < 4; ++s)
+        v.playedBy[static_cast<size_t>(s)] = Bit(v.trickCards[static_cast<size_t>(s)]);
     v.bids = {3, 3, 3, 3};
     return v;
 }

@@ -63,7 +63,8 @@ class Mirror : public MatchDriverListener {
     void OnTrickWon(HeadlessMatch& /*d*/, int trick, Player& winner) override {
         ASSERT_EQ(round.trickNumber, trick);
         ASSERT_EQ(round.leader, winner.PlayerIndex);
-        for (int s = 0; s < 4; ++s) ASSERT_EQ(round.tricks[s], winner._match->Players[static_cast<size_t>(s)]->RoundTricks);
+        for (int s = 0; s < 4; ++s)
+            ASSERT_EQ(round.tricks[s], winner._match->Players[static_cast<size_t>(s)]->RoundTricks);
     }
     void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
         TeamMatch& m = d.Match();
@@ -95,7 +96,8 @@ TEST(FastRound, AgreesWithTheMatchModelOnWholeMatches) {
         std::vector<std::unique_ptr<Player>> owned;
         std::vector<Player*> seats;
         owned.push_back(std::make_unique<Player>("me", "Me", "", true));
-        for (int i = 1; i < 4; ++i) owned.push_back(std::make_unique<Player>("cpu" + std::to_string(i), "P", "", false));
+        for (int i = 1; i < 4; ++i)
+            owned.push_back(std::make_unique<Player>("cpu" + std::to_string(i), "P", "", false));
         owned[2]->IsPartner = true;
         for (auto& s : owned) seats.push_back(s.get());
         // A light expert on one side makes nil bids, broken nils and both-nil teams come up.
@@ -137,11 +139,11 @@ TEST(FastRound, ScoresBagsNilAndBlindNil) {
     };
     // Team 0 is seats 0 and 2.
     const Case cases[] = {
-        {{5, 0}, {4, 0}, false, 0, -50 + 50, 0},     // set; the nil holds
-        {{3, 2}, {5, 3}, false, 8, 53 - 100, 1},     // three bags over 8: one penalty
-        {{4, 0}, {4, 2}, false, 0, 40 + 2 - 50, 2},  // the nil breaks, its tricks count as bags
-        {{0, 0}, {1, 0}, false, 0, 1 + -50 + 50, 1}, // both nil: every trick is a bag
-        {{0, 3}, {0, 3}, true, 9, 100 + 30, 9},      // blind nil counts double
+        {{5, 0}, {4, 0}, false, 0, -50 + 50, 0},      // set; the nil holds
+        {{3, 2}, {5, 3}, false, 8, 53 - 100, 1},      // three bags over 8: one penalty
+        {{4, 0}, {4, 2}, false, 0, 40 + 2 - 50, 2},   // the nil breaks, its tricks count as bags
+        {{0, 0}, {1, 0}, false, 0, 1 + -50 + 50, 1},  // both nil: every trick is a bag
+        {{0, 3}, {0, 3}, true, 9, 100 + 30, 9},       // blind nil counts double
         {{0, 3}, {1, 3}, true, 9, -100 + 30 + 1 - 100, 0},
         {{13, 0}, {13, 0}, false, 0, 130 + 50, 0},
     };
@@ -152,7 +154,8 @@ TEST(FastRound, ScoresBagsNilAndBlindNil) {
         r.tricks[2] = static_cast<int8_t>(c.tricks[1]);
         r.blindNil = c.blind ? 1 : 0;
         const TeamRoundScore s = r.Score(0, c.bagsBefore, rules);
-        EXPECT_EQ(s.score, c.score) << c.bids[0] << "+" << c.bids[1] << " took " << c.tricks[0] << "+" << c.tricks[1];
+        EXPECT_EQ(s.score, c.score) << c.bids[0] << "+" << c.bids[1] << " took " << c.tricks[0] << "+"
+                                    << c.tricks[1];
         EXPECT_EQ(s.bagsAfter, c.bagsAfter);
     }
     // Without the sandbag rule overtricks still score one each but cost nothing.

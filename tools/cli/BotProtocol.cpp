@@ -113,7 +113,8 @@ std::optional<SeatView> ViewFromLine(const std::string& line, std::string& error
         v.seat = j.at("seat").get<int>();
         v.leader = j.value("leader", 0);
         v.tricksDone = j.value("tricks_done", 0);
-        if (v.seat < 0 || v.seat > 3 || v.leader < 0 || v.leader > 3 || v.tricksDone < 0 || v.tricksDone > 12) {
+        if (v.seat < 0 || v.seat > 3 || v.leader < 0 || v.leader > 3 || v.tricksDone < 0 ||
+            v.tricksDone > 12) {
             error = "\"seat\", \"leader\" or \"tricks_done\" is out of range";
             return std::nullopt;
         }

@@ -94,7 +94,8 @@ class DuelBrain : public SeatBrain {
             const int index = AskBot(seat, false);
             if (index >= 0) card = Playable(seat, index);
             if (card == nullptr && error_.empty())
-                Fail("the bot played " + (index >= 0 && index < 52 ? Poker::ToString(index) : std::to_string(index)) +
+                Fail("the bot played " +
+                     (index >= 0 && index < 52 ? Poker::ToString(index) : std::to_string(index)) +
                      ", which seat " + std::to_string(seat.PlayerIndex) + " cannot play now");
         }
         Record(stats_->cardMs, t0);
@@ -117,7 +118,8 @@ class DuelBrain : public SeatBrain {
         const std::vector<int> legal = seat.AvailableSuits();
         Poker* found = nullptr;
         seat.HandPokers->EachPoker([&](Poker* p) {
-            if (p->Index == index && std::find(legal.begin(), legal.end(), p->Suit()) != legal.end()) found = p;
+            if (p->Index == index && std::find(legal.begin(), legal.end(), p->Suit()) != legal.end())
+                found = p;
         });
         return found;
     }
@@ -210,16 +212,19 @@ void PrintSide(SideStats& s) {
     const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
     const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n);
     const double rounds = static_cast<double>(std::max(1L, s.rounds));
-    std::printf("%s: matches won %ld of %ld = %.1f %% (95 %% interval %.1f - %.1f %%)\n", s.name.c_str(), s.won,
-                s.matches, 100 * p, 100 * (centre - half), 100 * (centre + half));
-    std::printf("%s: rounds %ld, rounds set %ld (%.1f %%), bags per round %.2f, nil bids made %ld / tried %ld\n",
-                s.name.c_str(), s.rounds, s.set, 100.0 * static_cast<double>(s.set) / rounds,
-                static_cast<double>(s.bags) / rounds, s.nilMade, s.nilTried);
+    std::printf("%s: matches won %ld of %ld = %.1f %% (95 %% interval %.1f - %.1f %%)\n", s.name.c_str(),
+                s.won, s.matches, 100 * p, 100 * (centre - half), 100 * (centre + half));
+    std::printf(
+        "%s: rounds %ld, rounds set %ld (%.1f %%), bags per round %.2f, nil bids made %ld / tried %ld\n",
+        s.name.c_str(), s.rounds, s.set, 100.0 * static_cast<double>(s.set) / rounds,
+        static_cast<double>(s.bags) / rounds, s.nilMade, s.nilTried);
     const size_t bids = s.bidMs.size();
     const size_t cards = s.cardMs.size();
-    std::printf("%s: decision time bid p50 %.3f ms p99 %.3f ms (%zu bids), card p50 %.3f ms p99 %.3f ms (%zu cards)\n",
-                s.name.c_str(), Quantile(s.bidMs, 0.5), Quantile(s.bidMs, 0.99), bids, Quantile(s.cardMs, 0.5),
-                Quantile(s.cardMs, 0.99), cards);
+    std::printf(
+        "%s: decision time bid p50 %.3f ms p99 %.3f ms (%zu bids), card p50 %.3f ms p99 %.3f ms (%zu "
+        "cards)\n",
+        s.name.c_str(), Quantile(s.bidMs, 0.5), Quantile(s.bidMs, 0.99), bids, Quantile(s.cardMs, 0.5),
+        Quantile(s.cardMs, 0.99), cards);
 }
 
 class DuelCommand : public Command {
@@ -242,7 +247,8 @@ class DuelCommand : public Command {
         // Tuning of the expert player (both sides when both are the expert).
         sub.add_option("--expert-card-budget", expert_.cardPlayBudget, "Card plays per card decision");
         sub.add_option("--expert-bid-deals", expert_.bidDeals, "Sampled deals per bid");
-        sub.add_option("--expert-bag-value", expert_.bagValue, "Points a bag costs in the expert's valuation");
+        sub.add_option("--expert-bag-value", expert_.bagValue,
+                       "Points a bag costs in the expert's valuation");
         sub.add_option("--expert-nil-margin", expert_.nilMargin, "Points a nil must gain over the best bid");
     }
 
@@ -320,7 +326,8 @@ class DuelCommand : public Command {
                             return kExitFailure;
                         }
                 if (result == HeadlessMatch::Result::Failed) {
-                    std::cerr << "spades-cli: pair " << k + 1 << " could not be played to its end" << std::endl;
+                    std::cerr << "spades-cli: pair " << k + 1 << " could not be played to its end"
+                              << std::endl;
                     for (Player* p : seatList) p->Brain = nullptr;
                     return kExitFailure;
                 }
@@ -331,8 +338,9 @@ class DuelCommand : public Command {
         }
         for (Player* p : seatList) p->Brain = nullptr;
 
-        std::printf("Duel: A %s vs B %s, %d deal pairs (%ld matches), %d points, sandbag %s, mercy %s\n", a_.c_str(),
-                    b_.c_str(), pairs_, statsA.matches, points_, sandbag_ ? "on" : "off", mercy_ ? "on" : "off");
+        std::printf("Duel: A %s vs B %s, %d deal pairs (%ld matches), %d points, sandbag %s, mercy %s\n",
+                    a_.c_str(), b_.c_str(), pairs_, statsA.matches, points_, sandbag_ ? "on" : "off",
+                    mercy_ ? "on" : "off");
         if (unfinished_ > 0) std::printf("Unfinished matches (stopped after 300 rounds): %d\n", unfinished_);
         PrintSide(statsA);
         PrintSide(statsB);
