@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
+#include "rules/HandPokers.h"
 #include "ai/Reasons.h"
 #include "ai/SeatView.h"
 #include "platform/Log.h"

@@ -13,6 +13,7 @@
 #include "platform/Random.h"
 #include "rules/CollectionExtensions.h"
 #include "rules/MatchSettings.h"
+#include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
 #include "save/IOExtension.h"
 #include "save/Resume.h"
@@ -35,6 +36,15 @@ struct Globals {
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
     std::function<std::optional<std::string>(const std::string&)> textAssets;
+    // Save problems: the one shown, the view, the failures counted; whether the instance was made while
+    // the store could not be opened (then a store opened later must not be written over with it).
+    SaveProblem problem;
+    SaveProblemView* problemView = nullptr;
+    int failedSaves = 0;
+    bool madeWithoutStore = false;
+    // The stored text of the last load, until the load checks are done; where it was kept, if it was.
+    std::string loadedText;
+    std::string loadedTextKept;
 };
 Globals& G() {
     static Globals g;
@@ -69,6 +79,17 @@ std::string KeepUnreadableText(const std::string& text) {
     std::string path = base + ".txt";
     for (int n = 2; std::filesystem::exists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
     return Quillmere::Helpers::IOExtension::WriteAllText(path, text) ? path : std::string();
+}
+
+// Keeps the text of the last load beside the store (once per load) and logs where.
+void KeepLoadedText() {
+    auto& g = G();
+    if (!g.loadedTextKept.empty() || g.loadedText.empty()) return;
+    g.loadedTextKept = KeepUnreadableText(g.loadedText);
+    if (!g.loadedTextKept.empty())
+        Platform::LogError(kTag, "The saved data as it was stored is kept in " + g.loadedTextKept);
+    else
+        Platform::LogError(kTag, "The saved data as it was stored could not be kept in a file.");
 }
 
 // The rules read the settings of the instance through this adapter.
@@ -210,6 +231,7 @@ GameData* GameData::Instance() {
 
 void GameData::DropInstance() {
     G().instance.reset();
+    G().problem = {};
 }
 
 std::unique_ptr<GameData> GameData::New() {
@@ -220,14 +242,59 @@ std::unique_ptr<GameData> GameData::New() {
     return d;
 }
 
+namespace {
+void ShowProblem(SaveProblem::Kind kind, std::string message) {
+    auto& g = G();
+    const bool changed = g.problem.kind != kind || g.problem.message != message;
+    g.problem = {kind, std::move(message)};
+    if (changed && g.problemView != nullptr) g.problemView->ShowSaveProblem(g.problem);
+}
+void ClearProblem() {
+    auto& g = G();
+    if (g.problem.kind == SaveProblem::Kind::None) return;
+    g.problem = {};
+    Platform::LogInfo(kTag, "The saved game is kept again.");
+    if (g.problemView != nullptr) g.problemView->ClearSaveProblem();
+}
+// The store cannot be opened: what the player is told.
+std::string UnavailableText() {
+    const auto status = Platform::PrefsStore::DefaultState();
+    return std::string("The saved game cannot be opened (") + Platform::ToString(status.fault) + ": " +
+           status.error + "). It is left as it is; progress is not kept until it opens again.";
+}
+}  // namespace
+
+SaveProblem GameData::CurrentSaveProblem() {
+    return G().problem;
+}
+int GameData::FailedSaveCount() {
+    return G().failedSaves;
+}
+void GameData::SetSaveProblemView(SaveProblemView* view) {
+    G().problemView = view;
+    if (view != nullptr && G().problem.kind != SaveProblem::Kind::None) view->ShowSaveProblem(G().problem);
+}
+
 std::unique_ptr<GameData> GameData::LoadFromStorage() {
     Platform::PrefsStore& store = Store();
+    G().madeWithoutStore = store.IsStandIn();
+    if (store.IsStandIn()) {
+        const std::string text = UnavailableText();
+        Platform::LogError(kTag, text);
+        ShowProblem(SaveProblem::Kind::StoreUnavailable, text);
+        return New();
+    }
     std::string text;
     try {
         if (store.HasKey(kPrefsKey)) {
             text = store.GetString(kPrefsKey);
             auto d = Document::Read(text);
             d->lastInterstitialAdTime = UtcNowTicks();
+            G().loadedText = text;
+            G().loadedTextKept.clear();
+            const std::vector<std::string> faults = MendDocument(*d);
+            for (const auto& fault : faults) Platform::LogError(kTag, "Saved data mended: " + fault);
+            if (!faults.empty()) KeepLoadedText();
             return d;
         }
         auto d = New();
@@ -258,27 +325,46 @@ void GameData::CalcPlayTime() {
     _playTimeRecordPoint = now;
 }
 
-void GameData::Save() {
+bool GameData::Save() {
     GameData* d = Instance();
     if (d == nullptr) {
         Platform::LogError(kTag, "Instance为空，保存游戏数据失败");
-        return;
+        return false;
     }
     Platform::LogInfo(kTag, "开始保存游戏数据");
+    auto failed = [](SaveProblem::Kind kind, const std::string& why) {
+        ++G().failedSaves;
+        Platform::LogError(kTag, "保存游戏数据失败，" + why);
+        ShowProblem(kind, kind == SaveProblem::Kind::SaveFailed ? "The game could not be saved (" + why +
+                                                                      "); it is tried again at the next save."
+                                                                : why);
+        return false;
+    };
     try {
         d->CalcPlayTime();
+        if (Store().IsStandIn()) {
+            // The store could not be opened: try again; a document stored there that this run never read
+            // is never written over.
+            if (G().store != nullptr || !Platform::PrefsStore::RetryDefault())
+                return failed(SaveProblem::Kind::StoreUnavailable, UnavailableText());
+            if (G().madeWithoutStore && Store().HasKey(kPrefsKey))
+                return failed(SaveProblem::Kind::StoreUnavailable,
+                              "The saved game can be opened again; it was not read by this run, so it is not "
+                              "written over: restart the game to continue it.");
+            G().madeWithoutStore = false;
+        }
         Platform::PrefsStore& store = Store();
         store.SetString(kPrefsKey, d->ToString());
         std::string error;
-        if (!store.Flush(&error)) {
-            Platform::LogError(kTag, "保存游戏数据失败，" + error);
-            return;
-        }
+        if (!store.Flush(&error))
+            return failed(SaveProblem::Kind::SaveFailed,
+                          std::string(Platform::ToString(store.LastFlushFault())) + ": " + error);
     } catch (const std::exception& e) {
-        Platform::LogError(kTag, std::string("保存游戏数据失败，") + e.what());
-        return;
+        return failed(SaveProblem::Kind::SaveFailed, e.what());
     }
     Platform::LogInfo(kTag, "保存游戏数据成功");
+    ClearProblem();
+    return true;
 }
 
 std::string GameData::ToString() {
@@ -291,29 +377,31 @@ void GameData::InvokeAfterLoad() {
                     static_cast<Game*>(soloGame.get()), static_cast<Game*>(RelaxedHardGame.get())})
         if (g != nullptr) g->Owner = this;
     if (game && !game->Id.empty()) {
-        if (TeamMatch* m = game->ExistingMatch()) {
+        TeamMatch* m = game->ExistingMatch();
+        // A match saved before it was ever started has no teams yet: the driver starts it afresh.
+        if (m != nullptr && m->State == MatchState::NewMatch && m->Teams.empty()) m = nullptr;
+        if (m != nullptr) {
             m->RestoreData(game->Players);
             if (auto fault = CheckRestoredMatch(*m)) {
                 Platform::LogError("RestoreMatch", "The saved match cannot be continued (" + *fault +
                                                        "); a new match starts.");
                 game->NewMatch();
+                KeepLoadedText();
             }
         }
     }
     if (Statistics) Statistics->RestoreFromPreVersionIfNeeded();
+    G().loadedText.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------------------
 
-TeamGame* GameData::MakeTeamGame(bool multi) {
-    auto record = std::make_unique<TeamGame>();
-    record->Id = Platform::NewGuid();
-    record->MutilPlayer = multi;
-    record->Owner = this;
+void GameData::RebuildSeats(TeamGame& record) {
     std::vector<std::string> avatars = G().robotAvatars;
-    record->Players.push_back(std::make_unique<Player>(PlayerId, Nickname, Avatar, true));
+    record.Players.clear();
+    record.Players.push_back(std::make_unique<Player>(PlayerId, Nickname, Avatar, true));
     for (int i = 0; i < 3; ++i) {
         auto p =
             std::make_unique<Player>(Platform::NewGuidDigits(), "Player" + std::to_string(i + 1), "", false);
@@ -323,8 +411,16 @@ TeamGame* GameData::MakeTeamGame(bool multi) {
         } else {
             p->Avatar = CollectionExtensions::RandomPop(avatars);
         }
-        record->Players.push_back(std::move(p));
+        record.Players.push_back(std::move(p));
     }
+}
+
+TeamGame* GameData::MakeTeamGame(bool multi) {
+    auto record = std::make_unique<TeamGame>();
+    record->Id = Platform::NewGuid();
+    record->MutilPlayer = multi;
+    record->Owner = this;
+    RebuildSeats(*record);
     auto& slot = multi ? multiTeamGame : game;
     if (currentGame == slot.get()) currentGame = record.get();
     slot = std::move(record);
@@ -399,45 +495,47 @@ TeamGame* StatisticsRecord(GameData& d, const TeamMatch& match) {
 }
 }  // namespace
 
+// The sums below are held at the largest int: a document at the edge of the counters' range never
+// overflows.
 void GameData::RecordMatchResult(TeamMatch& match, bool won) {
     if (playTeamModeTutorial()) return;
     TeamGame* r = StatisticsRecord(*this, match);
     const int score = match.OurTeam != nullptr ? match.OurTeam->MatchScore : 0;
     if (won) {
-        r->Won += 1;
-        r->CurrentWinningStreak += 1;
+        AddClamped(r->Won, 1);
+        AddClamped(r->CurrentWinningStreak, 1);
     } else {
-        r->Lost += 1;
+        AddClamped(r->Lost, 1);
         r->CurrentWinningStreak = 0;
     }
     r->HighScore = std::max(r->HighScore, score);
-    r->TotalScore += score;
+    AddClamped(r->TotalScore, score);
     r->LongestWinningStreak = std::max(r->LongestWinningStreak, r->CurrentWinningStreak);
 }
 
 void GameData::RecordRoundEnd(TeamMatch& /*match*/) {
     if (playTeamModeTutorial()) {
-        TutorialRound += 1;
+        AddClamped(TutorialRound, 1);
     } else {
-        TotalRound += 1;
+        AddClamped(TotalRound, 1);
     }
 }
 
 void GameData::RecordMatchEnd(TeamMatch& match) {
     if (match.IsTutorialMatch) return;
-    TotalMatch += 1;
+    AddClamped(TotalMatch, 1);
     TeamGame* r = StatisticsRecord(*this, match);
     r->MostRoundsPerGame = std::max(r->MostRoundsPerGame, match.Round);
-    r->Rounds += match.Round;
-    r->TeamBidsMet += match.TeamBidsMet;
-    r->OpponentBidsMet += match.OpponentBidsMet;
-    r->NilSuccess += match.NilSuccess;
-    r->NilRounds += match.NilRounds;
-    r->PartnerNilSuccess += match.PartnerNilSuccess;
-    r->PartnerNilRounds += match.PartnerNilRounds;
-    r->OpponentNilSuccess += match.OpponentNilSuccess;
-    r->OpponentNilRounds += match.OpponentNilRounds;
-    r->Shutouts += match.Shutouts;
+    AddClamped(r->Rounds, match.Round);
+    AddClamped(r->TeamBidsMet, match.TeamBidsMet);
+    AddClamped(r->OpponentBidsMet, match.OpponentBidsMet);
+    AddClamped(r->NilSuccess, match.NilSuccess);
+    AddClamped(r->NilRounds, match.NilRounds);
+    AddClamped(r->PartnerNilSuccess, match.PartnerNilSuccess);
+    AddClamped(r->PartnerNilRounds, match.PartnerNilRounds);
+    AddClamped(r->OpponentNilSuccess, match.OpponentNilSuccess);
+    AddClamped(r->OpponentNilRounds, match.OpponentNilRounds);
+    AddClamped(r->Shutouts, match.Shutouts);
 }
 
 // ---------------------------------------------------------------------------------------------------------

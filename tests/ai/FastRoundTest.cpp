@@ -8,7 +8,7 @@
 #include "ai/FastRound.h"
 #include "ai/SeatDecisions.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
 

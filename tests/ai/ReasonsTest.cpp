@@ -14,7 +14,7 @@
 #include "ai/Reasons.h"
 #include "ai/SeatDecisions.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 

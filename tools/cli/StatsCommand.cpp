@@ -5,7 +5,9 @@
 #include <iostream>
 
 #include "CommandRegistry.h"
+#include "SavedStore.h"
 #include "platform/PrefsStore.h"
+#include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
 #include "save/StatisticsRows.h"
@@ -21,12 +23,10 @@ class StatsCommand : public Command {
     const char* Description() const override { return "Print the statistics screen of a data folder"; }
     void Setup(CLI::App& sub) override { sub.add_option("--data-dir", dir_, "The data folder")->required(); }
     int Run() override {
-        const auto path = std::filesystem::path(dir_) / Platform::PrefsStore::kFileName;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) return UsageError("no saved state in " + dir_);
         std::string error;
-        auto store = Platform::PrefsStore::Open(path.string(), &error);
-        if (!store) return UsageError("cannot open " + path.string() + ": " + error);
+        int exitCode = kExitUsage;
+        auto store = OpenSavedStore(dir_, error, exitCode);
+        if (!store) return Fail(exitCode, error);
         std::unique_ptr<GameData> data;
         try {
             data = store->HasKey(GameData::kPrefsKey) ? Document::Read(store->GetString(GameData::kPrefsKey))
@@ -34,6 +34,9 @@ class StatsCommand : public Command {
         } catch (const std::exception& e) {
             return UsageError(std::string("the stored document cannot be read: ") + e.what());
         }
+        // The figures the game would show: values out of range are mended as the game's load mends them.
+        for (const auto& fault : MendDocument(*data))
+            std::cerr << "spades-cli: the saved data is mended when the game loads it: " << fault << std::endl;
         // Read-only: a missing record shows as an empty one.
         TeamGame empty;
         const TeamGame* normal = data->GetTeamGameForStatistics("Normal");
