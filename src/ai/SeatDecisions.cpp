@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ai/CardAdvice.h"
-#include "rules/HandPokers.h"
 #include "ai/Reasons.h"
 #include "ai/SeatView.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/MatchSettings.h"
 #include "rules/Player.h"
