@@ -23,7 +23,7 @@ CardMask MaskOf(const std::vector<int>& cards) {
     return m;
 }
 
-class Mirror : public MatchDriverListener {
+class Mirror : public MatchFlowListener {
   public:
     FastRound round;
     int bagsBefore[2] = {};
@@ -31,18 +31,18 @@ class Mirror : public MatchDriverListener {
     int rounds = 0;
     int nils = 0;
 
-    void OnDealt(HeadlessMatch& d, const std::vector<int>& /*dealt*/) override {
+    void OnDealt(MatchFlow& d, const std::vector<int>& /*dealt*/) override {
         TeamMatch& m = d.Match();
         round = FastRound{};
         for (int s = 0; s < 4; ++s) round.hands[s] = MaskOf(m.Players[static_cast<size_t>(s)]->HandCards);
         bagsBefore[0] = m.OurTeam->Sandbag;
         bagsBefore[1] = m.TheirTeam->Sandbag;
     }
-    void OnBid(HeadlessMatch& /*d*/, Player& seat, int bid) override {
+    void OnBid(MatchFlow& /*d*/, Player& seat, int bid) override {
         round.bids[seat.PlayerIndex] = static_cast<int8_t>(bid);
         if (bid == 0) ++nils;
     }
-    void OnPlay(HeadlessMatch& d, Player& seat, int card, int /*trick*/) override {
+    void OnPlay(MatchFlow& d, Player& seat, int card, int /*trick*/) override {
         TeamMatch& m = d.Match();
         if (round.played == 0) {
             // The round's first lead tells the mirror who starts.
@@ -60,13 +60,13 @@ class Mirror : public MatchDriverListener {
         ASSERT_NE(legal & Bit(card), 0u);
         round.Play(card);
     }
-    void OnTrickWon(HeadlessMatch& /*d*/, int trick, Player& winner) override {
+    void OnTrickWon(MatchFlow& /*d*/, int trick, Player& winner) override {
         ASSERT_EQ(round.trickNumber, trick);
         ASSERT_EQ(round.leader, winner.PlayerIndex);
         for (int s = 0; s < 4; ++s)
             ASSERT_EQ(round.tricks[s], winner._match->Players[static_cast<size_t>(s)]->RoundTricks);
     }
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         TeamMatch& m = d.Match();
         ++rounds;
         ASSERT_TRUE(round.Over());

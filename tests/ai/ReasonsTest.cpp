@@ -36,22 +36,22 @@ struct Table {
 };
 
 // Checks after every trick that each computer card of it has its reason.
-class ReasonCheck : public MatchDriverListener {
+class ReasonCheck : public MatchFlowListener {
   public:
     int cards = 0;
     int withKey = 0;
     int bids = 0;
     std::set<std::string> keys;
-    void OnPlay(HeadlessMatch& /*d*/, Player& seat, int card, int /*trick*/) override {
+    void OnPlay(MatchFlow& /*d*/, Player& seat, int card, int /*trick*/) override {
         pending.emplace_back(&seat, card);
     }
-    void OnBid(HeadlessMatch& /*d*/, Player& seat, int bid) override {
+    void OnBid(MatchFlow& /*d*/, Player& seat, int bid) override {
         ++bids;
         EXPECT_NE(seat.BidReason.key, nullptr);
         EXPECT_EQ(seat.BidReason.subject, bid);
         if (seat.BidReason.key != nullptr) keys.insert(seat.BidReason.key);
     }
-    void OnTrickWon(HeadlessMatch& /*d*/, int /*trick*/, Player& /*winner*/) override {
+    void OnTrickWon(MatchFlow& /*d*/, int /*trick*/, Player& /*winner*/) override {
         for (auto [seat, card] : pending) {
             ++cards;
             const SeatReason* why = seat->ReasonFor(card);

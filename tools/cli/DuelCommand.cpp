@@ -150,12 +150,12 @@ class DuelBrain : public SeatBrain {
 };
 
 // Counts the rounds and the match's end for the two sides of one game.
-class DuelListener : public MatchDriverListener {
+class DuelListener : public MatchFlowListener {
   public:
     DuelListener(SideStats* team0, SideStats* team1) : sides_{team0, team1} {}
     bool finished = false;
 
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         TeamMatch& m = d.Match();
         for (int t = 0; t < 2; ++t) {
             const Team* team = t == 0 ? m.OurTeam : m.TheirTeam;
@@ -171,10 +171,10 @@ class DuelListener : public MatchDriverListener {
             }
         }
     }
-    void OnRoundEnded(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundEnded(MatchFlow& d, TeamRoundResult& /*result*/) override {
         if (d.Match().Round >= kMaxRounds) d.RequestStop();
     }
-    void OnMatchEnded(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnMatchEnded(MatchFlow& d, TeamRoundResult& /*result*/) override {
         finished = true;
         const bool team0 = d.Match().OurTeamWon();
         ++sides_[0]->matches;
