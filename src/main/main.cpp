@@ -17,14 +17,14 @@
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
-#include "play/PlayDriver.h"
-#include "play/dialogs/BidSequence.h"
-#include "play/table/PlayScene.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/PlatformLog.h"
 #include "platform/Random.h"
+#include "play/PlayDriver.h"
+#include "play/dialogs/BidSequence.h"
+#include "play/table/PlayScene.h"
 
 namespace {
 
@@ -163,8 +163,10 @@ int RunWindow(const Options& o) {
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {
         const double end = Engine::RealClock().Now() + o.quitAfter;
-        app.AddFrameCallback([&app, end](const Engine::FrameTime&) {
-            if (Engine::RealClock().Now() >= end) app.RequestQuit();
+        app.AddFrameCallback([&app, end](const Engine::FrameTime& t) {
+            const double left = end - Engine::RealClock().Now();
+            if (left <= 0) app.RequestQuit();
+            app.WakeAt(t.unscaledTime + left);  // the idle loop comes back for it
         });
     }
     app.Run();
