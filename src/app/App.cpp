@@ -10,6 +10,7 @@
 #include "platform/Device.h"
 #include "platform/PlatformLog.h"
 #include "save/GameData.h"
+#include "ui/ContentWidgets.h"
 
 namespace Spades {
 
@@ -68,6 +69,7 @@ void App::OnAppStart() {
     auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
     loader.Init();
     loader.InstallInto(engine);
+    Quillmere::UI::UIs::RegisterContentWidgets();
     MyLogger::Init();
 
     using Platform::PlatformLogKind;

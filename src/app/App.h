@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceSettings.h"
 #include "app/Program.h"
-#include "app/scenes/MySceneManager.h"
+#include "platform/DeviceSettings.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades {
 

@@ -10,13 +10,15 @@
 #include <string>
 
 #include "app/App.h"
-#include "content/audio/AudioDevice.h"
+#include "app/screens/LoadingScene.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/render/HeadlessRenderer.h"
+#include "engine/sdl/DisplayLoss.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
+#include "platform/AudioDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -60,6 +62,8 @@ void ConfigureDriver(const Options& o) {
     settings.trace = o.trace;
     Spades::Misc::SetDriverSettings(std::move(settings));
     Spades::Scenes::InstallPlayScreens();
+    auto& steps = Spades::Scenes::LoadingScene::Steps();
+    if (!steps.openPlayScreen) steps.openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
     Spades::Misc::InstallTableDialogs();
     Spades::Misc::InstallPlayDriver();
 }
@@ -159,6 +163,7 @@ int RunWindow(const Options& o) {
            " Hz, " + std::to_string(app.TargetFrameRate()) + " frames per second, drawable " +
            std::to_string(window->PixelWidth()) + "x" + std::to_string(window->PixelHeight()));
     auto game = Spades::StartGame(app);
+    Engine::EndPromptlyWhenTheDisplayGoesAway([&game] { game->Quitting(); });
     app.RunFrame();
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {

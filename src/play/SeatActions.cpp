@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "play/GamePlay.h"
 #include "rules/GamePlayConfig.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 
 namespace Spades::Misc {
@@ -183,6 +183,7 @@ float GamePlay::PutCard(Player& seat, Poker* card, float delay) {
     if (_match->Multiplayer) StopPlayCardCountdown(seat, false);
     WaitPutCardTime = WaitPutCardTimeMax;
     const float d = seat.PutCard(card, delay);
+    if (seat.IsMe) view_.RemoveTip(kLeadCardTips);
     if (seat.IsMe) {
         // The rest of the hand can no longer be played; the hand goes back to its drawing order once the
         // card has landed.

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/scenes/MySceneManager.h"
 #include "content/LoaderHelper.h"
 #include "engine/App.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
+#include "screens/MySceneManager.h"
 #include "support/TestFiles.h"
+#include "ui/ContentWidgets.h"
 
 namespace AppTest {
 
@@ -56,6 +57,7 @@ class AppFixture : public ::testing::Test {
                       content_ / "Layouts/TransitionScene.layout");
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         app_ = std::make_unique<Engine::App>();
         scenes_ = std::make_unique<SceneSystem>(*app_);
     }
@@ -65,6 +67,7 @@ class AppFixture : public ::testing::Test {
         Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         std::error_code ec;
         fs::remove_all(content_, ec);
         fs::remove_all(data_, ec);

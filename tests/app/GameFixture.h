@@ -14,13 +14,14 @@
 #include "app/App.h"
 #include "app/screens/LoadingScene.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
 #include "diagnostics/MyLogger.h"
+#include "platform/AudioDevice.h"
 #include "platform/Device.h"
 #include "platform/PrefsStore.h"
 #include "save/GameData.h"
+#include "ui/ContentWidgets.h"
 
 namespace AppTest {
 
@@ -72,6 +73,7 @@ class GameFixture : public ::testing::Test {
         Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         std::error_code ec;
         std::filesystem::remove_all(data_, ec);
     }

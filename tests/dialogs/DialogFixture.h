@@ -11,20 +11,21 @@
 #include <memory>
 #include <string>
 
-#include "app/scenes/MySceneManager.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "content/localization/LanguageConfig.h"
 #include "content/localization/LocalizationHelper.h"
 #include "engine/App.h"
 #include "engine/Tween.h"
+#include "platform/AudioDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/PrefsStore.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
 #include "support/TestFiles.h"
+#include "ui/ContentWidgets.h"
 
 namespace DialogTest {
 
@@ -52,6 +53,7 @@ class DialogFixture : public ::testing::Test {
         WriteFile(content_ / "Layouts/TestTable.layout", kTableLayout);
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Localization::LanguageConfig::SelectLanguage("English");
         Quillmere::Localization::LocalizationHelper::Clear();
         store_ = Platform::PrefsStore::Open((data_ / "prefs.sqlite").string());
@@ -78,6 +80,7 @@ class DialogFixture : public ::testing::Test {
         store_.reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         std::error_code ec;
         fs::remove_all(content_, ec);
         fs::remove_all(data_, ec);

@@ -3,21 +3,26 @@
 // all taps are pointer events at the nodes. A killed screen resumes the saved match on a new one.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "PlayTestSupport.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/TransitionScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
+#include "platform/AudioDevice.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
+#include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
+#include "screens/MySceneManager.h"
+#include "screens/TransitionScene.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
+#include "ui/ContentWidgets.h"
 
 using namespace Spades;
 using Data::MatchState;
@@ -34,6 +39,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         Data();  // the teaching round skipped
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
         Misc::DriverSettings settings;
@@ -50,6 +56,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         PlayFixture::TearDown();
     }
     void OpenScreens() {
@@ -103,6 +110,15 @@ class ScreenTest : public PlayTest::PlayFixture {
                 return true;
             }
         }
+        // The card-register tip of the second round waits for a tap anywhere.
+        if (Scenes::PlayScene::Instance != nullptr)
+            if (Engine::Node* mask =
+                    Scenes::PlayScene::Instance->GetNode().FindDescendant(Misc::Tutorial::kPlayedCardsMask);
+                mask != nullptr && mask->button && mask->button->onClick) {
+                Tap(mask);
+                ++maskTaps;
+                return true;
+            }
         Data::TeamMatch* m = Match();
         if (m == nullptr || m->State != MatchState::PlayTrick) return false;
         Data::Player* me = m->GetMe();
@@ -128,10 +144,94 @@ class ScreenTest : public PlayTest::PlayFixture {
         return true;
     }
 
+    // ---- the boards against the saved document ----------------------------------------------------------
+    // The document as last written, when it changed since the last call.
+    std::optional<nlohmann::json> NewSavedDocument() {
+        std::string text = store_->GetString(Data::GameData::kPrefsKey);
+        if (text == lastDocument_) return std::nullopt;
+        lastDocument_ = std::move(text);
+        auto j = nlohmann::json::parse(lastDocument_, nullptr, false);
+        if (j.is_discarded() || !j.contains("game") || !j["game"].contains("match")) return std::nullopt;
+        return j;
+    }
+    static std::string Signed(int v) { return v >= 0 ? "+" + std::to_string(v) : std::to_string(v); }
+    static const nlohmann::json& SavedTeam(const nlohmann::json& doc, bool ours) {
+        for (const auto& t : doc["game"]["match"]["Teams"])
+            if (t["IsMyTeam"].get<bool>() == ours) return t;
+        ADD_FAILURE() << "no team in the document";
+        return doc["game"]["match"]["Teams"][0];
+    }
+    // The nil bonuses a team's seats earned at the end of the round (added after the board's last look).
+    static int NilBonus(const nlohmann::json& doc, const nlohmann::json& team) {
+        int bonus = 0;
+        const int value = doc["game"]["match"]["NilScore"].get<int>();
+        for (const auto& p : doc["game"]["Players"]) {
+            bool member = false;
+            for (const auto& id : team["Ids"]) member = member || id == p["PlayerId"];
+            if (member && p["RoundBid"].get<int>() == 0 && p["RoundTricks"].get<int>() == 0)
+                bonus += value * (p["BlindNil"].get<bool>() ? 2 : 1);
+        }
+        return bonus;
+    }
+    // The visible text of a team board's line ("" when hidden).
+    std::string BoardLine(bool ours, const char* line) const {
+        Engine::Node* board =
+            Scenes::PlayScene::Instance ? Scenes::PlayScene::Instance->TeamBoard(ours) : nullptr;
+        Engine::Node* n = board ? board->Find(line) : nullptr;
+        return n && n->ActiveInHierarchy() ? n->Text().text : std::string{};
+    }
+    // The score board shows the teams' match scores of the document.
+    void ExpectScoreBoard(const nlohmann::json& doc, const std::string& when) {
+        Scenes::PlayScene* s = Scenes::PlayScene::Instance;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->ScoreText(true), std::to_string(SavedTeam(doc, true)["MatchScore"].get<int>())) << when;
+        EXPECT_EQ(s->ScoreText(false), std::to_string(SavedTeam(doc, false)["MatchScore"].get<int>()))
+            << when;
+    }
+    // Each team board shows its tricks over its bid, or once the bid is met its score; at the round's end
+    // the score before the nil bonuses.
+    void ExpectTeamBoards(const nlohmann::json& doc, bool roundEnd, const std::string& when) {
+        for (bool ours : {true, false}) {
+            const auto& t = SavedTeam(doc, ours);
+            const int score =
+                t["RoundScore"].get<int>() + t["NilScore"].get<int>() - (roundEnd ? NilBonus(doc, t) : 0);
+            const std::string side = ours ? " us" : " them";
+            if (t["MeetBid"].get<bool>())
+                EXPECT_EQ(BoardLine(ours, "row2"), Signed(score)) << when << side;
+            else if (roundEnd)
+                EXPECT_EQ(BoardLine(ours, "row"), Signed(score)) << when << side;
+            else
+                EXPECT_EQ(BoardLine(ours, "row"), std::to_string(t["RoundTricks"].get<int>()) + " / " +
+                                                      std::to_string(t["RoundBid"].get<int>()))
+                    << when << side;
+        }
+    }
+    // Called every frame: when the driver has written the document after a trick or at a round's end, the
+    // boards are checked against it.
+    void CheckBoardsOnWrite() {
+        const auto doc = NewSavedDocument();
+        if (!doc) return;
+        const auto& match = (*doc)["game"]["match"];
+        const auto state = static_cast<MatchState>(match["State"].get<int>());
+        const std::string when = "round " + std::to_string(match["Round"].get<int>()) + ", trick " +
+                                 std::to_string(match["currentRoundTricks_team"].size()) + ", state " +
+                                 Data::ToString(state);
+        if (state == MatchState::PlayTrick && !match["currentRoundTricks_team"].empty()) {
+            ExpectTeamBoards(*doc, false, when);
+            ++trickChecks;
+        } else if (state == MatchState::RoundOver || state == MatchState::MatchOver) {
+            ExpectScoreBoard(*doc, when);
+            ExpectTeamBoards(*doc, true, when);
+            ++roundChecks;
+        }
+    }
+
     static constexpr double kFrame = 1.0 / 120;
+    std::string lastDocument_;
+    int trickChecks = 0, roundChecks = 0;
     std::unique_ptr<SceneSystem> scenes_;
     Scenes::PlayScene* scene_ = nullptr;
-    int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0;
+    int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0, maskTaps = 0;
 };
 
 }  // namespace
@@ -141,16 +241,23 @@ TEST_F(ScreenTest, TheHumanPlaysAWholeMatchThroughTheScreenByPointerEvents) {
     Scenes::PlayScene* first = Scenes::PlayScene::Instance;
     ASSERT_TRUE(Run(
         [&] {
+            CheckBoardsOnWrite();
             Act();
             return rec_.matchesOver == 1;
         },
         4 * 3600));
     const int rounds = static_cast<int>(rec_.Of("scored").size());
+    // The boards were compared with the document after every trick but a round's last and every round.
+    EXPECT_EQ(trickChecks, 12 * rounds);
+    EXPECT_EQ(roundChecks, rounds);
     EXPECT_EQ(bidsTapped, rounds);
     int humanPlays = 0;
     for (const auto& e : rec_.Of("play")) humanPlays += e.seat == 0 ? 1 : 0;
     EXPECT_EQ(humanPlays, 13 * rounds);
     EXPECT_EQ(rec_.Of("play").size(), 52u * rounds);
+    // The card-register tip came once, in the second round, and waited for the player's tap.
+    EXPECT_EQ(maskTaps, rounds >= 2 ? 1 : 0);
+    EXPECT_TRUE(Data::GameData::Get().IsTutorialCompleted(Misc::Tutorial::kPlayedCards));
     // The match result's button opens a new partnership play screen through the transition screen, and a
     // new match is dealt there.
     ASSERT_TRUE(Run(
@@ -267,17 +374,71 @@ TEST_F(ScreenTest, AKilledScreenResumesTheMatchMidTrick) {
             EXPECT_EQ(Match()->Players[i]->TableCard, table[i]);
         }
     }
+    // The boards show the saved scores and tricks at once, and follow every trick after the resume.
+    const auto saved = NewSavedDocument();
+    ASSERT_TRUE(saved);
+    ExpectScoreBoard(*saved, "resumed");
+    ExpectTeamBoards(*saved, false, "resumed");
     ASSERT_TRUE(Run(
         [&] {
+            CheckBoardsOnWrite();
             Act();
-            return !rec_.Of("scored").empty();
+            return !rec_.Of("scored").empty() && roundChecks == 1;
         },
         600));
+    EXPECT_EQ(trickChecks, 12 - 3);
     // Two more cards finish the fourth trick.
     int plays = 0;
     for (std::size_t i = resumeAt; i < rec_.events.size() && rec_.events[i].kind != "trick"; ++i)
         plays += rec_.events[i].kind == "play" ? 1 : 0;
     EXPECT_EQ(plays, 2);
+}
+
+TEST_F(ScreenTest, AScreenKilledOnTheRoundResultResumesWithTheScoredBoards) {
+    OpenScreens();
+    ASSERT_TRUE(Run(
+        [&] {
+            if (Match() != nullptr && Match()->State == MatchState::RoundOver &&
+                dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene()) != nullptr)
+                return true;
+            Act();
+            return false;
+        },
+        600));
+    Data::GameData::Save();
+    CloseScreens();
+    Restart();
+    Data();
+    Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
+    OpenScreens();
+    const auto saved = NewSavedDocument();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(static_cast<MatchState>((*saved)["game"]["match"]["State"].get<int>()), MatchState::RoundOver);
+    ExpectScoreBoard(*saved, "resumed on the round result");
+    // The next round is dealt; a seat's bid dots show only once it has bid in this round.
+    ASSERT_EQ(Match()->Round, 2);
+    int dotsChecked = 0;
+    ASSERT_TRUE(Run(
+        [&] {
+            for (Data::Player* p : Match()->Players) {
+                Engine::Node* seat =
+                    scene_->GetNode().FindDescendant("Seat" + std::to_string(p->PlayerIndex));
+                Engine::Node* dots = seat != nullptr ? seat->Find("BidDots") : nullptr;
+                if (dots == nullptr) {
+                    ADD_FAILURE() << "no bid dots at seat " << p->PlayerIndex;
+                    return true;
+                }
+                if (p->State >= PlayerState::WaitPlayTrick) continue;
+                EXPECT_FALSE(dots->ActiveInHierarchy()) << "seat " << p->PlayerIndex;
+                ++dotsChecked;
+            }
+            CheckBoardsOnWrite();
+            Act();
+            return roundChecks == 1;
+        },
+        600));
+    EXPECT_GT(dotsChecked, 0);
+    EXPECT_EQ(trickChecks, 12);
 }
 
 TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {
@@ -328,4 +489,140 @@ TEST_F(ScreenTest, TheMultiTeamTablePlaysARoundWithItsCountdown) {
         }
     }
     EXPECT_EQ(human, 13);
+}
+
+// ---- the teaching round -------------------------------------------------------------------------------
+
+namespace {
+
+// Where and when each table tip first showed, and the last moment any tip was showing before it.
+struct TipWatch {
+    struct Seen {
+        double at = -1;
+        std::string layout;
+        double lastBusyBefore = -1;  // the last frame another message was showing before this one came
+    };
+    std::map<std::string, Seen> seen;
+    double lastBusy = -1;
+    void Frame(const std::vector<std::string>& texts) {
+        const double now = Engine::CurrentTime().time;
+        for (const std::string& t : texts) {
+            Seen& s = seen[t];
+            if (s.at >= 0) continue;
+            if (Misc::MessageBox* box = Misc::MessageBox::Find(t)) {
+                s.at = now;
+                s.layout = box->GetNode().Name();
+                s.lastBusyBefore = lastBusy;
+            }
+        }
+        if (Misc::MessageBox::HaveTipsShowing()) lastBusy = now;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenTest, TheTeachingRoundIsDealtFromItsFileAndShowsEachTipAtItsMoment) {
+    // A new installation: the teaching round is due.
+    skipTutorial_ = false;
+    Data::GameData::DropInstance();
+    ASSERT_TRUE(Data::GameData::Get().playTeamModeTutorial());
+    Data::GameData::Get().CompletedTutorials = {"HighestCardWinTutorial"};  // emptied when the round opens
+    Data::GameData::SetTextAssetLoader([](const std::string& address) {
+        return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
+    });
+    Misc::DriverSettings settings;
+    settings.autoplay = true;
+    settings.skipTutorial = false;
+    settings.listeners = {&rec_};
+    Misc::SetDriverSettings(settings);
+    OpenScreens();
+    ASSERT_NE(Misc::Tutorial::_instance, nullptr);
+    EXPECT_TRUE(Data::GameData::Get().CompletedTutorials.empty());
+
+    const std::string highest =
+        "The highest card of the suit led wins the trick, unless someone plays a spade.";
+    const std::string leadNext = "You won the trick! The winner leads the next one.";
+    const std::string spade = "Spades are trump: any spade beats every card of the other suits.";
+    TipWatch watch;
+    Scenes::ConfirmScene* welcome = nullptr;
+    ASSERT_TRUE(Run(
+        [&] {
+            welcome = dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene());
+            return welcome != nullptr;
+        },
+        60));
+    // Every seat bid its file's bid (at least 1) before the welcome; nobody plays until "next".
+    std::vector<int> bids;
+    for (const auto& e : rec_.Of("bid")) bids.push_back(e.value);
+    EXPECT_EQ(bids, (std::vector<int>{4, 2, 2, 2}));
+    const std::vector<int> dealt = {12, 11, 10, 3, 25, 24, 18, 15, 51, 50, 43, 40, 39};
+    std::vector<int> hand;
+    Match()->GetMe()->HandPokers->EachPoker([&](Data::Poker* p) { hand.push_back(p->Index); });
+    std::sort(hand.begin(), hand.end());
+    std::vector<int> expected = dealt;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hand, expected);
+    EXPECT_EQ(welcome->GetNode().FindDescendant("Title")->Text().text, "Welcome to Spades!");
+    Engine::Node* next = welcome->GetNode().Find("Root/Buttons/Yes");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->FindDescendant("Label"), nullptr);
+    EXPECT_EQ(next->FindDescendant("Label")->Text().text, "Next");
+    EXPECT_FALSE(welcome->GetNode().Find("Root/Buttons/No")->Active());
+    app_->RunFor(5);
+    EXPECT_TRUE(rec_.Of("play").empty());
+    Tap(next);
+    const double tapped = Engine::CurrentTime().time;
+
+    ASSERT_TRUE(Run(
+        [&] {
+            watch.Frame({highest, leadNext, spade});
+            return !rec_.Of("scored").empty();
+        },
+        600));
+    const auto plays = rec_.Of("play");
+    const auto tricks = rec_.Of("trick");
+    ASSERT_EQ(tricks.size(), 13u);
+    EXPECT_GE(plays.front().time, tapped);
+    EXPECT_EQ(plays.front().seat, 0);  // the file lets the player lead
+
+    constexpr double kSlack = 0.05;
+    // 1 s after the fourth card of the first trick, for 3 s.
+    const auto& first = watch.seen[highest];
+    EXPECT_NEAR(first.at, plays[3].time + 1.0, kSlack);
+    const double highestDone = first.at + 3.0;
+    // 1 s after the first trick the player won once the first tip was done.
+    const auto leadTrick = std::find_if(tricks.begin(), tricks.end(), [&](const auto& t) {
+        return t.seat == 0 && t.time >= highestDone - kSlack;
+    });
+    ASSERT_NE(leadTrick, tricks.end());
+    EXPECT_NEAR(watch.seen[leadNext].at, leadTrick->time + 1.0, kSlack);
+    // The first other trick won with a spade after that: once no message shows, 0.3 s, in the table's style.
+    const auto spadeTrick = std::find_if(tricks.begin(), tricks.end(), [&](const auto& t) {
+        if (t.time < highestDone - kSlack || &t == &*leadTrick) return false;
+        for (const auto& p : plays)
+            if (p.trick == t.trick && p.seat == t.seat) return Data::Poker::IsSpade(p.value);
+        return false;
+    });
+    ASSERT_NE(spadeTrick, tricks.end());
+    const auto& sp = watch.seen[spade];
+    EXPECT_NEAR(sp.at, std::max(spadeTrick->time, sp.lastBusyBefore) + 0.3, kSlack);
+    EXPECT_EQ(sp.layout, "MessageBoxTM");
+    EXPECT_EQ(first.layout, "MessageBox");
+    for (const char* name : {"HighestCardWinTutorial", "LeadNextTutorial", "SpadeTutorial"})
+        EXPECT_TRUE(Data::GameData::Get().IsTutorialCompleted(name)) << name;
+
+    // The team made its bid; after the banner an ordinary match opens on a new table without the tips.
+    const Data::TeamMatch* round = Match();
+    EXPECT_TRUE(round->OurTeam->MeetBid);
+    Scenes::PlayScene* firstScreen = Scenes::PlayScene::Instance;
+    ASSERT_TRUE(Run(
+        [&] {
+            return Scenes::PlayScene::Instance != nullptr && Scenes::PlayScene::Instance != firstScreen &&
+                   Match() != nullptr && Match()->State == MatchState::WaitBid;
+        },
+        60));
+    EXPECT_EQ(Misc::Tutorial::_instance, nullptr);
+    EXPECT_FALSE(Data::GameData::Get().playTutorialFlagValue());
+    EXPECT_EQ(Data::GameData::Get().TutorialRound, 2);
+    Data::GameData::SetTextAssetLoader(nullptr);
 }

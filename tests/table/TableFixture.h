@@ -8,22 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
-#include "app/scenes/MySceneManager.h"
+#include "ai/HeadlessMatch.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/sdl/SdlWindow.h"
-#include "support/OffscreenWindow.h"
+#include "platform/AudioDevice.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerLayout.h"
 #include "play/table/SceneTable.h"
-#include "rules/HeadlessMatch.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
+#include "screens/MySceneManager.h"
+#include "support/OffscreenWindow.h"
+#include "ui/ContentWidgets.h"
 
 namespace TableTest {
 
@@ -62,6 +63,7 @@ class TableFixture : public ::testing::Test {
         installed_ = std::make_unique<Spades::Data::ScopedMatchSettings>(settings_);
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Engine::App::Options options;
         if (window) {
@@ -95,6 +97,7 @@ class TableFixture : public ::testing::Test {
         Spades::AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         installed_.reset();
     }
 

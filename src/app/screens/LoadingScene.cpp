@@ -1,7 +1,6 @@
 #include "app/screens/LoadingScene.h"
 
 #include "app/App.h"
-#include "app/screens/SceneSoundComponent.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
@@ -9,6 +8,7 @@
 #include "diagnostics/MyLogger.h"
 #include "platform/Clock.h"
 #include "save/GameData.h"
+#include "screens/SceneSoundComponent.h"
 
 namespace Spades::Scenes {
 

@@ -4,17 +4,18 @@
 
 #include <fmt/format.h>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/screens/LoadingScene.h"
+#include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
+#include "play/Tutorial.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
 #include "save/Game.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades::Scenes {
 
@@ -452,11 +453,27 @@ void PlayScene_Team::Start() {
     if (const Data::GameData* g = Settings()) SetTableStyle(g->GetAppliedBackgroundStyle());
     ToggleHint(true);
     if (tutorial()) {
+        // The teaching round: the tutorial layout brings the tips; the boards stay empty; the driver
+        // starts once every tip has been made due again.
+        Node* root = UICanvas();
+        Node* layout = root ? Quillmere::Helpers::LoaderHelper::Instance().InstantiateTemplate(
+                                  Misc::Tutorial::kAddress, root)
+                            : nullptr;
+        Misc::Tutorial* tips = layout ? layout->GetComponent<Misc::Tutorial>() : nullptr;
+        if (layout && !tips) tips = &layout->AddComponent<Misc::Tutorial>();
         UpdateBoard(true);
         UpdateBag(true);
-        ToggleNewGameButton(false);
+        auto begin = [this] {
+            if (Setup().startDriver) Setup().startDriver(*this);
+            ToggleNewGameButton(false);
+        };
+        if (tips)
+            tips->StartPlay(begin);
+        else
+            begin();
+    } else if (Setup().startDriver) {
+        Setup().startDriver(*this);
     }
-    if (Setup().startDriver) Setup().startDriver(*this);
     // The driver plays the current record's match; the boards show it.
     if (!match)
         if (Data::GameData* g = Data::GameData::Instance())
@@ -674,17 +691,17 @@ std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
 }
 
 void RegisterPlayScenes() {
+    Misc::RegisterTutorialComponents();
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team");
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam");
 }
 
 void InstallPlayScreens() {
     RegisterPlayScenes();
-    auto& steps = LoadingScene::Steps();
-    if (!steps.openPlayScreen)
-        steps.openPlayScreen = [] {
-            MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
-        };
+}
+
+void OpenPartnershipTable() {
+    MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
 }
 
 }  // namespace Spades::Scenes

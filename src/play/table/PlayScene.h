@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
 #include "engine/Routine.h"
 #include "play/TableView.h"
 #include "play/table/PlayTable.h"
 #include "rules/TableObserver.h"
 #include "save/GameData.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Data {
 class Match;
@@ -213,9 +213,11 @@ class PlayScene_MultiTeam : public PlayScene_Team {
 
 // Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam").
 void RegisterPlayScenes();
-// RegisterPlayScenes, and the loading screen's last step opens the partnership table (navigation, no
-// effects, dimming 0.67) unless something else already does. The match driver is connected separately:
+// RegisterPlayScenes; the game's start-up connects the loading screen's last step to OpenPartnershipTable.
+// The match driver is connected separately:
 //     PlayScene::Setup().startDriver = [](PlayScene& s) { StartDriver(*s.Root(), s.View(), &s.Observer()); };
 void InstallPlayScreens();
+// Opens the partnership play screen on the default layer by navigation (no effects, 0.67).
+void OpenPartnershipTable();
 
 }  // namespace Spades::Scenes
