@@ -51,6 +51,8 @@ const std::map<std::string, int> kFormatted = {
     {"play_result_title_relaxed", 1},
     {"play_result_desc", 1},
     {"next_round_time", 1},
+    {"deal_code", 1},
+    {"last_trick_winner", 1},
 };
 
 class ShippedContentTest : public ContentFixture {

@@ -150,6 +150,21 @@ void PlayScene::BaseStart() {
     const Data::GameData* g = Settings();
     registerButtonWanted_ = g ? g->CardRegisterBtn : true;
     SetCardRegisterActive(registerButtonWanted_, false);
+    SetLeftHanded(g ? !g->RightHanded : false);
+}
+
+void PlayScene::SetLeftHanded(bool left) {
+    if (left == leftHanded_) return;
+    leftHanded_ = left;
+    for (const char* path : {"HintButton", "RegisterBtnArea"}) {
+        Node* n = Find(path);
+        if (!n) continue;
+        const float minX = n->anchorMin.x;
+        n->anchorMin.x = 1 - n->anchorMax.x;
+        n->anchorMax.x = 1 - minX;
+        n->pivot.x = 1 - n->pivot.x;
+        n->position.x = -n->position.x;
+    }
 }
 
 void PlayScene::ApplyCardStyles() {
