@@ -131,7 +131,9 @@ TEST_F(ShippedContentTest, PlatformStringsAndServerConfig) {
         EXPECT_FALSE(PlatformStringHelper::GetString(key).empty()) << key;
     auto server = Quillmere::Helpers::ScriptConfig<Spades::ServerConfig>::Get(Spades::ServerConfig::kAddress);
     ASSERT_TRUE(server);
-    EXPECT_THAT(server->StorageServer, ::testing::EndsWith("/container/spades/storage"));
+    // The shipped game points at no server and plays offline (--content-server points it at one).
+    EXPECT_EQ(server->StorageServer, "");
+    EXPECT_EQ(server->MoreGamesServer, "");
 }
 
 }  // namespace
