@@ -103,13 +103,11 @@ struct Marks : Misc::GamePlayListener {
     bool started = false, resumed = false, dealt = false, scored = false;
     double scoredAt = 0;
     int plays = 0;
-    void OnMatchStarted(Data::TeamMatch&, bool wasResumed) override {
-        started = true;
-        resumed = wasResumed;
-    }
-    void OnDealt(Data::TeamMatch&) override { dealt = true; }
-    void OnPlay(Data::TeamMatch&, Data::Player&, int, int) override { ++plays; }
-    void OnRoundScored(Data::TeamMatch&, Data::TeamRoundResult&) override {
+    void OnMatchStarted(Data::MatchFlow&) override { started = true; }
+    void OnMatchResumed(Data::MatchFlow&) override { started = resumed = true; }
+    void OnDealt(Data::MatchFlow&, const std::vector<int>&) override { dealt = true; }
+    void OnPlay(Data::MatchFlow&, Data::Player&, int, int) override { ++plays; }
+    void OnRoundScored(Data::MatchFlow&, Data::TeamRoundResult&) override {
         if (!scored) scoredAt = Engine::CurrentTime().time;
         scored = true;
     }
