@@ -1,11 +1,12 @@
 #include "app/TableLinks.h"
 
-#include "screens/dialogs/ConfirmScene.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "diagnostics/MyLogger.h"
 #include "play/GamePlay.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
 
@@ -37,9 +38,9 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const names[] = {"background", "card face", "card back"};
-    MyLogger::LogInfo(kTag, std::string("Customization screen not built yet (page: ") +
-                                names[static_cast<int>(page)] + ")");
+    static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                        Scenes::CustomizeScene::CARD_BACK};
+    Scenes::CustomizeScene::Open(pages[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
