@@ -170,8 +170,10 @@ int RunWindow(const Options& o) {
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {
         const double end = Engine::RealClock().Now() + o.quitAfter;
-        app.AddFrameCallback([&app, end](const Engine::FrameTime&) {
-            if (Engine::RealClock().Now() >= end) app.RequestQuit();
+        app.AddFrameCallback([&app, end](const Engine::FrameTime& t) {
+            const double left = end - Engine::RealClock().Now();
+            if (left <= 0) app.RequestQuit();
+            app.WakeAt(t.unscaledTime + left);  // the idle loop comes back for it
         });
     }
     app.Run();
