@@ -1,11 +1,13 @@
 #include "app/TableLinks.h"
 
-#include "screens/dialogs/ConfirmScene.h"
+#include "ads/GoogleAdHelper.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "diagnostics/MyLogger.h"
 #include "play/GamePlay.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
 
@@ -25,8 +27,10 @@ void TableMenuHost::ShowHintButton(bool shown) {
 }
 
 void TableMenuHost::TableOptionsChanged() {
-    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance)
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) {
         table->SetLeftHanded(!Data::GameData::Get().RightHanded);
+        table->SetAnimationSpeed(Data::GameData::Get().AnimationSpeed);
+    }
 }
 
 void TableMenuHost::StartNewMatch() {
@@ -37,13 +41,39 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const names[] = {"background", "card face", "card back"};
-    MyLogger::LogInfo(kTag, std::string("Customization screen not built yet (page: ") +
-                                names[static_cast<int>(page)] + ")");
+    static const char* const tabs[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                       Scenes::CustomizeScene::CARD_BACK};
+    Scenes::CustomizeScene::Open(tabs[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
     MyLogger::LogInfo(kTag, "Debug menu not built yet: the gesture was recognised");
+}
+
+bool PlacementAds::ConsentCheckDue() {
+    return AdmobInterstitialAd::FistTimeGDPR() || AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::StartConsentCheck() {
+    GoogleAdHelper::Instance().StartGDPR();
+}
+
+bool PlacementAds::InterstitialDue() {
+    return AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
+    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
+        if (loaded) loaded(ok);
+        if (!ok) return;
+        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+            if (closed) closed();
+        });
+    });
+}
+
+void PlacementAds::ShowBannerIfDue() {
+    if (AdmobBannerAd::ShouldPopBanner()) GoogleAdHelper::Instance().ShowBanner();
 }
 
 void TableResultHost::OpenRating(std::function<void()> completion) {

@@ -2,6 +2,7 @@
 // the winning score to 500 with "new_game" starts a 500-point match through the transition curtain.
 #include "app/GameFixture.h"
 #include "app/TableLinks.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/MenuScene.h"
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
@@ -84,6 +85,41 @@ TEST_F(TableMenuTest, WinningScore500WithNewGameStartsA500PointMatch) {
     ASSERT_TRUE(engine_->RunUntil([&] { return Match()->Round == 1; }, 10));
     EXPECT_EQ(MenuScene::Instance, nullptr);
     EXPECT_EQ(Spades::Data::GameData::Get().MatchPoint, 500);
+}
+
+TEST_F(TableMenuTest, TableOptionsTakeEffectOnTheRunningTable) {
+    Start();
+    auto menuButtonReady = [] {
+        PlayScene* s = PlayScene::Instance;
+        Engine::Node* b = s ? s->Root()->Find("TopMenu/MenuButton") : nullptr;
+        return b && b->button && b->button->interactable && PlayScene::IsTopScene();
+    };
+    ASSERT_TRUE(engine_->RunUntil(menuButtonReady, 120));
+    PlayScene* table = PlayScene::Instance;
+    Engine::Node* hint = table->Root()->Find("HintButton");
+    const float hintX = hint->LocalToWorld(hint->LocalRect().Center()).x;
+    Tap(table->Root()->Find("TopMenu/MenuButton"));
+    Run(0.3);
+    ASSERT_NE(MenuScene::Instance, nullptr);
+    Tap(MenuRow("TableGroup/Title"));
+    Run(0.4);
+    // Fast animations: the frame loop runs the table at twice the speed.
+    Tap(MenuRow("TableGroup/AnimationSpeed/Fast"));
+    EXPECT_DOUBLE_EQ(engine_->TimeScale(), 2.0);
+    Tap(MenuRow("TableGroup/AnimationSpeed/Normal"));
+    EXPECT_DOUBLE_EQ(engine_->TimeScale(), 1.0);
+    // Left-handed: the hint button moves to the other side of the table at once.
+    Tap(MenuRow("TableGroup/LeftHanded/Toggle"));
+    EXPECT_FALSE(Spades::Data::GameData::Get().RightHanded);
+    const float mirrored = hint->LocalToWorld(hint->LocalRect().Center()).x;
+    const float width = table->Root()->RectSize().x;
+    EXPECT_NEAR(mirrored, width - hintX, 1.0);
+    // The customize rows open the customization screen on their page.
+    Tap(MenuRow("CustomizeGroup/CardBack"));
+    Run(0.5);
+    auto* customize = Spades::Scenes::CustomizeScene::Instance;
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->CurrentPage(), Spades::Scenes::CustomizeScene::CARD_BACK);
 }
 
 }  // namespace

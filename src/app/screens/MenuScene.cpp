@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "screens/dialogs/ConfirmScene.h"
-#include "screens/BackgroundHelper.h"
-#include "screens/MySceneManager.h"
-#include "screens/SceneEffects.h"
 #include "app/screens/SmallScreens.h"
 #include "app/screens/StatisticsScene.h"
 #include "content/PlatformHelper.h"
@@ -17,6 +13,10 @@
 #include "engine/Tween.h"
 #include "platform/Device.h"
 #include "save/GameData.h"
+#include "screens/BackgroundHelper.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 
@@ -169,6 +169,7 @@ MenuScene* MenuScene::Open(MenuHost& host) {
 }
 
 MenuScene::~MenuScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
 }
 
@@ -199,6 +200,7 @@ void MenuScene::Awake() {
         }
     }
     bound_ = true;
+    Data::GameData::AddStyleObserver(this);
     NodeHandle me = GetNodeHandle();
     // Each action resolves the menu again: it may be gone by the time a callback runs.
     auto on = [me](void (MenuScene::*f)()) {
@@ -300,8 +302,12 @@ void MenuScene::Awake() {
         });
 
     // Help pages, links, language.
-    Bind(row("HelpGroup/Terminology"), [] { IntroductionScene::Open(IntroductionScene::kTerminology); });
-    Bind(row("HelpGroup/BasicRules"), [] { IntroductionScene::Open(IntroductionScene::kBasicRules); });
+    Bind(row("HelpGroup/Terminology"), [me] {
+        if (MenuScene* m = Resolve(me)) IntroductionScene::Open(IntroductionScene::kTerminology, m->skin_);
+    });
+    Bind(row("HelpGroup/BasicRules"), [me] {
+        if (MenuScene* m = Resolve(me)) IntroductionScene::Open(IntroductionScene::kBasicRules, m->skin_);
+    });
     Bind(row("HelpGroup/GeneralTips"), [] { BrowserScene::Open(BrowserScene::GeneralTips); });
     Bind(row("HelpGroup/RuleSummary"), [] { BrowserScene::Open(BrowserScene::RuleSummary); });
     Bind(row("HelpGroup/Language"), [] { LanguageSelectScene::Open({}); });
@@ -351,6 +357,7 @@ void MenuScene::Start() {
 }
 
 void MenuScene::OnDestroyScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (localizationToken_) LocalizationHelper::RemoveOnClear(localizationToken_);
     localizationToken_ = 0;
     if (Instance == this) Instance = nullptr;
@@ -430,6 +437,7 @@ void MenuScene::SetBackground(const std::string& style) {
         if (auto event = host_->ThemeEvent();
             event && !event->tableStyle.empty() && event->tableStyle == style)
             skin = event->skin;
+    skin_ = skin;
     if (Node* n = Find("Root")) n->Image().sprite = skin.list;
     if (Node* n = Find("Root/Header")) n->Image().sprite = skin.header;
     if (Node* n = Find("Root/HeaderShadow")) n->Image().sprite = skin.headerShadow;  // keeps its height

@@ -152,6 +152,12 @@ void PlayScene::BaseStart() {
     registerButtonWanted_ = g ? g->CardRegisterBtn : true;
     SetCardRegisterActive(registerButtonWanted_, false);
     SetLeftHanded(g ? !g->RightHanded : false);
+    SetAnimationSpeed(g ? g->AnimationSpeed : 0);
+}
+
+void PlayScene::SetAnimationSpeed(int speed) {
+    if (auto* system = Quillmere::ScenesManager::SceneSystem::Instance())
+        system->App().SetTimeScale(kSpeedScales[std::clamp(speed, 0, 2)]);
 }
 
 void PlayScene::SetLeftHanded(bool left) {
@@ -195,6 +201,7 @@ void PlayScene::OnCardBackStyleChanged(const std::string& /*style*/) {
 }
 
 void PlayScene::OnDestroyScene() {
+    if (auto* system = Quillmere::ScenesManager::SceneSystem::Instance()) system->App().SetTimeScale(1.0);
     Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
     // The match outlives the screen: it must not tell a table that is gone.
