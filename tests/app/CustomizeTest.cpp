@@ -12,7 +12,10 @@
 #include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
+#include "content/localization/LanguageConfig.h"
+#include "content/localization/LocalizationHelper.h"
 #include "engine/App.h"
+#include "engine/sdl/Screenshot.h"
 #include "platform/AudioDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
@@ -24,6 +27,7 @@
 #include "screens/BackgroundHelper.h"
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
+#include "support/OffscreenWindow.h"
 #include "support/TestFiles.h"
 
 using namespace Spades;
@@ -62,7 +66,8 @@ class CustomizeTest : public ::testing::Test {
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        app_ = std::make_unique<Engine::App>();
+        MakeApp();
+        if (!app_) GTEST_SKIP() << skipReason_;
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
         Data::GameData::Get().SkipTeamGameTutorial();
         scenes_ = std::make_unique<SceneSystem>(*app_);
@@ -70,6 +75,9 @@ class CustomizeTest : public ::testing::Test {
         Scenes::RegisterGameScenes();  // the screens of the game, the sound component among them
         Scenes::RegisterCustomizeScenes(&theme_);
         Misc::InstallTableDialogs();
+        Misc::DriverSettings driver;
+        driver.autoplay = Autoplay();
+        Misc::SetDriverSettings(driver);
         Misc::InstallPlayDriver();
         table_ =
             MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
@@ -77,9 +85,13 @@ class CustomizeTest : public ::testing::Test {
         // The round is dealt: the human's cards are in the hand.
         ASSERT_TRUE(app_->RunUntil([&] { return !HandCards().empty(); }, 60));
     }
+    // The frame loop: headless here; the picture tests draw into an offscreen window.
+    virtual void MakeApp() { app_ = std::make_unique<Engine::App>(); }
+    // The advice plays the player's seat (the pictures show a round in play, not the bid dialog).
+    virtual bool Autoplay() const { return false; }
     void TearDown() override {
         scenes_.reset();
-        app_->Step(0.01);
+        if (app_) app_->Step(0.01);
         Scenes::PlayScene::Setup() = {};
         Misc::SetDriverSettings({});
         Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
@@ -130,6 +142,7 @@ class CustomizeTest : public ::testing::Test {
         return out;
     }
 
+    std::string skipReason_;
     fs::path data_;
     std::unique_ptr<Platform::PrefsStore> store_;
     std::unique_ptr<Engine::App> app_;
@@ -272,6 +285,84 @@ TEST(AvatarConfigTest, AnIdInNoListGivesNoPicture) {
     EXPECT_EQ(c.GetSpriteAddress("9"), "AvatarsAtlas[avatar_9]");
     EXPECT_EQ(c.GetSprite("42"), "");
     EXPECT_EQ(c.GetSpriteAddress("42"), "");
+}
+
+}  // namespace
+
+// ---- pictures --------------------------------------------------------------------------------------------
+
+namespace {
+
+// Pictures for a person to look at, in English and Chinese: each page of the customization screen, the
+// preview, and the table in every face and every background. They go to <build>/screenshots/.
+class CustomizeShotsTest : public CustomizeTest {
+  protected:
+    void MakeApp() override {
+        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &skipReason_);
+        if (!window_) return;
+        Engine::App::Options ao;
+        ao.renderer = &window_->Renderer();
+        ao.windowWidth = window_->PixelWidth();
+        ao.windowHeight = window_->PixelHeight();
+        app_ = std::make_unique<Engine::App>(std::move(ao));
+        app_->SetTargetFrameRate(30);
+    }
+    bool Autoplay() const override { return true; }
+    void TearDown() override {
+        CustomizeTest::TearDown();  // the app goes before its window
+        window_.reset();
+    }
+    void Shoot(const std::string& name) {
+        const fs::path dir = fs::path(SPADES_BINARY_DIR) / "screenshots";
+        fs::create_directories(dir);
+        std::string error;
+        EXPECT_TRUE(
+            Engine::WriteScreenshot(*app_, window_->Renderer(), (dir / (name + ".png")).string(), &error))
+            << error;
+    }
+    std::unique_ptr<Engine::SdlWindow> window_;
+};
+
+TEST_F(CustomizeShotsTest, PagesPreviewAndTheTableInEveryStyle) {
+    for (const char* language : {"English", "简体中文"}) {
+        Quillmere::Localization::LanguageConfig::SelectLanguage(language);
+        Quillmere::Localization::LocalizationHelper::Clear();
+        const std::string lang = std::string(language) == "English" ? "en" : "zh";
+        CustomizeScene* screen = CustomizeScene::Open(CustomizeScene::BACKGROUND);
+        ASSERT_NE(screen, nullptr);
+        app_->RunFor(0.6);
+        Shoot("customize_" + lang + "_background");
+        for (const char* page : {CustomizeScene::CARD_FACE, CustomizeScene::CARD_BACK}) {
+            Tap(screen->GetNode().Find(std::string("Tabs/") + page));
+            app_->RunFor(0.2);
+            Shoot("customize_" + lang + "_" +
+                  (page == std::string(CustomizeScene::CARD_FACE) ? "face" : "back"));
+        }
+        CustomizePresentScene::Open("table3", "2", "back4");
+        app_->RunFor(0.6);
+        Shoot("customize_" + lang + "_preview");
+        Tap(Preview()->GetNode().Find("Buttons/Cancel"));
+        app_->RunFor(0.6);
+        Tap(screen->GetNode().Find("Header/Close"));
+        app_->RunFor(0.6);
+    }
+    // The table itself in every face and every background (the faces on the first table, the tables with
+    // the classic face), as the confirmed choices make it.
+    Data::GameData& d = Data::GameData::Get();
+    app_->RunFor(9);  // bids made, a few cards played
+    for (const char* face : {"1", "2", "3"}) {
+        d.SetPokerFaceStyle(face, false);
+        app_->RunFor(0.1);
+        Shoot(std::string("table_face_") + face);
+    }
+    d.SetPokerFaceStyle("1", false);
+    const auto tables = TableStyleConfig::Load();
+    ASSERT_TRUE(tables);
+    for (const std::string& table : tables->Styles) {
+        d.SetBackgroundStyle(table, false);
+        app_->RunFor(0.1);
+        Shoot("table_background_" + table);
+    }
 }
 
 }  // namespace
