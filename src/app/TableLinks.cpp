@@ -30,6 +30,7 @@ void TableMenuHost::TableOptionsChanged() {
     if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) {
         table->SetLeftHanded(!Data::GameData::Get().RightHanded);
         table->SetAnimationSpeed(Data::GameData::Get().AnimationSpeed);
+        table->SetLastTrickEnabled(Data::GameData::Get().ShowLastTrick);
     }
 }
 
