@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/TableLinks.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/LoadingScene.h"
+#include "app/screens/MenuScene.h"
 #include "content/LoaderHelper.h"
 #include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
@@ -275,6 +277,40 @@ TEST_F(CustomizeTest, ThemeEventStylesAreExtraChoicesStoredAsEventStyles) {
     EXPECT_EQ(d.GetAppliedBackgroundStyle(), "table2");
     EXPECT_TRUE(d.HasThemeEventPreset);
     EXPECT_EQ(theme_.presets, 1);
+}
+
+// The menu's three customize rows open the screen on their pages, over the menu.
+TEST_F(CustomizeTest, TheMenusCustomizeRowsOpenTheirPages) {
+    Scenes::RegisterMenuScene();
+    struct Row {
+        const char* path;
+        const char* page;
+    };
+    for (const Row row : {Row{"CustomizeGroup/Background", CustomizeScene::BACKGROUND},
+                          Row{"CustomizeGroup/CardFace", CustomizeScene::CARD_FACE},
+                          Row{"CustomizeGroup/CardBack", CustomizeScene::CARD_BACK}}) {
+        SCOPED_TRACE(row.path);
+        Scenes::MenuScene* menu = Scenes::MenuScene::Open(MenuHostOfTable());
+        ASSERT_NE(menu, nullptr);
+        app_->RunFor(0.6);
+        Engine::Node* rowNode = menu->GetNode().FindDescendant("CustomizeGroup");
+        ASSERT_NE(rowNode, nullptr);
+        // The group may start folded: unfold it by its title first.
+        Engine::Node* target =
+            rowNode->Find(std::string(row.path).substr(std::string("CustomizeGroup/").size()));
+        ASSERT_NE(target, nullptr);
+        if (!target->ActiveInHierarchy()) Tap(rowNode->Find("Title"));
+        app_->RunFor(0.3);
+        Tap(target);
+        app_->RunFor(0.6);
+        ASSERT_NE(CustomizeScene::Instance, nullptr);
+        EXPECT_EQ(CustomizeScene::Instance->CurrentPage(), row.page);
+        EXPECT_EQ(MySceneManager::GetDefault().GetTopScene(), CustomizeScene::Instance);
+        Tap(CustomizeScene::Instance->GetNode().Find("Header/Close"));
+        app_->RunFor(0.6);
+        MySceneManager::GetDefault().Close(menu);
+        app_->RunFor(0.6);
+    }
 }
 
 TEST(AvatarConfigTest, AnIdInNoListGivesNoPicture) {

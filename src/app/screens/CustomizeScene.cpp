@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/screens/MenuScene.h"
 #include "content/LoaderHelper.h"
 #include "content/StyleConfigs.h"
 #include "platform/Log.h"
@@ -416,6 +417,11 @@ void CustomizePresentScene::OnConfirmConfirm() {
         d.GetAppliedCardFaceStyle() == event->cardFace && d.GetAppliedCardBackStyle() == event->cardBack) {
         d.HasThemeEventPreset = true;
         if (theme_) theme_->PresetApplied();
+    }
+    // The menu under the customization screen takes the new look and its theme-event row the new state.
+    if (MenuScene* menu = MenuScene::Instance) {
+        menu->SetBackground(d.GetAppliedBackgroundStyle());
+        menu->RefreshThemeEventRadio();
     }
     // Written now, so that the choice is there after a restart even if the game is stopped before the
     // next save.
