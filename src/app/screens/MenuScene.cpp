@@ -28,6 +28,7 @@ using Quillmere::Localization::GetText;
 using Quillmere::Localization::LocalizationHelper;
 using Quillmere::ScenesManager::BackgroundHelper;
 using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::ResolveScene;
 using Quillmere::ScenesManager::SceneEffects;
 
 namespace {
@@ -41,10 +42,6 @@ Data::TeamMatch* CurrentMatch() {
     return game ? dynamic_cast<Data::TeamMatch*>(game->ExistingMatch()) : nullptr;
 }
 
-MenuScene* Resolve(NodeHandle h) {
-    Node* n = h.Get();
-    return n && !n->IsDestroying() ? n->GetComponent<MenuScene>() : nullptr;
-}
 }  // namespace
 
 MenuScene* MenuScene::Instance = nullptr;
@@ -205,7 +202,7 @@ void MenuScene::Awake() {
     // Each action resolves the menu again: it may be gone by the time a callback runs.
     auto on = [me](void (MenuScene::*f)()) {
         return [me, f] {
-            if (MenuScene* m = Resolve(me)) (m->*f)();
+            if (MenuScene* m = ResolveScene<MenuScene>(me)) (m->*f)();
         };
     };
     auto row = [](const char* r) { return std::string(kRows) + r; };
@@ -218,38 +215,38 @@ void MenuScene::Awake() {
         Data::GameData& g = Data::GameData::Get();
         g.SoundOn = !g.SoundOn;
         Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(!g.SoundOn);
-        if (MenuScene* m = Resolve(me)) m->Refresh();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->Refresh();
     });
     Bind(row("SoundGroup/SoundRow/Music"), [me] {
         MusicManager& music = MusicManager::GetMusicManager();
         music.SetMusicVolume(music.IsMute() ? 1 : 0);
-        if (MenuScene* m = Resolve(me)) m->Refresh();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->Refresh();
     });
 
     // Styles, statistics, the theme event.
     Bind(row("CustomizeGroup/Background"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::Background);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::Background);
     });
     Bind(row("CustomizeGroup/CardFace"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::CardFace);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::CardFace);
     });
     Bind(row("CustomizeGroup/CardBack"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::CardBack);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::CardBack);
     });
     Bind(row("Singles/Statistics"), [] { StatisticsScene::Open(); });
     Bind(row("Singles/ThemeEvent"), [me] {
-        MenuScene* m = Resolve(me);
+        MenuScene* m = ResolveScene<MenuScene>(me);
         if (!m || !m->host_) return;
         m->host_->ApplyThemeEvent();
-        if ((m = Resolve(me))) m->RefreshThemeEventRadio();
+        if ((m = ResolveScene<MenuScene>(me))) m->RefreshThemeEventRadio();
     });
 
     // Rules.
     Bind(row("RulesGroup/WinningScore/Score250"), [me] {
-        if (MenuScene* m = Resolve(me)) m->ChooseMatchPoint(250);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->ChooseMatchPoint(250);
     });
     Bind(row("RulesGroup/WinningScore/Score500"), [me] {
-        if (MenuScene* m = Resolve(me)) m->ChooseMatchPoint(500);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->ChooseMatchPoint(500);
     });
     Bind(row("RulesGroup/MercyRule/Toggle"), on(&MenuScene::ToggleMercy));
     Bind(row("RulesGroup/SandbagPenalty/Toggle"), on(&MenuScene::ToggleSandbag));
@@ -280,7 +277,7 @@ void MenuScene::Awake() {
         Bind(row(s.path), [me, setting = s.setting, effect = s.effect] {
             Data::GameData& g = Data::GameData::Get();
             g.*setting = !(g.*setting);
-            MenuScene* m = Resolve(me);
+            MenuScene* m = ResolveScene<MenuScene>(me);
             if (!m) return;
             m->Refresh();
             if (effect && m->host_) effect(*m->host_, g.*setting);
@@ -290,7 +287,7 @@ void MenuScene::Awake() {
     Bind(row("TableGroup/LeftHanded/Toggle"), [me] {
         Data::GameData& g = Data::GameData::Get();
         g.RightHanded = !g.RightHanded;
-        if (MenuScene* m = Resolve(me)) {
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) {
             m->Refresh();
             if (m->host_) m->host_->TableOptionsChanged();
         }
@@ -298,15 +295,17 @@ void MenuScene::Awake() {
     const std::pair<const char*, int> speeds[] = {{"Normal", 0}, {"Fast", 1}, {"Instant", 2}};
     for (const auto& [name, speed] : speeds)
         Bind(row("TableGroup/AnimationSpeed/") + name, [me, speed = speed] {
-            if (MenuScene* m = Resolve(me)) m->SetAnimationSpeed(speed);
+            if (MenuScene* m = ResolveScene<MenuScene>(me)) m->SetAnimationSpeed(speed);
         });
 
     // Help pages, links, language.
     Bind(row("HelpGroup/Terminology"), [me] {
-        if (MenuScene* m = Resolve(me)) IntroductionScene::Open(IntroductionScene::kTerminology, m->skin_);
+        if (MenuScene* m = ResolveScene<MenuScene>(me))
+            IntroductionScene::Open(IntroductionScene::kTerminology, m->skin_);
     });
     Bind(row("HelpGroup/BasicRules"), [me] {
-        if (MenuScene* m = Resolve(me)) IntroductionScene::Open(IntroductionScene::kBasicRules, m->skin_);
+        if (MenuScene* m = ResolveScene<MenuScene>(me))
+            IntroductionScene::Open(IntroductionScene::kBasicRules, m->skin_);
     });
     Bind(row("HelpGroup/GeneralTips"), [] { BrowserScene::Open(BrowserScene::GeneralTips); });
     Bind(row("HelpGroup/RuleSummary"), [] { BrowserScene::Open(BrowserScene::RuleSummary); });
@@ -335,7 +334,7 @@ void MenuScene::Awake() {
 
     // Texts set in code follow a language change.
     localizationToken_ = LocalizationHelper::AddOnClear([me] {
-        if (MenuScene* m = Resolve(me)) m->RefreshThemeEventRadio();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->RefreshThemeEventRadio();
     });
     Refresh();
     Restack();
