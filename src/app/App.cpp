@@ -31,6 +31,8 @@ App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
     : Program(engine), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
     scenes_ = std::make_unique<SceneSystem>(engine);
     Scenes::RegisterGameScenes();
+    remote_ = std::make_unique<RemoteContent>(engine);
+    remote_->Install(*this);
     hooks.saveDocument = [] {
         if (Data::GameData::Instance()) Data::GameData::Save();
     };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/RemoteContent.h"
 #include "platform/DeviceSettings.h"
 #include "screens/MySceneManager.h"
 
@@ -77,12 +78,14 @@ class App : public Quillmere::Program {
 
     Quillmere::ScenesManager::SceneSystem& Scenes() { return *scenes_; }
     DeviceSettings& Device() { return *device_; }
+    RemoteContent& Remote() { return *remote_; }
 
   private:
     void OpenLoadingScreen();
     void SaveState();
 
     std::unique_ptr<DeviceSettings> device_;
+    std::unique_ptr<RemoteContent> remote_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
     int restarts_ = 0;
 };
