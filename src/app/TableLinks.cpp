@@ -92,6 +92,11 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
     return row;
 }
 
+float TableMenuHost::BannerHeight() {
+    GoogleAdHelper& ads = GoogleAdHelper::Instance();
+    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
+}
+
 void TableMenuHost::ApplyThemeEvent() {
     ThemeEventHelper::PresetTheme();
 }

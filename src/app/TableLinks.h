@@ -19,6 +19,7 @@ class TableMenuHost : public Scenes::MenuHost {
     void OpenDebugMenu() override;
     std::optional<Scenes::ThemeEventRow> ThemeEvent() override;
     void ApplyThemeEvent() override;
+    float BannerHeight() override;
 };
 
 // The result screen's ad steps through the ad placement policy and the ad service.

@@ -342,12 +342,15 @@ void MenuScene::Awake() {
 
 void MenuScene::Start() {
     if (!bound_ || !host_) return;
-    // A banner at the bottom of the screen: the list ends above it.
+    // A banner at the bottom of the screen: the list ends above it (pixels to scene units, then to the
+    // list's own units).
     if (float banner = host_->BannerHeight(); banner > 0)
         if (Node* list = Find("Root/List")) {
-            const float scale = std::max(
+            auto* system = Quillmere::ScenesManager::SceneSystem::Instance();
+            const float pixelsPerUnit = system ? std::max(0.01f, system->App().GetViewport().scale) : 1.f;
+            const float worldPerLocal = std::max(
                 0.01f, list->WorldTransform().Apply({0, 1}).y - list->WorldTransform().Apply({0, 0}).y);
-            const float units = banner / scale;
+            const float units = banner / pixelsPerUnit / worldPerLocal;
             list->size.y -= units;
             list->position.y += units / 2;
         }
