@@ -36,9 +36,12 @@ App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
     hooks.saveDocument = [] {
         if (Data::GameData::Instance()) Data::GameData::Save();
     };
+    saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
+    Data::GameData::SetSaveProblemView(saveNotice_.get());
 }
 
 App::~App() {
+    Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
 }

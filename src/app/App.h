@@ -20,6 +20,7 @@
 #include "app/RemoteContent.h"
 #include "platform/DeviceSettings.h"
 #include "screens/MySceneManager.h"
+#include "screens/dialogs/SaveProblemNotice.h"
 
 namespace Spades {
 
@@ -87,6 +88,8 @@ class App : public Quillmere::Program {
     std::unique_ptr<DeviceSettings> device_;
     std::unique_ptr<RemoteContent> remote_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
+    // Shows on the table, for as long as it lasts, that the saved game cannot be kept.
+    std::unique_ptr<Misc::SaveProblemNotice> saveNotice_;
     int restarts_ = 0;
 };
 
