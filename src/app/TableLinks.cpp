@@ -1,5 +1,6 @@
 #include "app/TableLinks.h"
 
+#include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "content/remote/ThemeEventHelper.h"
@@ -45,7 +46,7 @@ void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
 }
 
 void TableMenuHost::OpenDebugMenu() {
-    MyLogger::LogInfo(kTag, "Debug menu not built yet: the gesture was recognised");
+    if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
 }
 
 std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
