@@ -40,6 +40,8 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/TableLinks.h"
+#include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -113,7 +115,7 @@ struct Marks : Misc::GamePlayListener {
     }
 };
 
-// The process-wide set-up the game binary makes before its first frame.
+// The process-wide set-up the game binary makes before its first frame (as the spades binary does).
 void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     Platform::SetDataFolder(dataDir);
     Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
@@ -123,6 +125,9 @@ void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     if (marks) settings.listeners.push_back(marks);
     Misc::SetDriverSettings(std::move(settings));
     Scenes::InstallPlayScreens();
+    InstallTableLinks();
+    auto& steps = Scenes::LoadingScene::Steps();
+    if (!steps.openPlayScreen) steps.openPlayScreen = [] { Scenes::OpenPartnershipTable(); };
     Misc::InstallTableDialogs();
     Misc::InstallPlayDriver();
     Platform::SeedAllRandom(kSeed);
@@ -163,8 +168,8 @@ void Emit(const std::map<std::string, double>& values) {
 
 // ---- round -----------------------------------------------------------------------------------------------
 
-int ChildRound(const std::string& renderer, int width, const std::string& dataDir,
-               const std::string& hashes) {
+int ChildRound(const std::string& renderer, int width, const std::string& dataDir, const std::string& hashes,
+               bool whole) {
     const int height = width * 20 / 9;
     Marks marks;
     PrepareGame(dataDir, true, &marks);
@@ -196,6 +201,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         sdl = &window->Renderer();
     }
     if (!sdl) return 2;
+    sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -233,7 +239,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;
         if (app.Time().time > 900) {
-            std::fprintf(stderr, "the round did not end\n");
+            std::fprintf(stderr, "the round did not end (started %d dealt %d plays %d scored %d)\n",
+                         marks.started, marks.dealt, marks.plays, marks.scored);
             return 3;
         }
     }
@@ -500,7 +507,7 @@ int main(int argc, char** argv) {
     const double launched = std::atof(Arg(argc, argv, "--launched", "0").c_str());
     if (child == "round")
         return ChildRound(renderer, std::atoi(Arg(argc, argv, "--width", "540").c_str()), data,
-                          Arg(argc, argv, "--hashes"));
+                          Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1");
     if (child == "startup") return ChildStartup(renderer, data, launched);
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")

@@ -7,6 +7,7 @@
 #include "app/screens/LoadingScene.h"
 #include "content/remote/ThemeEventHelper.h"
 #include "diagnostics/MyLogger.h"
+#include "play/table/PlayScene.h"
 #include "save/GameData.h"
 
 namespace Spades {
@@ -70,6 +71,15 @@ Engine::Routine RemoteContent::VersionCheckStep() {
 
 void RemoteContent::Install(App& app) {
     Scenes::RegisterCustomizeScenes(&themeStyles_);
+    // The partnership table dresses itself in the event's pictures for the event's table style.
+    auto& table = Scenes::PlayScene::Setup();
+    if (!table.eventTable)
+        table.eventTable =
+            [](const std::string& style) -> std::optional<std::pair<std::string, std::string>> {
+            if (!ThemeEventHelper::OpenThemeEvent || style != ThemeEventHelper::TableAddress)
+                return std::nullopt;
+            return std::make_pair(ThemeEventHelper::TableAddress, ThemeEventHelper::Atlas);
+        };
     app.hooks.tidyRemoteContent = [this] { bundles_.HandleTemAssetFiles(); };
     app.hooks.saveBundleRecord = [this] { bundles_.FlushData(); };
     App* root = &app;

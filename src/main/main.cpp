@@ -1,6 +1,7 @@
 // spades: the game binary. Parses the command line, makes the window (or the headless or offscreen
 // renderer), the frame loop and the first scene, and runs.
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include <chrono>
 #include <cstdio>
@@ -206,7 +207,15 @@ int main(int argc, char** argv) {
     cli.add_flag("--trace", o.trace, "Write the match as JSON Lines on stdout (with --headless --autoplay)");
     cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(90, 8192));
     cli.add_option("--height", o.height, "Window height in points")->check(CLI::Range(200, 8192));
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);  // --help
+    } catch (const CLI::ParseError& e) {
+        // One plain line and the usual status of a bad command line.
+        std::cerr << "spades: " << e.what() << " (see spades --help)" << std::endl;
+        return 2;
+    }
 
     if (!o.dataDir.empty()) Platform::SetDataFolder(o.dataDir);
     if (!o.contentServer.empty()) Spades::ServerConfig::OverrideContentServer(o.contentServer);
