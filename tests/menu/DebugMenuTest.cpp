@@ -4,7 +4,10 @@
 
 #include "MenuFixture.h"
 #include "app/debug/DebugMenu.h"
+#include "engine/sdl/Screenshot.h"
 #include "platform/PlatformLog.h"
+#include "support/OffscreenWindow.h"
+#include "support/PngPixels.h"
 
 namespace MenuTest {
 namespace {
@@ -214,6 +217,60 @@ TEST_F(DebugMenuTest, LogViewReplacesGroupsAndFiltersByLevelAndText) {
     const std::string copied = Platform::GetClipboardText();
     EXPECT_NE(copied.find("second try\nat Net.Retry"), std::string::npos);
     EXPECT_EQ(copied.rfind(records[0].now, 0), 0u);
+}
+
+// Pictures of the panel's two pages over the menu, drawn through SDL's offscreen software renderer, for a
+// person to look at: <build>/screenshots/debug_menu_*.png.
+class DebugMenuShotsTest : public DebugMenuTest {
+  protected:
+    void SetUp() override {
+        DebugMenuTest::SetUp();
+        std::string error;
+        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
+        if (!window_) GTEST_SKIP() << error;
+        Engine::App::Options ao;
+        ao.renderer = &window_->Renderer();
+        ao.windowWidth = window_->PixelWidth();
+        ao.windowHeight = window_->PixelHeight();
+        MakeApp(&ao);
+    }
+    void TearDown() override {
+        DebugMenuTest::TearDown();
+        window_.reset();
+    }
+    std::filesystem::path Shoot(const std::string& name) {
+        const auto dir = std::filesystem::path(SPADES_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(dir);
+        const auto out = dir / ("debug_menu_" + name + ".png");
+        std::string error;
+        EXPECT_TRUE(Engine::WriteScreenshot(*app_, window_->Renderer(), out.string(), &error)) << error;
+        return out;
+    }
+    std::unique_ptr<Engine::SdlWindow> window_;
+};
+
+TEST_F(DebugMenuShotsTest, BothPagesOverTheMenu) {
+    DebugMenu* menu = OpenTools();
+    ASSERT_NE(menu, nullptr);
+    Frames(2);
+    const auto tools = Shoot("tools");
+    // The panel is dark over the light menu list.
+    EXPECT_LT(TestFiles::Brightness(TestFiles::PixelOf(tools, 270, 1150)), 150);
+    using Kind = Platform::PlatformLogKind;
+    Platform::WritePlatformLog(Kind::Error, "<group=bundle>download failed: timeout", "at Bundles.Download");
+    Platform::WritePlatformLog(Kind::Warning, "[更多游戏] list is empty");
+    Platform::WritePlatformLog(Kind::Log, "round 3 dealt");
+    Tap(menu->Find("Content/LogTab"));
+    Tap(menu->Find("Content/Log/Level0"));
+    Frames(2);
+    Shoot("log");
+    Tap(menu->Find("Content/Log/Row0"));
+    Frames(2);
+    Shoot("detail");
+    Tap(menu->Find("Handle"));
+    Frames(2);
+    // Hidden, only the handle and the counter stay over the menu.
+    EXPECT_GT(TestFiles::Brightness(TestFiles::PixelOf(Shoot("hidden"), 270, 1150)), 300);
 }
 
 }  // namespace

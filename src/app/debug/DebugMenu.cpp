@@ -25,7 +25,7 @@ constexpr float kGap = 14;
 constexpr float kFont = 34;
 constexpr float kPageWidth = 1040;
 
-constexpr Color kPanel = Color::Hex(0x101418ee);
+constexpr Color kPanel = Color::Hex(0x101418ff);
 constexpr Color kButton = Color::Hex(0x34495eff);
 constexpr Color kChosen = Color::Hex(0x2e86c1ff);
 constexpr Color kField = Color::Hex(0xfdfefeff);
