@@ -1,5 +1,6 @@
 #include "app/TableLinks.h"
 
+#include "ads/GoogleAdHelper.h"
 #include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
@@ -28,8 +29,11 @@ void TableMenuHost::ShowHintButton(bool shown) {
 }
 
 void TableMenuHost::TableOptionsChanged() {
-    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance)
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) {
         table->SetLeftHanded(!Data::GameData::Get().RightHanded);
+        table->SetAnimationSpeed(Data::GameData::Get().AnimationSpeed);
+        table->SetLastTrickEnabled(Data::GameData::Get().ShowLastTrick);
+    }
 }
 
 void TableMenuHost::StartNewMatch() {
@@ -40,13 +44,39 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
-                                        Scenes::CustomizeScene::CARD_BACK};
-    Scenes::CustomizeScene::Open(pages[static_cast<int>(page)]);
+    static const char* const tabs[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                       Scenes::CustomizeScene::CARD_BACK};
+    Scenes::CustomizeScene::Open(tabs[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
     if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
+}
+
+bool PlacementAds::ConsentCheckDue() {
+    return AdmobInterstitialAd::FistTimeGDPR() || AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::StartConsentCheck() {
+    GoogleAdHelper::Instance().StartGDPR();
+}
+
+bool PlacementAds::InterstitialDue() {
+    return AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
+    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
+        if (loaded) loaded(ok);
+        if (!ok) return;
+        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+            if (closed) closed();
+        });
+    });
+}
+
+void PlacementAds::ShowBannerIfDue() {
+    if (AdmobBannerAd::ShouldPopBanner()) GoogleAdHelper::Instance().ShowBanner();
 }
 
 std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
@@ -61,6 +91,11 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
     row.skin.arrow = ThemeEventHelper::AtlasSprite("[icon_more_themeEvent]");
     row.skin.frame = ThemeEventHelper::AtlasSprite("[btn_bg_rect_themeEven]");
     return row;
+}
+
+float TableMenuHost::BannerHeight() {
+    GoogleAdHelper& ads = GoogleAdHelper::Instance();
+    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
 }
 
 void TableMenuHost::ApplyThemeEvent() {
