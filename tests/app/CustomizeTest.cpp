@@ -186,6 +186,10 @@ TEST_F(CustomizeTest, PagesAreFilledWhenFirstShownWithTheAppliedChoiceMarked) {
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples[0]->GetNode().Find("Front/Face")->Image().sprite, "Poker2Atlas[Face]");
 
+    // Asked again while open, the same screen turns to the page.
+    EXPECT_EQ(CustomizeScene::Open(CustomizeScene::CARD_BACK), screen);
+    EXPECT_EQ(screen->CurrentPage(), CustomizeScene::CARD_BACK);
+
     Tap(screen->GetNode().Find("Header/Close"));
     app_->RunFor(0.6);
     EXPECT_EQ(CustomizeScene::Instance, nullptr);
