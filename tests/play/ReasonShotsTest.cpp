@@ -129,10 +129,10 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         Data::Player& partner = *Match()->GetMe()->Partner;
         const Data::SeatReason* why = partner.ReasonFor(partner.TableCard);
         ASSERT_NE(why, nullptr);
-        ASSERT_NE(why->key, nullptr);
-        EXPECT_EQ(std::string(why->key).rfind("why_expert", 0), 0u)
-            << "the expert partner decided: " << why->key;
-        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(why->key), *why);
+        const char* key = Ai::ReasonKey(*why);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(std::string(key).rfind("why_expert", 0), 0u) << "the expert partner decided: " << key;
+        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(key), *why);
         Misc::PokerView* onTable = Scenes::PlayScene::Instance->Table().TableCard(partner.PlayerIndex);
         ASSERT_NE(onTable, nullptr);
         const Engine::Vec2 at = Centre(onTable->GetNode());
