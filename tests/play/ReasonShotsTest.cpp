@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "PlayTestSupport.h"
+#include "ShotsFixture.h"
 #include "ai/Reasons.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
@@ -34,39 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReasonShotsTest : public PlayTest::PlayFixture {
+class ReasonShotsTest : public PlayTest::ShotsFixture {
   protected:
-    void SetUp() override {
-        PlayFixture::SetUp();
-        std::string error;
-        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
-        if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
-        app_ = std::make_unique<Engine::App>(std::move(ao));
-        app_->SetTargetFrameRate(15);
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
-        outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
-        fs::create_directories(outDir_);
-    }
-    void TearDown() override {
-        scenes_.reset();
-        if (app_) app_->Step(0.01);
-        Scenes::PlayScene::Setup() = {};
-        Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        AudioConfig::Reset();
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        PlayFixture::TearDown();
-        window_.reset();
-    }
     void Press(Engine::Vec2 p) { app_->PostEvent(Engine::InputEvent::Down(p)); }
     void Release(Engine::Vec2 p) { app_->PostEvent(Engine::InputEvent::Up(p)); }
     void TapAt(Engine::Vec2 p) {
@@ -147,9 +116,7 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         EXPECT_TRUE(Misc::MessageBox::Contains(sentence)) << sentence;
         Release(at);
         app_->RunFor(0.5);  // grown in
-        std::string error;
-        const fs::path path = outDir_ / ("why_" + stem + ".png");
-        EXPECT_TRUE(Engine::WriteScreenshot(*app_, window_->Renderer(), path.string(), &error)) << error;
+        Shoot("why_" + stem);
         // The opponents of a hard match are the expert too.
         int expertCards = 0;
         for (Data::Player* seat : Match()->Players)
@@ -165,10 +132,6 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         app_->Step(0.01);
         Data::GameData::SetExpertPartnerSetting(false);
     }
-
-    std::unique_ptr<Engine::SdlWindow> window_;
-    std::unique_ptr<SceneSystem> scenes_;
-    fs::path outDir_;
 };
 
 TEST_F(ReasonShotsTest, HoldingAPartnersCardShowsWhyInEnglishAndChinese) {
