@@ -1,8 +1,8 @@
 #pragma once
 // The table's links to the screens around it: the menu (with the table as its host) and the round
 // result screens (with the rating prompt and the ad placement stand-in). InstallTableLinks connects them
-// to the play screens once at start-up; the screens that later issues build (customization, debug menu,
-// theme events, ads) are named stand-ins that say so in the log.
+// to the play screens once at start-up; the screens that later issues build (the debug menu, theme
+// events) are named stand-ins that say so in the log.
 #include "app/screens/MenuScene.h"
 #include "play/results/TeamRoundResultScene.h"
 
@@ -19,6 +19,17 @@ class TableMenuHost : public Scenes::MenuHost {
     void OpenDebugMenu() override;
     std::optional<Scenes::ThemeEventRow> ThemeEvent() override;
     void ApplyThemeEvent() override;
+    float BannerHeight() override;
+};
+
+// The result screen's ad steps through the ad placement policy and the ad service.
+class PlacementAds : public Scenes::RoundResultAds {
+  public:
+    bool ConsentCheckDue() override;
+    void StartConsentCheck() override;
+    bool InterstitialDue() override;
+    void ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) override;
+    void ShowBannerIfDue() override;
 };
 
 // The round result screens' host: the rating prompt and the ads.
@@ -28,7 +39,7 @@ class TableResultHost : public Scenes::RoundResultHost {
     Scenes::RoundResultAds& Ads() override { return ads_; }
 
   private:
-    Scenes::AdPlacementStandIn ads_;
+    PlacementAds ads_;
 };
 
 TableMenuHost& MenuHostOfTable();
