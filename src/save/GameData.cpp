@@ -574,6 +574,10 @@ void GameData::SkipTeamGameTutorial() {
     TutorialRound = 9999;
     playTutorialFlag = false;
     skipTeamGameTutorial = true;
+    StartRemoteDownloadLater();
+}
+
+void GameData::StartRemoteDownloadLater() {
     // The remote-content download starts five seconds later; the content layer schedules it.
     if (G().remoteDownloadStarter) G().remoteDownloadStarter();
 }

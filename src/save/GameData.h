@@ -218,6 +218,9 @@ class GameData {
     // Called when the tutorial is skipped: the remote-content layer starts its download five seconds later
     // (it schedules the delay itself). Absent until that layer exists.
     static void SetRemoteDownloadStarter(std::function<void()> starter);
+    // Asks the remote-content layer to start its download five seconds from now (the end of the teaching
+    // round, a skipped tutorial).
+    static void StartRemoteDownloadLater();
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
     // The content loader's text assets by address (tutorial deal files); absent until content exists.
