@@ -1,6 +1,7 @@
 #include "app/TableLinks.h"
 
 #include "ads/GoogleAdHelper.h"
+#include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "content/remote/ThemeEventHelper.h"
@@ -49,7 +50,7 @@ void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
 }
 
 void TableMenuHost::OpenDebugMenu() {
-    MyLogger::LogInfo(kTag, "Debug menu not built yet: the gesture was recognised");
+    if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
 }
 
 bool PlacementAds::ConsentCheckDue() {
