@@ -38,9 +38,14 @@ App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
     };
     saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
     Data::GameData::SetSaveProblemView(saveNotice_.get());
+    // The matches read their deal files (the teaching round's "TutorialRounds/001.txt") from the content.
+    Data::GameData::SetTextAssetLoader([](const std::string& address) {
+        return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
+    });
 }
 
 App::~App() {
+    Data::GameData::SetTextAssetLoader(nullptr);
     Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
