@@ -1,12 +1,15 @@
 // The frame report of the game: what a player feels, measured on the composed game.
 //
-//   round_bench [--repeat N] [--only round|startup|idle] [--idle-seconds S] [--hashes FILE] [--check FILE]
+//   round_bench [--repeat N] [--only round|startup|idle] [--renderer software|accelerated] [--idle-seconds S]
+//               [--hashes FILE] [--check FILE]
 //
 // - round: one whole recorded round (start-up, the deal, the bids, all thirteen tricks, the result) on a
 //   manual clock at 120 frames per second, seed fixed, the advice playing the human's seat; on the SDL
 //   software renderer at 540x1200 and 1080x2400 and, when a display is there (DISPLAY, e.g. Xvfb), on the
 //   accelerated renderer at 540x1200. Each frame's work is timed; p50 / p99 / max are over the frames of the
-//   round whose picture changed (the ones a player sees), "over 33" counts every frame after the first.
+//   round whose picture changed (the ones a player sees), "over 33" counts every frame after the first. The
+//   cpu columns are the same frames' processor time (every thread of the process): on a loaded machine the
+//   wall times include the waits for a core, the processor times do not.
 //   --hashes writes a hash of every software frame of the round (relative frame number and hash, from the
 //   deal on) and --check compares them with such a file: the pictures must stay the same, pixel for pixel.
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
@@ -57,6 +60,7 @@
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
+#include "save/GameData.h"
 
 namespace {
 
@@ -212,6 +216,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     auto game = StartGame(app);
 
     std::vector<double> startup, round;  // ms per frame (startup: every frame before the deal but the first)
+    std::vector<double> roundCpu;        // the same frames' processor time (all threads), ms
     double over33 = 0, worstAfterFirst = 0, heapPeak = 0, tableHeap = 0;
     std::uint64_t dealFrame = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> frameHashes;
@@ -219,10 +224,12 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
         const std::uint64_t drawnBefore = app.FramesRendered();
         const bool wasDealt = marks.dealt;
+        const double cpu0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         app.Step(frames == 0 ? 0 : kFrame);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const double cpuMs = (ProcessCpuSeconds() - cpu0) * 1e3;
         const bool drawn = app.FramesRendered() != drawnBefore;
         if (frames > 0) {
             worstAfterFirst = std::max(worstAfterFirst, ms);
@@ -232,6 +239,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         if (marks.dealt && !wasDealt) dealFrame = app.FramesRun();
         if (marks.dealt && drawn) {
             round.push_back(ms);
+            roundCpu.push_back(cpuMs);
             if (!hashes.empty() && offscreen)
                 frameHashes.emplace_back(app.FramesRun() - dealFrame,
                                          HashSurface(offscreen->OffscreenSurface()));
@@ -255,6 +263,9 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
           {"p99", Percentile(round, 0.99)},
           {"max", round.empty() ? 0 : *std::max_element(round.begin(), round.end())},
           {"drawn", static_cast<double>(round.size())},
+          {"cpu_p50", Percentile(roundCpu, 0.5)},
+          {"cpu_p99", Percentile(roundCpu, 0.99)},
+          {"cpu_max", roundCpu.empty() ? 0 : *std::max_element(roundCpu.begin(), roundCpu.end())},
           {"startup_max", startup.empty() ? 0 : *std::max_element(startup.begin(), startup.end())},
           {"worst_after_first", worstAfterFirst},
           {"over33", over33},
@@ -368,6 +379,8 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
     auto game = StartGame(app);
+    // A player past the teaching round (whose tips wait for taps of their own).
+    Data::GameData::Get().set_playTeamModeTutorial(false);
     std::atomic<bool> measuring{false};
     double lastTap = -1;
     std::thread meter;
@@ -376,6 +389,8 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
         if (measuring) return;
         std::vector<Misc::BidDialog*> dialogs;
         app.Root().GetComponentsInChildren(dialogs);
+        // (A bid dialog that is put away but kept counts as closed.)
+        std::erase_if(dialogs, [](Misc::BidDialog* d) { return !d->GetNode().ActiveInHierarchy(); });
         if (!dialogs.empty()) {
             Engine::Node* confirm = dialogs.front()->ConfirmButton();
             if (confirm && confirm->ActiveInHierarchy() && t.unscaledTime - lastTap > 0.5) {
@@ -516,8 +531,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--help") {
             std::printf(
-                "round_bench [--repeat N] [--only round|startup|idle] [--idle-seconds S] "
-                "[--hashes FILE] [--check FILE]\n");
+                "round_bench [--repeat N] [--only round|startup|idle] [--renderer software|accelerated] "
+                "[--idle-seconds S] [--hashes FILE] [--check FILE]\n");
             return 0;
         }
     const int repeat = std::max(1, std::atoi(Arg(argc, argv, "--repeat", "3").c_str()));
@@ -525,20 +540,25 @@ int main(int argc, char** argv) {
     const std::string hashes = Arg(argc, argv, "--hashes"), check = Arg(argc, argv, "--check");
     const std::string idleSeconds = Arg(argc, argv, "--idle-seconds", "30");
     const bool display = std::getenv("DISPLAY") != nullptr;
+    // --renderer software|accelerated: only that one (the accelerated one may want more cores to itself).
+    const std::string pick = Arg(argc, argv, "--renderer");
+    auto wanted = [&](const std::string& r) {
+        return !r.empty() && (pick.empty() || pick == r) && (r != "accelerated" || display);
+    };
     int failed = 0;
     std::printf("load at start: %s (repeat %d, medians)\n", LoadAverage().c_str(), repeat);
 
     if (only.empty() || only == "round") {
         std::printf("\nrecorded round (frames whose picture changed; ms)\n");
-        std::printf("%-22s %8s %8s %8s %8s %10s %8s %10s %10s\n", "renderer", "p50", "p99", "max", "drawn",
-                    "startmax", "over33", "heappeak", "heaptable");
+        std::printf("%-22s %8s %8s %8s %8s %8s %8s %8s %10s %8s %10s %10s\n", "renderer", "p50", "p99", "max",
+                    "cpu50", "cpu99", "cpumax", "drawn", "startmax", "over33", "heappeak", "heaptable");
         struct Config {
             std::string renderer;
             int width;
         };
-        std::vector<Config> configs{{"software", 540}, {"software", 1080}};
-        if (display) configs.push_back({"accelerated", 540});
+        std::vector<Config> configs{{"software", 540}, {"software", 1080}, {"accelerated", 540}};
         for (const auto& c : configs) {
+            if (!wanted(c.renderer)) continue;
             std::vector<std::map<std::string, double>> runs;
             for (int i = 0; i < repeat; ++i) {
                 const fs::path dir = FreshDir("round");
@@ -564,17 +584,17 @@ int main(int argc, char** argv) {
             auto m = Medians(runs);
             const std::string name =
                 c.renderer + " " + std::to_string(c.width) + "x" + std::to_string(c.width * 20 / 9);
-            std::printf("%-22s %8.2f %8.2f %8.2f %8.0f %10.2f %8.0f %10.1f %10.1f\n", name.c_str(), m["p50"],
-                        m["p99"], m["max"], m["drawn"], m["startup_max"], m["over33"], m["heap_peak_mb"],
-                        m["heap_table_mb"]);
+            std::printf("%-22s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.0f %10.2f %8.0f %10.1f %10.1f\n",
+                        name.c_str(), m["p50"], m["p99"], m["max"], m["cpu_p50"], m["cpu_p99"], m["cpu_max"],
+                        m["drawn"], m["startup_max"], m["over33"], m["heap_peak_mb"], m["heap_table_mb"]);
         }
     }
     if (only.empty() || only == "startup") {
         std::printf("\nstart-up in a window, real clock (ms from launch)\n");
         std::printf("%-22s %10s %10s %10s %10s %10s\n", "", "first", "table", "worstframe", "heap",
                     "peakrss");
-        for (const std::string& r : {std::string("software"), std::string(display ? "accelerated" : "")}) {
-            if (r.empty()) continue;
+        for (const std::string& r : {std::string("software"), std::string("accelerated")}) {
+            if (!wanted(r)) continue;
             for (const bool resume : {false, true}) {
                 std::vector<std::map<std::string, double>> runs;
                 for (int i = 0; i < repeat; ++i) {
@@ -595,8 +615,8 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "idle") {
         std::printf("\nidle on the table waiting for the human's card (%s s)\n", idleSeconds.c_str());
         std::printf("%-22s %10s %10s %10s %10s %10s\n", "", "cpu%", "framesrun", "drawn", "heap", "peakrss");
-        for (const std::string& r : {std::string("software"), std::string(display ? "accelerated" : "")}) {
-            if (r.empty()) continue;
+        for (const std::string& r : {std::string("software"), std::string("accelerated")}) {
+            if (!wanted(r)) continue;
             std::vector<std::map<std::string, double>> runs;
             for (int i = 0; i < repeat; ++i) {
                 const fs::path dir = FreshDir("idle");

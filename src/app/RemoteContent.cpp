@@ -40,7 +40,12 @@ RemoteContent::RemoteContent(Engine::App& engine)
     : engine_(engine),
       versions_(web_),
       bundles_(web_, versions_, [] { GoogleAdHelper::Instance().Initialize(); }) {
-    frame_ = engine_.AddFrameCallback([this](const Engine::FrameTime&) { web_.Update(); });
+    // Transfers move on only when a frame calls Update: while any runs, frames keep coming (the loop would
+    // otherwise sleep until the next event, and the routines waiting for the answers with it).
+    frame_ = engine_.AddFrameCallback([this](const Engine::FrameTime&) {
+        web_.Update();
+        if (web_.RunningCount() > 0) engine_.RequestFrame();
+    });
     ThemeEventHelper::SetScreens(&dialogs_, &preset_);
 }
 

@@ -50,11 +50,15 @@ bool Ready(detail::RoutinePromise& leaf, const FrameTime& t) {
             return t.unscaledTime >= leaf.waitUntil - kTimeEpsilon;
         case WaitKind::Until:
             try {
-                return !leaf.predicate || leaf.predicate();
+                if (!leaf.predicate || leaf.predicate()) return true;
             } catch (...) {
                 leaf.waitException = std::current_exception();
                 return true;
             }
+            // A polled wait checked on its time (or on any frame at or past it) is due again an interval on.
+            if (leaf.pollEvery > 0 && t.unscaledTime >= leaf.waitUntil - kTimeEpsilon)
+                leaf.waitUntil = t.unscaledTime + leaf.pollEvery;
+            return false;
     }
     return true;
 }
@@ -101,8 +105,13 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
     p.waitKind = request.kind;
     p.waitFrame = t.frame;
     p.waitUntil = 0;
+    p.pollEvery = 0;
     if (request.kind == WaitKind::Seconds) p.waitUntil = t.time + request.seconds;
     if (request.kind == WaitKind::RealSeconds) p.waitUntil = t.unscaledTime + request.seconds;
+    if (request.kind == WaitKind::Until && request.seconds > 0) {
+        p.pollEvery = request.seconds;
+        p.waitUntil = t.unscaledTime + request.seconds;
+    }
     p.predicate = std::move(request.predicate);
     p.root->leaf = &p;
 }
@@ -315,6 +324,10 @@ RoutineRunner::Pending RoutineRunner::PendingWaits() {
                     break;
                 case WaitKind::Until:
                     ++pending.polling;
+                    if (leaf.pollEvery > 0) {
+                        ++pending.timed;
+                        pending.nextUnscaled = std::min(pending.nextUnscaled, leaf.waitUntil);
+                    }
                     break;
                 default:
                     ++pending.everyFrame;

@@ -16,6 +16,9 @@
 //   RealSeconds(s)    the same with unscaled time (ignores the time scale).
 //   Until(predicate)  checks at once: true continues without waiting; otherwise resumes on the first later
 //                     frame on which the predicate is true (checked once per frame).
+//   UntilPolled(predicate, s)  the same for a condition that changes outside the frames (the device's
+//                     network state): while the loop sleeps it still comes back every s real seconds to
+//                     check.
 //   co_await routine  starts the child at once; the parent continues as soon as the child ends (in the
 //                     same frame); an exception of the child is thrown at the parent's co_await.
 // Every wait except a satisfied Until lasts at least until the next frame: Seconds(0) is one frame.
@@ -48,7 +51,7 @@ enum class WaitKind { None, NextFrame, Seconds, RealSeconds, Until };
 
 struct WaitRequest {
     WaitKind kind = WaitKind::NextFrame;
-    double seconds = 0;
+    double seconds = 0;  // Until: how often it is checked while the loop sleeps (0: only on frames)
     std::function<bool()> predicate;
 };
 
@@ -108,7 +111,8 @@ struct RoutinePromise {
     // The pending wait of this routine.
     WaitKind waitKind = WaitKind::None;
     std::uint64_t waitFrame = 0;
-    double waitUntil = 0;
+    double waitUntil = 0;  // Seconds / RealSeconds: when it ends; polled Until: its next check (unscaled)
+    double pollEvery = 0;  // polled Until: real seconds between checks while nothing else happens
     std::function<bool()> predicate;
     std::exception_ptr waitException;  // thrown by a predicate; rethrown at the routine's co_await
 
@@ -155,8 +159,8 @@ inline WaitRequest RealSeconds(double s) {
     return {WaitKind::RealSeconds, s, {}};
 }
 namespace detail {
-inline WaitRequest MakeUntil(std::function<bool()> predicate) {
-    return {WaitKind::Until, 0, std::move(predicate)};
+inline WaitRequest MakeUntil(std::function<bool()> predicate, double pollEvery = 0) {
+    return {WaitKind::Until, pollEvery > 0 ? pollEvery : 0, std::move(predicate)};
 }
 // GCC 12 runs the destructors of a lambda's captures twice when the lambda (or a braced aggregate) is
 // written inside a co_await expression: `co_await Until([ptr = shared] {...})` double-frees. Captures
@@ -194,6 +198,22 @@ requires(!detail::kSafeInCoAwait<F>) [[deprecated(
     return detail::MakeUntil([p = std::function<bool()>(std::forward<F>(predicate))] { return !p(); });
 }
 
+// Until for a predicate that something outside the frames changes, with nothing to wake the loop when it
+// does (the device's network state): besides every frame, it is checked every `everySeconds` of real time
+// while the loop sleeps. Prefer Until with a wake-up from the source of the change (a posted action,
+// App::RequestFrame) where there is one. Same rule for what it may capture.
+template <class F>
+requires detail::kSafeInCoAwait<F> WaitRequest UntilPolled(F&& predicate, double everySeconds) {
+    return detail::MakeUntil(std::function<bool()>(std::forward<F>(predicate)), everySeconds);
+}
+template <class F>
+requires(!detail::kSafeInCoAwait<F>) [[deprecated(
+    "GCC 12 destroys the captures of a lambda written inside co_await twice (a double free): capture only "
+    "pointers, references, handles or numbers, or name the predicate first: auto ready = [..] {..}; "
+    "co_await Engine::UntilPolled(ready, s);")]] WaitRequest UntilPolled(F&& predicate, double everySeconds) {
+    return detail::MakeUntil(std::function<bool()>(std::forward<F>(predicate)), everySeconds);
+}
+
 using RoutineId = std::uint64_t;
 
 class RoutineRunner {
@@ -226,9 +246,9 @@ class RoutineRunner {
     struct Pending {
         std::size_t everyFrame = 0;  // waiting for the next frame
         std::size_t polling = 0;     // Until / While: their predicates can only change when something happens
-        std::size_t timed = 0;
-        double nextScaled = 0;    // valid when timed > 0 (+inf when only real waits)
-        double nextUnscaled = 0;  // valid when timed > 0 (+inf when only scaled waits)
+        std::size_t timed = 0;       // Seconds, RealSeconds and UntilPolled (its next check)
+        double nextScaled = 0;       // valid when timed > 0 (+inf when only real waits)
+        double nextUnscaled = 0;     // valid when timed > 0 (+inf when only scaled waits)
     };
     static Pending PendingWaits();
     // How many times any routine has been started or resumed (the loop sees whether a frame did anything).

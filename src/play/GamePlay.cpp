@@ -396,11 +396,14 @@ Engine::Routine GamePlay::WaitForPlaySceneActive() {
 }
 
 Engine::Routine GamePlay::WaitForNetwork() {
-    co_await Engine::Until([this] {
-        const bool reachable =
-            options_.networkReachable ? options_.networkReachable() : Platform::IsInternetReachable();
-        return !view_.NetworkDialogOpen() && reachable && view_.IsTopScene();
-    });
+    // The network coming back wakes nothing: the wait looks again every second while the loop sleeps.
+    co_await Engine::UntilPolled(
+        [this] {
+            const bool reachable =
+                options_.networkReachable ? options_.networkReachable() : Platform::IsInternetReachable();
+            return !view_.NetworkDialogOpen() && reachable && view_.IsTopScene();
+        },
+        1.0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

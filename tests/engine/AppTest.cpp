@@ -204,6 +204,40 @@ TEST(AppTest, TheLoopSleepsUntilSomethingIsDue) {
     EXPECT_GE(busy.Time().frame, 120u);
 }
 
+Routine WaitForClock(const SleepingClock* clock, double every, double* resumedAt) {
+    auto passed = [clock] { return clock->now >= 2.3; };
+    if (every > 0)
+        co_await UntilPolled(passed, every);
+    else
+        co_await Until(passed);
+    *resumedAt = CurrentTime().unscaledTime;
+}
+
+TEST(AppTest, APolledWaitIsCheckedOnItsIntervalWhileTheLoopSleeps) {
+    // A change no frame makes (here the clock passing 2.3 s, standing for the device's network coming
+    // back) is seen by a polled wait at its next check; a plain Until sees it only when the loop wakes for
+    // something else (a loop without a window wakes every second). Neither keeps the loop busy.
+    struct Case {
+        double every;
+        double resumedAt;
+    };
+    for (const Case c : {Case{0.25, 2.5}, Case{0.0, 2 + kFrame + 1}}) {
+        SCOPED_TRACE(c.every);
+        App::Options options;
+        auto clock = std::make_unique<SleepingClock>();
+        const SleepingClock* sleeping = clock.get();
+        options.clock = std::move(clock);
+        App app(std::move(options));
+        RoutineRunner runner;
+        double resumedAt = -1;
+        runner.Start(WaitForClock(sleeping, c.every, &resumedAt));
+        runner.Start(QuitAfter(4, &app));
+        app.Run();
+        EXPECT_NEAR(resumedAt, c.resumedAt, 1e-6);
+        EXPECT_LE(app.Time().frame, 20u);
+    }
+}
+
 TEST(AppTest, AnIdleSleepAdvancesGameTimeInFull) {
     // The longest step of game time (maxDeltaTime) holds back stalls, not the loop's own sleep: a wait of
     // 2 s ends after 2 s of game time, on the first frame after the sleep.

@@ -241,6 +241,35 @@ TEST_F(RoundResultTest, MultiTeamRoundContinuesBySixteenSecondCountdown) {
     EXPECT_EQ(TeamRoundResultScene::Instance(), nullptr);
 }
 
+TEST_F(RoundResultTest, TheCountdownGoesOnWhileTheLoopSleeps) {
+    // The real loop sleeps when a frame moves nothing; the count asks to be woken for each shown second,
+    // so every change comes on its time (not at the next touch) and the loop does not spin meanwhile.
+    OpenTable();
+    Data().SwitchToMultiTeamGame();
+    auto* s = Show(Result(Side{10}, Side{20}, 30, 40));
+    ASSERT_TRUE(s->Countdown);
+    Run(kOpening + 0.05);
+    Node* label = s->GetNode().Find("Root/Countdown");
+    const double start = app_->Time().unscaledTime, left = s->TimeLeft();
+    std::string shown = Text(label);
+    std::vector<double> lateBy;  // after the second each change belongs to
+    app_->AddFrameCallback([&](const Engine::FrameTime& t) {
+        if (s->Closed() || Text(label) == shown) return;
+        shown = Text(label);
+        const double due = start + left - (std::ceil(left - 1e-9) - 1 - static_cast<double>(lateBy.size()));
+        lateBy.push_back(t.unscaledTime - due);
+    });
+    const std::uint64_t framesBefore = app_->FramesRun();
+    app_->PostToMainThread([this] { app_->RequestQuit(); }, 4.5);
+    app_->Run();  // manual clock: a sleep moves it on
+    ASSERT_EQ(lateBy.size(), 4u);
+    for (double late : lateBy) {
+        EXPECT_GE(late, -1e-6);
+        EXPECT_LE(late, 1e-6);
+    }
+    EXPECT_LE(app_->FramesRun() - framesBefore, 20u);  // 540 at 120 frames per second
+}
+
 TEST_F(RoundResultTest, ScoreTableLinesFollowTheRules) {
     OpenTable();
     Data().SwitchToTeamGame();

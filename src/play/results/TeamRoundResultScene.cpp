@@ -7,6 +7,7 @@
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "diagnostics/MyLogger.h"
+#include "engine/App.h"
 #include "engine/Easing.h"
 #include "engine/Layout.h"
 #include "engine/Tween.h"
@@ -79,6 +80,16 @@ bool IsOurRow(const Node& row) {
     Node* name = row.Find("Name");
     return name && name->text && name->text->key == "us";
 }
+
+// The countdown's next change (its shown whole second, or the time-out): the frame loop, asleep meanwhile
+// (the count moves nothing else), wakes for it.
+void WakeForNextSecond(const Engine::FrameTime& time, double left) {
+    Engine::App* app = Engine::App::Current();
+    if (!app) return;
+    const double shown = std::ceil(left - 1e-9);
+    app->WakeAt(time.unscaledTime + std::max(0.0, left - (shown - 1)));
+}
+
 }  // namespace
 
 std::string SignedValue(int value) {
@@ -381,6 +392,7 @@ void TeamRoundResultScene::Update(const Engine::FrameTime& time) {
         return;
     }
     SetCountdownText(GetFormat("next_round_time", "", static_cast<int>(std::ceil(countdownLeft_ - 1e-9))));
+    WakeForNextSecond(time, countdownLeft_);
 }
 
 void TeamRoundResultScene::OnTimeOut() {
@@ -589,6 +601,7 @@ void TeamRoundResultDetailsScene::Update(const Engine::FrameTime& time) {
         return;
     }
     SetLiteral(c, GetFormat("next_round_time", "", static_cast<int>(std::ceil(left_ - 1e-9))));
+    WakeForNextSecond(time, left_);
 }
 
 void TeamRoundResultDetailsScene::OnDestroyScene() {
