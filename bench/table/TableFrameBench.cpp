@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdService.h"
 #include "app/scenes/MySceneManager.h"
 #include "content/LoaderHelper.h"
+#include "content/RemoteServices.h"
 #include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -35,8 +37,20 @@ class StopAtPlay : public Data::MatchDriverListener {
     }
 };
 
+// The table alone: no match driver, no menu, no theme event, no advertisement.
+struct TableAlone : Misc::TableDriver, Scenes::MenuScreen, Misc::RemoteContentStart {
+    void StartDriver(Scenes::PlayScene&) override {}
+    void OpenMenu() override {}
+    void ScheduleRemoteContent(double) override {}
+    ThemeEventsStandIn themes;
+    AdServiceStandIn ads;
+    Misc::PlayServices Services() { return {*this, *this, themes, ads, *this}; }
+};
+
 // The table of a play screen mid-trick, on an app drawing through `renderer`.
 struct Table {
+    TableAlone alone;
+    Misc::PlayServices services = alone.Services();
     Data::PlainMatchSettings settings;
     std::unique_ptr<Data::ScopedMatchSettings> installed;
     std::unique_ptr<Engine::App> app;
@@ -58,7 +72,7 @@ struct Table {
         app = std::make_unique<Engine::App>(std::move(o));
         Quillmere::Helpers::LoaderHelper::InstallInto(*app);
         scenes = std::make_unique<Quillmere::ScenesManager::SceneSystem>(*app);
-        Scenes::RegisterPlayScenes();
+        Scenes::RegisterPlayScenes(services);
         scene = Quillmere::ScenesManager::MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(
             Scenes::PlayScene_Team::kAddress);
         app->Step(1.0 / 120);
@@ -96,9 +110,9 @@ struct Table {
     }
     ~Table() {
         match->Observer = nullptr;
-        Scenes::PlayScene::Setup() = {};
         scenes.reset();
         app.reset();
+        Scenes::UnregisterPlayScenes();
         Quillmere::Helpers::AudioHelper::DestroyInstance();
     }
 };

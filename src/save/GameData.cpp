@@ -31,10 +31,9 @@ struct Globals {
     std::vector<StyleObserver*> styleObservers;
     std::string themeFaceName;
     std::string themeFaceAtlas;
-    std::function<void()> remoteDownloadStarter;
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
-    std::function<std::optional<std::string>(const std::string&)> textAssets;
+    TextAssetSource* textAssets = nullptr;
 };
 Globals& G() {
     static Globals g;
@@ -83,7 +82,8 @@ class GameDataSettings : public MatchSettings {
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
     std::optional<std::string> LoadTextAsset(const std::string& address) const override {
-        if (G().textAssets) return G().textAssets(address);
+        if (G().textAssets) return G().textAssets->LoadText(address);
+        Platform::LogError(kTag, "No text-asset source is set: \"" + address + "\" cannot be read");
         return std::nullopt;
     }
     void OnTeamMatchOver(TeamMatch& match, bool won) override {
@@ -105,8 +105,12 @@ void GameData::SetDebugDealText(std::string text) {
     G().debugDealText = std::move(text);
 }
 
-void GameData::SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader) {
-    G().textAssets = std::move(loader);
+void GameData::UseTextAssets(TextAssetSource* source) {
+    G().textAssets = source;
+}
+
+TextAssetSource* GameData::TextAssets() {
+    return G().textAssets;
 }
 
 GameData::GameData() = default;
@@ -146,10 +150,6 @@ void GameData::RemoveStyleObserver(StyleObserver* observer) {
 void GameData::SetThemeEventCardFace(std::string faceName, std::string atlasAddress) {
     G().themeFaceName = std::move(faceName);
     G().themeFaceAtlas = std::move(atlasAddress);
-}
-
-void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
-    G().remoteDownloadStarter = std::move(starter);
 }
 
 void GameData::SetRobotAvatars(std::vector<std::string> ids) {
@@ -439,8 +439,7 @@ void GameData::SkipTeamGameTutorial() {
     TutorialRound = 9999;
     playTutorialFlag = false;
     skipTeamGameTutorial = true;
-    // The remote-content download starts five seconds later; the content layer schedules it.
-    if (G().remoteDownloadStarter) G().remoteDownloadStarter();
+    // (Whoever skips starts the remote-content download five seconds later: see play/PlayServices.h.)
 }
 
 // ---------------------------------------------------------------------------------------------------------

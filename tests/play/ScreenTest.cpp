@@ -15,9 +15,9 @@
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
+#include "support/ScreenHarness.h"
 
 using namespace Spades;
 using Data::MatchState;
@@ -43,9 +43,8 @@ class ScreenTest : public PlayTest::PlayFixture {
     void TearDown() override {
         CloseScreens();
         Platform::SetInternetReachabilityOverride(std::nullopt);
-        Scenes::PlayScene::Setup() = {};
+        Scenes::UnregisterPlayScenes();
         Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
         Quillmere::Helpers::AudioHelper::DestroyInstance();
         AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
@@ -54,14 +53,19 @@ class ScreenTest : public PlayTest::PlayFixture {
     }
     void OpenScreens() {
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         scene_ =
             MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
         ASSERT_NE(scene_, nullptr);
         app_->Step(kFrame);
         ASSERT_NE(Misc::GamePlay::Instance, nullptr);
+    }
+    // The play screens with the game's match driver and recording collaborators around the table.
+    void RegisterScreens() {
+        tableDriver_ = std::make_unique<Misc::GameTableDriver>(fakes_.remote, fakes_.remoteStart);
+        services_ = std::make_unique<Misc::PlayServices>(
+            Misc::PlayServices{*tableDriver_, fakes_.menu, fakes_.themes, fakes_.ads, fakes_.remoteStart});
+        Scenes::RegisterPlayScenes(*services_);
     }
     void CloseScreens() {
         scenes_.reset();
@@ -129,6 +133,9 @@ class ScreenTest : public PlayTest::PlayFixture {
     }
 
     static constexpr double kFrame = 1.0 / 120;
+    TestHarness::Fakes fakes_;
+    std::unique_ptr<Misc::GameTableDriver> tableDriver_;
+    std::unique_ptr<Misc::PlayServices> services_;
     std::unique_ptr<SceneSystem> scenes_;
     Scenes::PlayScene* scene_ = nullptr;
     int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0;
@@ -282,7 +289,7 @@ TEST_F(ScreenTest, AKilledScreenResumesTheMatchMidTrick) {
 
 TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {
     scenes_ = std::make_unique<SceneSystem>(*app_);
-    Scenes::RegisterPlayScenes();
+    RegisterScreens();
     std::vector<std::string> lines;
     Misc::DriverSettings settings;
     settings.autoplay = true;
@@ -301,9 +308,7 @@ TEST_F(ScreenTest, TheMultiTeamTablePlaysARoundWithItsCountdown) {
     Platform::SetInternetReachabilityOverride(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     Data::GameData::Get().SwitchToMultiTeamGame();
     scenes_ = std::make_unique<SceneSystem>(*app_);
-    Scenes::RegisterPlayScenes();
-    Misc::InstallTableDialogs();
-    Misc::InstallPlayDriver();
+    RegisterScreens();
     scene_ = MySceneManager::GetDefault().Navigation<Scenes::PlayScene_MultiTeam>(
         Scenes::PlayScene_MultiTeam::kAddress);
     ASSERT_NE(scene_, nullptr);

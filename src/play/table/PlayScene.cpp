@@ -4,13 +4,20 @@
 
 #include <fmt/format.h>
 
+#include "ads/AdService.h"
+#include "app/dialogs/ConfirmScene.h"
 #include "app/scenes/MySceneManager.h"
-#include "app/screens/LoadingScene.h"
+#include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
+#include "platform/Log.h"
+#include "play/GamePlay.h"
+#include "play/dialogs/BidDialog.h"
+#include "play/dialogs/MatchingScene.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
+#include "rules/MatchSettings.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
 #include "save/Game.h"
@@ -28,12 +35,11 @@ using Quillmere::ScenesManager::MySceneManager;
 
 PlayScene* PlayScene::Instance = nullptr;
 
-PlayScene::Hooks& PlayScene::Setup() {
-    static Hooks hooks;
-    return hooks;
-}
+PlayScene::PlayScene(const Misc::PlayServices& services) : services_(services) {}
 
-PlayScene::PlayScene() = default;
+Misc::GamePlay* PlayScene::Driver() const {
+    return GetNode().GetComponent<Misc::GamePlay>();
+}
 
 PlayScene::~PlayScene() {
     Data::GameData::RemoveStyleObserver(this);
@@ -88,7 +94,7 @@ void PlayScene::SetText(const char* path, const std::string& text) {
 }
 
 bool PlayScene::tutorial() const {
-    return Setup().tutorialRunning && Setup().tutorialRunning();
+    return Data::MatchSettings::Current().PlayTeamModeTutorial();
 }
 
 void PlayScene::ReadProperties(const nlohmann::json& properties) {
@@ -123,14 +129,17 @@ void PlayScene::Awake() {
     bind("Background", [scene] {
         if (auto* s = scene()) s->OnBackgroundClick();
     });
-    bind("TopMenu/MenuButton", [] {
-        if (Setup().openMenu) Setup().openMenu();
+    bind("TopMenu/MenuButton", [scene] {
+        if (auto* s = scene()) s->services_.menu.OpenMenu();
     });
-    bind("TopMenu/NewGameButton", [] {
-        if (Setup().openNewGame) Setup().openNewGame();
-    });
-    bind("HintButton", [] {
-        if (Setup().hint) Setup().hint();
+    bind("TopMenu/NewGameButton", [] { ConfirmScene::ShowNewGame(); });
+    bind("HintButton", [scene] {
+        auto* s = scene();
+        if (!s) return;
+        if (Misc::GamePlay* driver = s->Driver())
+            driver->Hint();
+        else
+            Platform::LogWarn("PlayScene", "The hint button was pressed on a table without a match driver");
     });
     bind("RegisterBtnArea/RegisterButton", [scene] {
         if (auto* s = scene()) s->ToggleCardRegister();
@@ -299,7 +308,10 @@ bool PlayScene::IsTopScene() {
 
 void PlayScene::OnBackgroundClick() {
     if (view_) view_->BackgroundClicked();
-    if (Setup().backgroundClick) Setup().backgroundClick();
+}
+
+void PlayScene::StopBeforeTransition() {
+    if (Misc::GamePlay* driver = Driver()) driver->StopPlayround();
 }
 
 // ---- round banner ---------------------------------------------------------------------------------------
@@ -456,7 +468,7 @@ void PlayScene_Team::Start() {
         UpdateBag(true);
         ToggleNewGameButton(false);
     }
-    if (Setup().startDriver) Setup().startDriver(*this);
+    services_.driver.StartDriver(*this);
     // The driver plays the current record's match; the boards show it.
     if (!match)
         if (Data::GameData* g = Data::GameData::Instance())
@@ -531,7 +543,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
     // 2. The multi-team table first looks for opponents.
     if (multiplayer) {
         co_await Engine::Seconds(1.0);
-        if (Setup().opponentSearch) co_await Setup().opponentSearch();
+        co_await MatchingScene::Run();
     }
 
     // 3.
@@ -616,7 +628,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
 }
 
 Node* PlayScene_Team::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, false) : nullptr;
+    return Misc::LoadBidDialog(*this, false);
 }
 
 std::function<void()> PlayScene_Team::HighLightBidDialog_Base(Node* dialog) {
@@ -637,14 +649,13 @@ std::function<void()> PlayScene_Team::HighLightBidDialog(Node* dialog) {
 }
 
 void PlayScene_Team::SetTableStyle(const std::string& style) {
-    std::optional<std::pair<std::string, std::string>> event;
-    if (Setup().eventTable) event = Setup().eventTable(style);
+    std::optional<ThemeEventTable> event = services_.themeEvents.EventTable(style);
     auto sprite = [&](const char* path, const std::string& s) {
         if (Node* n = Find(path)) n->Image().sprite = s;
     };
     if (event) {
-        const std::string& atlas = event->second;
-        sprite("Background", event->first);
+        const std::string& atlas = event->atlas;
+        sprite("Background", event->picture);
         sprite("BgIcon", atlas + "[bg_icon]");
         sprite("ScoreBoard/Board", atlas + "[HeadBG]");
         sprite("ScoreBoard/Shadow", atlas + "[HeadShadow]");
@@ -666,25 +677,21 @@ void PlayScene_Team::SetTableStyle(const std::string& style) {
 // PlayScene_MultiTeam
 
 Node* PlayScene_MultiTeam::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, true) : nullptr;
+    return Misc::LoadBidDialog(*this, true);
 }
 
 std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
     return HighLightBidDialog_Base(dialog);
 }
 
-void RegisterPlayScenes() {
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team");
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam");
+void RegisterPlayScenes(const Misc::PlayServices& services) {
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team", services);
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam", services);
 }
 
-void InstallPlayScreens() {
-    RegisterPlayScenes();
-    auto& steps = LoadingScene::Steps();
-    if (!steps.openPlayScreen)
-        steps.openPlayScreen = [] {
-            MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
-        };
+void UnregisterPlayScenes() {
+    Engine::UnregisterComponent("PlayScene_Team");
+    Engine::UnregisterComponent("PlayScene_MultiTeam");
 }
 
 }  // namespace Spades::Scenes

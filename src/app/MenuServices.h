@@ -1,0 +1,50 @@
+#pragma once
+// The screens the menu reaches that later work builds, and their stand-ins. The menu is made with them
+// (GameParts::Standard in app/Composition.h hands them to it); each stand-in says in the log that its
+// screen is not built yet when it is asked to open.
+#include <string>
+
+#include "play/PlayServices.h"
+
+namespace Spades {
+
+// The customization screen on one of its pages ("Background", "Card Face", "Card Back"), opened as a
+// popup with the slide-in-from-right effect.
+class CustomizationScreen {
+  public:
+    virtual ~CustomizationScreen() = default;
+    virtual void Open(const std::string& page) = 0;
+};
+
+// The hidden debug menu and its frame-rate counter (nothing when one is open already).
+class DebugMenuScreen {
+  public:
+    virtual ~DebugMenuScreen() = default;
+    virtual void Open() = 0;
+};
+
+class CustomizationStandIn : public CustomizationScreen {
+  public:
+    void Open(const std::string& page) override;
+};
+
+class DebugMenuStandIn : public DebugMenuScreen {
+  public:
+    void Open() override;
+};
+
+// The menu popup's stand-in: the table's menu button reaches it and it says so.
+class MenuScreenStandIn : public Scenes::MenuScreen {
+  public:
+    MenuScreenStandIn(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
+        : customization_(customization), debugMenu_(debugMenu) {}
+    void OpenMenu() override;
+    CustomizationScreen& Customization() { return customization_; }
+    DebugMenuScreen& DebugMenu() { return debugMenu_; }
+
+  private:
+    CustomizationScreen& customization_;
+    DebugMenuScreen& debugMenu_;
+};
+
+}  // namespace Spades
