@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "content/audio/AudioDevice.h"
+#include "platform/AudioDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

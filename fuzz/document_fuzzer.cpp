@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ai/HeadlessMatch.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
 #include "save/Resume.h"

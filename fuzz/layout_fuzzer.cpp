@@ -9,12 +9,13 @@
 #include "content/LoaderHelper.h"
 #include "engine/Layout.h"
 #include "engine/Node.h"
+#include "ui/ContentWidgets.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool registered = [] {
         // The content layer's widget types, as the game registers them, so layouts using them get past
         // the component lookup.
-        Quillmere::Helpers::LoaderHelper::RegisterLayoutComponents();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         return true;
     }();
     (void)registered;

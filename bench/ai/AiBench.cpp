@@ -9,12 +9,12 @@
 
 #include "ai/BidAdvice.h"
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
+#include "ai/HeadlessMatch.h"
 #include "ai/SimulatedRound.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "rules/CollectionExtensions.h"
-#include "rules/HeadlessMatch.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 

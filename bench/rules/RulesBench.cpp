@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
+#include "ai/HeadlessMatch.h"
 #include "platform/Random.h"
 #include "rules/GamePlayConfig.h"
-#include "rules/HeadlessMatch.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
+#include "ai/HeadlessMatch.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
 

@@ -9,21 +9,22 @@
 #include <string>
 
 #include "ads/AdService.h"
-#include "app/scenes/MySceneManager.h"
+#include "ai/HeadlessMatch.h"
 #include "content/LoaderHelper.h"
 #include "content/RemoteServices.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/render/HeadlessRenderer.h"
 #include "engine/render/Image.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlWindow.h"
+#include "platform/AudioDevice.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/SceneTable.h"
-#include "rules/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
+#include "screens/MySceneManager.h"
+#include "ui/ContentWidgets.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ struct Table {
         installed = std::make_unique<Data::ScopedMatchSettings>(settings);
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Engine::App::Options o;
         o.renderer = renderer;

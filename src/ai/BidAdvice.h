@@ -1,6 +1,6 @@
 #pragma once
 // The bid advice of the computer players (Player::HintBidV2 is defined in BidAdvice.cpp).
-#include "ai/HandPokers.h"
+#include "rules/HandPokers.h"
 
 namespace Spades::Data {
 

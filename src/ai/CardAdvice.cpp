@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
 #include "ai/HintTexts.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"

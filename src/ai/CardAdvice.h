@@ -3,7 +3,7 @@
 // the human seat's hint, the discard choice on precomputed remaining numbers, and the information line.
 #include <string>
 
-#include "ai/HandPokers.h"
+#include "rules/HandPokers.h"
 
 namespace Spades::Data {
 

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "app/dialogs/ConfirmScene.h"
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/RemoteServices.h"
@@ -12,6 +11,8 @@
 #include "platform/Device.h"
 #include "platform/PlatformLog.h"
 #include "save/GameData.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "ui/ContentWidgets.h"
 
 namespace Spades {
 
@@ -65,6 +66,7 @@ void App::OnAppStart() {
     auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
     loader.Init();
     loader.InstallInto(engine);
+    Quillmere::UI::UIs::RegisterContentWidgets();
     MyLogger::Init();
 
     using Platform::PlatformLogKind;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/DeviceSettings.h"
 #include "app/Program.h"
-#include "app/scenes/MySceneManager.h"
+#include "platform/DeviceSettings.h"
 #include "play/PlayServices.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades {
 

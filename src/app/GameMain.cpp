@@ -13,13 +13,14 @@
 #include "app/GameMain.h"
 
 #include "app/Composition.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/render/HeadlessRenderer.h"
+#include "engine/sdl/DisplayLoss.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
+#include "platform/AudioDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -172,6 +173,7 @@ int RunWindow(const Options& o) {
            std::to_string(window->PixelWidth()) + "x" + std::to_string(window->PixelHeight()));
     auto game = StartGame(app);
     if (!game) return 1;
+    Engine::EndPromptlyWhenTheDisplayGoesAway([&game] { game->Root().Quitting(); });
     app.RunFrame();
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {

@@ -1,6 +1,5 @@
 #include "content/LoaderHelper.h"
 
-#include <SDL.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <iterator>
 
 #include "content/CatalogHelper.h"
+#include "platform/Device.h"
 #include "platform/Log.h"
 
 namespace fs = std::filesystem;
@@ -84,9 +84,8 @@ LoaderHelper& LoaderHelper::Instance() {
 std::string LoaderHelper::PackagedRoot() {
     if (!g_packagedRoot.empty()) return g_packagedRoot;
     if (const char* env = std::getenv("SPADES_ASSETS_DIR"); env && *env) return env;
-    if (char* base = SDL_GetBasePath()) {
-        std::string path = std::string(base) + "assets";
-        SDL_free(base);
+    if (std::string base = Platform::ProgramFolder(); !base.empty()) {
+        std::string path = base + "assets";
         std::error_code ec;
         if (fs::is_directory(path, ec)) return path;
     }
@@ -106,7 +105,6 @@ void LoaderHelper::Init() {
     sprites_.clear();
     CatalogHelper::Init();
     initialized_ = true;
-    RegisterLayoutComponents();
     ForgetEngineTextures();
 }
 

@@ -68,11 +68,10 @@ class LoaderHelper {
     static std::string WithConfigSuffix(std::string address);
 
     // Connects the engine to content: sprite addresses of images resolve through this loader (atlases,
-    // bundles), texts with a key are looked up in "normal_regions", and the widgets of the content layer
-    // become available to layouts. Called by the application once its App exists.
+    // bundles) and texts with a key are looked up in "normal_regions". Called by the application once its
+    // App exists; the widget types that layouts name are registered by the widget library
+    // (Quillmere::UI::UIs::RegisterContentWidgets).
     static void InstallInto(Engine::App& app);
-    // Registers the layout component types of the content layer (done by Init and InstallInto).
-    static void RegisterLayoutComponents();
 
     // Names of every asset of every loaded bundle and of the packaged loose content that satisfy the
     // predicate, sorted.

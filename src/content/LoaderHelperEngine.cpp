@@ -8,7 +8,6 @@
 #include "engine/Layout.h"
 #include "engine/Renderer.h"
 #include "platform/Log.h"
-#include "ui/ContentWidgets.h"
 
 namespace Quillmere::Helpers {
 
@@ -18,10 +17,6 @@ void ForgetEngineTextures() {
         app->Sprites().Clear();
         if (Engine::Renderer* renderer = app->GetRenderer()) renderer->ClearTextures();
     }
-}
-
-void LoaderHelper::RegisterLayoutComponents() {
-    Quillmere::UI::UIs::RegisterContentWidgets();
 }
 
 Engine::Node* LoaderHelper::InstantiateTemplate(std::string address, Engine::Node* parent,
@@ -38,7 +33,6 @@ Engine::Node* LoaderHelper::InstantiateTemplate(std::string address, Engine::Nod
     }
     auto text = GetText(address);
     if (!text) return nullptr;
-    RegisterLayoutComponents();
     std::string error;
     Engine::Node* node = Engine::BuildLayout(std::string_view(*text), *parent, &error);
     if (!node) Platform::LogError("LoaderHelper", "Template '" + address + "' cannot be built: " + error);
@@ -50,7 +44,6 @@ void LoaderHelper::DestroyTemplateInstance(Engine::Node* instance) {
 }
 
 void LoaderHelper::InstallInto(Engine::App& app) {
-    RegisterLayoutComponents();
     app.Sprites().SetResolver([](std::string_view address,
                                  Engine::Renderer& renderer) -> std::optional<Engine::Sprite> {
         auto sprite = Instance().GetSpriteForRendering(std::string(address));

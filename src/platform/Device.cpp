@@ -355,4 +355,13 @@ void SetInternetReachabilityOverride(std::optional<NetworkReachability> value) {
     r.value = value;
 }
 
+std::string ProgramFolder() {
+    std::string folder;
+    if (char* base = SDL_GetBasePath()) {
+        folder = base;
+        SDL_free(base);
+    }
+    return folder;
+}
+
 }  // namespace Platform

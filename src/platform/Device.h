@@ -27,6 +27,8 @@ std::string ApplicationVersion();
 std::string ProductName();
 // The application's package identifier, "com.quillmere.spades".
 std::string PackageIdentifier();
+// The folder the game's program file is in, with a trailing "/" (empty when the platform cannot tell).
+std::string ProgramFolder();
 
 // The operating system's preferred language as a tag ("en-US", "zh-CN", "fr"); absent when the system
 // reports none.

@@ -16,19 +16,53 @@ struct sqlite3;
 
 namespace Platform {
 
+// Why a store could not be opened or written.
+enum class StoreFault {
+    None,
+    NotAStore,  // the file is no database or is corrupt: the only fault that sets a file aside
+    Busy,       // another program holds the file longer than the store waits
+    Full,       // the disk (or quota) is full
+    IoError,    // the system reported an input/output error
+    ReadOnly,   // the file or its folder cannot be written
+    Symlink,    // the store path is a symbolic link, which is never followed
+    InUse,      // another process of the game owns the data folder
+    Other,
+};
+const char* ToString(StoreFault fault);
+
 class PrefsStore {
     struct Passkey {
         explicit Passkey() = default;
     };
 
   public:
-    // Opens (creating if needed) the store file at path. An absent result means the file cannot be used;
-    // error (when given) says why.
-    static std::unique_ptr<PrefsStore> Open(const std::string& path, std::string* error = nullptr);
+    enum class Mode {
+        ReadWrite,  // creates the file when missing; write-ahead log
+        ReadOnly,   // never creates or changes anything (also in a folder that cannot be written)
+    };
 
-    // The class-wide store: "prefs.sqlite" in the data folder, opened on first use. A file that is not a
-    // readable store is kept aside under a name with the time and a fresh store is made.
+    // Opens the store file at path. An absent result means the file cannot be used; error (when given)
+    // says why and fault what kind of failure it was. A store that is busy is waited for (about 15 s).
+    // A symbolic link is never followed.
+    static std::unique_ptr<PrefsStore> Open(const std::string& path, std::string* error = nullptr,
+                                            StoreFault* fault = nullptr, Mode mode = Mode::ReadWrite);
+
+    // The class-wide store: "prefs.sqlite" in the data folder, opened on first use, with the data
+    // folder's lock held while it lives. A file that is no database or is corrupt is kept aside under a
+    // name with the time (with its -wal and -shm files) and a fresh store is made. Any other failure
+    // (busy, full disk, I/O error, read-only folder, a link, the folder in use) leaves every file as it
+    // is: the store is then a stand-in in memory (IsStandIn) and DefaultStatus says why.
     static PrefsStore& Default();
+    struct DefaultStatus {
+        StoreFault fault = StoreFault::None;  // why the real store is not open (None when it is)
+        std::string error;                    // the message, when not None
+        std::string keptAs;                   // where an unreadable store was kept, when one was
+    };
+    // The outcome of the last opening of the class-wide store.
+    static DefaultStatus DefaultState();
+    // When the class-wide store is a stand-in: tries to open the real one again; true when it is open
+    // now (the stand-in's contents are dropped; read the real store again).
+    static bool RetryDefault();
     // Replaces the class-wide store (tests, tools); an absent store makes the next Default() open again.
     static void SetDefault(std::unique_ptr<PrefsStore> store);
     // File name of the class-wide store inside the data folder.
@@ -52,15 +86,19 @@ class PrefsStore {
     // file, the writes stay pending (the next Flush tries again) and error says why.
     bool Flush(std::string* error = nullptr);
     bool HasPendingWrites() const;
+    // The kind of failure of the last Flush (None after a good one).
+    StoreFault LastFlushFault() const;
 
     const std::string& Path() const { return path_; }
+    // A store in memory standing in for one that could not be opened: nothing written to it is kept.
+    bool IsStandIn() const { return standIn_; }
 
     // Only Open makes a store (the passkey is private to it).
     PrefsStore(Passkey, sqlite3* db, std::string path);
 
   private:
     using Value = std::variant<std::string, int64_t>;
-    bool LoadAll(std::string* error);
+    bool LoadAll(std::string* error, StoreFault* fault = nullptr);
 
     mutable std::mutex mutex_;
     sqlite3* db_ = nullptr;
@@ -68,6 +106,8 @@ class PrefsStore {
     std::map<std::string, Value, std::less<>> values_;                  // what reads see
     std::map<std::string, std::optional<Value>, std::less<>> pending_;  // absent = deleted
     bool pendingClear_ = false;
+    bool standIn_ = false;
+    StoreFault lastFlushFault_ = StoreFault::None;
 };
 
 }  // namespace Platform

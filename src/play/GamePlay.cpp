@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "ai/HandPokers.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TableObserver.h"
 #include "save/Game.h"
@@ -418,6 +418,9 @@ Engine::Routine GamePlay::TrickOver() {
         result->Teams.push_back(t->Clone());
         t->MatchScoreDisplay = t->MatchScore;
     }
+    // The score board takes the new totals once the result record holds the old ones.
+    view_.UpdateBoard(false);
+    if (m.SandbagEnabled) view_.UpdateBag(false);
     Emit([&](GamePlayListener& l) { l.OnRoundScored(m, *result); });
     lastResult_ = result;
 
@@ -581,7 +584,12 @@ Engine::Routine GamePlay::RestoreMatch() {
         Platform::LogInfo(kRestoreTag, "WaitPlayer");
         co_await WaitPlayer(true);
     }
-    if (m.State == MatchState::RoundOver) m.NewRound();
+    if (m.State == MatchState::RoundOver) {
+        // Killed on the round result: the seats are cleared as the round banner would have, then the next
+        // round opens.
+        m.ClearSeats();
+        m.NewRound();
+    }
     if (m.State > MatchState::DealCards) {
         Platform::LogInfo(kRestoreTag, "DealCards");
         co_await DealCards(true);

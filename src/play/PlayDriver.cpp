@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/TransitionScene.h"
 #include "content/RemoteServices.h"
 #include "engine/App.h"
 #include "engine/Node.h"
@@ -13,6 +11,8 @@
 #include "play/table/PlayScene.h"
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/TransitionScene.h"
 
 namespace Spades::Misc {
 

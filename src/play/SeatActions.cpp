@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "ai/CardAdvice.h"
-#include "ai/HandPokers.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "play/GamePlay.h"
 #include "rules/GamePlayConfig.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 
 namespace Spades::Misc {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ai/HandPokers.h"
 #include "rules/CollectionExtensions.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"

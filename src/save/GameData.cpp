@@ -34,6 +34,12 @@ struct Globals {
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
     TextAssetSource* textAssets = nullptr;
+    // Save problems: the one shown, the view, the failures counted; whether the instance was made while
+    // the store could not be opened (then a store opened later must not be written over with it).
+    SaveProblem problem;
+    SaveProblemView* problemView = nullptr;
+    int failedSaves = 0;
+    bool madeWithoutStore = false;
 };
 Globals& G() {
     static Globals g;
@@ -183,6 +189,7 @@ GameData* GameData::Instance() {
 
 void GameData::DropInstance() {
     G().instance.reset();
+    G().problem = {};
 }
 
 std::unique_ptr<GameData> GameData::New() {
@@ -193,8 +200,48 @@ std::unique_ptr<GameData> GameData::New() {
     return d;
 }
 
+namespace {
+void ShowProblem(SaveProblem::Kind kind, std::string message) {
+    auto& g = G();
+    const bool changed = g.problem.kind != kind || g.problem.message != message;
+    g.problem = {kind, std::move(message)};
+    if (changed && g.problemView != nullptr) g.problemView->ShowSaveProblem(g.problem);
+}
+void ClearProblem() {
+    auto& g = G();
+    if (g.problem.kind == SaveProblem::Kind::None) return;
+    g.problem = {};
+    Platform::LogInfo(kTag, "The saved game is kept again.");
+    if (g.problemView != nullptr) g.problemView->ClearSaveProblem();
+}
+// The store cannot be opened: what the player is told.
+std::string UnavailableText() {
+    const auto status = Platform::PrefsStore::DefaultState();
+    return std::string("The saved game cannot be opened (") + Platform::ToString(status.fault) + ": " +
+           status.error + "). It is left as it is; progress is not kept until it opens again.";
+}
+}  // namespace
+
+SaveProblem GameData::CurrentSaveProblem() {
+    return G().problem;
+}
+int GameData::FailedSaveCount() {
+    return G().failedSaves;
+}
+void GameData::SetSaveProblemView(SaveProblemView* view) {
+    G().problemView = view;
+    if (view != nullptr && G().problem.kind != SaveProblem::Kind::None) view->ShowSaveProblem(G().problem);
+}
+
 std::unique_ptr<GameData> GameData::LoadFromStorage() {
     Platform::PrefsStore& store = Store();
+    G().madeWithoutStore = store.IsStandIn();
+    if (store.IsStandIn()) {
+        const std::string text = UnavailableText();
+        Platform::LogError(kTag, text);
+        ShowProblem(SaveProblem::Kind::StoreUnavailable, text);
+        return New();
+    }
     std::string text;
     try {
         if (store.HasKey(kPrefsKey)) {
@@ -231,27 +278,46 @@ void GameData::CalcPlayTime() {
     _playTimeRecordPoint = now;
 }
 
-void GameData::Save() {
+bool GameData::Save() {
     GameData* d = Instance();
     if (d == nullptr) {
         Platform::LogError(kTag, "Instance为空，保存游戏数据失败");
-        return;
+        return false;
     }
     Platform::LogInfo(kTag, "开始保存游戏数据");
+    auto failed = [](SaveProblem::Kind kind, const std::string& why) {
+        ++G().failedSaves;
+        Platform::LogError(kTag, "保存游戏数据失败，" + why);
+        ShowProblem(kind, kind == SaveProblem::Kind::SaveFailed ? "The game could not be saved (" + why +
+                                                                      "); it is tried again at the next save."
+                                                                : why);
+        return false;
+    };
     try {
         d->CalcPlayTime();
+        if (Store().IsStandIn()) {
+            // The store could not be opened: try again; a document stored there that this run never read
+            // is never written over.
+            if (G().store != nullptr || !Platform::PrefsStore::RetryDefault())
+                return failed(SaveProblem::Kind::StoreUnavailable, UnavailableText());
+            if (G().madeWithoutStore && Store().HasKey(kPrefsKey))
+                return failed(SaveProblem::Kind::StoreUnavailable,
+                              "The saved game can be opened again; it was not read by this run, so it is not "
+                              "written over: restart the game to continue it.");
+            G().madeWithoutStore = false;
+        }
         Platform::PrefsStore& store = Store();
         store.SetString(kPrefsKey, d->ToString());
         std::string error;
-        if (!store.Flush(&error)) {
-            Platform::LogError(kTag, "保存游戏数据失败，" + error);
-            return;
-        }
+        if (!store.Flush(&error))
+            return failed(SaveProblem::Kind::SaveFailed,
+                          std::string(Platform::ToString(store.LastFlushFault())) + ": " + error);
     } catch (const std::exception& e) {
-        Platform::LogError(kTag, std::string("保存游戏数据失败，") + e.what());
-        return;
+        return failed(SaveProblem::Kind::SaveFailed, e.what());
     }
     Platform::LogInfo(kTag, "保存游戏数据成功");
+    ClearProblem();
+    return true;
 }
 
 std::string GameData::ToString() {
@@ -264,7 +330,10 @@ void GameData::InvokeAfterLoad() {
                     static_cast<Game*>(soloGame.get()), static_cast<Game*>(RelaxedHardGame.get())})
         if (g != nullptr) g->Owner = this;
     if (game && !game->Id.empty()) {
-        if (TeamMatch* m = game->ExistingMatch()) {
+        TeamMatch* m = game->ExistingMatch();
+        // A match saved before it was ever started has no teams yet: the driver starts it afresh.
+        if (m != nullptr && m->State == MatchState::NewMatch && m->Teams.empty()) m = nullptr;
+        if (m != nullptr) {
             m->RestoreData(game->Players);
             if (auto fault = CheckRestoredMatch(*m)) {
                 Platform::LogError("RestoreMatch", "The saved match cannot be continued (" + *fault +

@@ -29,6 +29,26 @@ class StyleObserver {
     virtual void OnCardBackStyleChanged(const std::string& /*style*/) {}
 };
 
+// Why the player's progress is not being kept at the moment, for the screens to show.
+struct SaveProblem {
+    enum class Kind {
+        None,
+        StoreUnavailable,  // the saved game cannot be opened (busy, full disk, I/O error, read-only, a link,
+                           // another copy of the game on the same data folder); nothing is replaced
+        SaveFailed,        // the last save did not reach the store; the next save tries again
+    };
+    Kind kind = Kind::None;
+    std::string message;  // English, one line: what happened and what is done about it
+};
+
+// The screens' side of a save problem: shown while it lasts, cleared once a save succeeds again.
+class SaveProblemView {
+  public:
+    virtual ~SaveProblemView() = default;
+    virtual void ShowSaveProblem(const SaveProblem& problem) = 0;
+    virtual void ClearSaveProblem() = 0;
+};
+
 // Text assets by content address (the deal files "TutorialRounds/{0:000}.txt" of the teaching round).
 // The composed game hands the content loader's source to GameData::UseTextAssets.
 class TextAssetSource {
@@ -107,8 +127,17 @@ class GameData {
     static std::unique_ptr<GameData> New();
     // Replaces the instance by New() and runs InvokeAfterLoad (does not write).
     static void Reset();
-    // Accumulates play time and writes the document into the store, then flushes it.
-    static void Save();
+    // Accumulates play time and writes the document into the store, then flushes it. True when the
+    // document reached the store. A failure is logged and shown (SaveProblemView); the writes stay
+    // pending and every later save tries again (reopening a store that could not be opened, without
+    // ever writing over a stored document this run did not read).
+    static bool Save();
+    // The problem being shown (Kind::None when saves reach the store).
+    static SaveProblem CurrentSaveProblem();
+    // Saves that failed since the start of the run.
+    static int FailedSaveCount();
+    // Where problems are shown (non-owning; null for none). A problem already present is shown at once.
+    static void SetSaveProblemView(SaveProblemView* view);
     // Drops the instance without saving (restart in place); the next Get() loads again.
     static void DropInstance();
 

@@ -1,13 +1,13 @@
 #include "save/IOExtension.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <system_error>
+
+#include "platform/Device.h"
 
 namespace Quillmere::Helpers {
 
@@ -102,11 +102,7 @@ std::string IOExtension::ProjectPath() {
         std::lock_guard lock(ProjectMutex());
         if (!ProjectSlot().empty()) return ProjectSlot();
     }
-    std::string base;
-    if (char* p = SDL_GetBasePath(); p != nullptr) {
-        base = p;
-        SDL_free(p);
-    }
+    std::string base = Platform::ProgramFolder();
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base.empty()) base = ".";
     std::lock_guard lock(ProjectMutex());

@@ -4,7 +4,7 @@
 // that leaves cards in the hands, at every round end and at match end; the round and match counters of
 // GameData are updated before those writes. spades-cli's --data-dir mode and the tests drive matches
 // with it; the play screen's driver makes the same calls at the same points.
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 
 namespace Spades::Data {
 

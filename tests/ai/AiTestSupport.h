@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
 #include "platform/Log.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"

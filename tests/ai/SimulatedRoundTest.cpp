@@ -5,9 +5,9 @@
 #include <regex>
 
 #include "AiTestSupport.h"
+#include "ai/HeadlessMatch.h"
 #include "ai/SimulatedRound.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 
 namespace {

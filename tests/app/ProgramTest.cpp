@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "GameFixture.h"
-#include "app/dialogs/ConfirmScene.h"
 #include "platform/PlatformLog.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace AppTest {
 namespace {

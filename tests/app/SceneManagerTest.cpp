@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "AppFixture.h"
-#include "app/scenes/EscapeButtonControler.h"
-#include "app/scenes/TransitionScene.h"
 #include "engine/Input.h"
+#include "screens/EscapeButtonControler.h"
+#include "screens/TransitionScene.h"
 
 namespace AppTest {
 namespace {

@@ -3,8 +3,8 @@
 #include "AppFixture.h"
 #include "app/screens/LoadingScene.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
+#include "platform/AudioDevice.h"
 
 namespace AppTest {
 namespace {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "content/LoaderHelper.h"
+#include "ui/ContentWidgets.h"
 
 using Quillmere::Helpers::LoaderHelper;
 using Quillmere::Helpers::Picture;
@@ -23,6 +24,7 @@ class BuiltArt : public ::testing::Test {
     static void SetUpTestSuite() {
         LoaderHelper::SetPackagedRoot((std::filesystem::path(SPADES_BINARY_DIR) / "assets").string());
         LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
     }
     static void TearDownTestSuite() { LoaderHelper::SetPackagedRoot(""); }
 };

@@ -16,6 +16,7 @@
 #include "engine/Routine.h"
 #include "engine/Time.h"
 #include "platform/PrefsStore.h"
+#include "ui/ContentWidgets.h"
 
 using Quillmere::Helpers::AudioClip;
 using Quillmere::Helpers::AudioDevice;
@@ -109,6 +110,7 @@ class AudioTest : public ::testing::Test {
         OpenPrefs();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot((dir_ / "content").string());
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         AudioHelper::UseDevice(std::make_unique<FakeDevice>(&log_));
         frame_ = 1;
         SetFrame();

@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
+#include "platform/AudioDevice.h"
 
 namespace fs = std::filesystem;
 using Quillmere::Helpers::ReadClipLength;

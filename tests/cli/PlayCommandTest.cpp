@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "CliRun.h"
 #include "rules/Poker.h"
 
 namespace {
@@ -18,31 +19,8 @@ namespace {
 using nlohmann::json;
 using Spades::Data::Poker;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const std::string& args) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    const std::string errFile = (dir / ("spades_cli_err_" + std::to_string(::getpid()))).string();
-    const std::string command = std::string(SPADES_BINARY_DIR) + "/spades-cli " + args + " 2>" + errFile;
-    CliRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 65536> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errFile);
-    std::stringstream ss;
-    ss << err.rdbuf();
-    run.err = ss.str();
-    std::filesystem::remove(errFile);
-    return run;
-}
+using CliTest::CliRun;
+using CliTest::RunCli;
 
 std::vector<json> Lines(const std::string& out) {
     std::vector<json> events;

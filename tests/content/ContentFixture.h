@@ -19,6 +19,7 @@
 #include "platform/DataFolder.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
+#include "ui/ContentWidgets.h"
 
 namespace ContentTest {
 
@@ -96,12 +97,14 @@ class ContentFixture : public ::testing::Test {
         Quillmere::Helpers::PlatformStringHelper::Reset();
         Spades::ServerConfig::Reset();
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Localization::LocalizationHelper::Clear();
     }
     void TearDown() override {
         Quillmere::Localization::LocalizationHelper::Clear();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot({});
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::PlatformStringHelper::Reset();
         Platform::PrefsStore::SetDefault(nullptr);
         Platform::SetDataFolder({});

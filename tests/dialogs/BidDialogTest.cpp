@@ -3,14 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "DialogFixture.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/dialogs/MessageBox.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace DialogTest {
 namespace {

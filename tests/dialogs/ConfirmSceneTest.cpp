@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "DialogFixture.h"
-#include "app/dialogs/ConfirmScene.h"
 #include "content/localization/LocalizationHelper.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace DialogTest {
 namespace {

@@ -2,8 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "DialogFixture.h"
-#include "app/dialogs/MessageBox.h"
 #include "content/localization/LocalizationHelper.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace DialogTest {
 namespace {

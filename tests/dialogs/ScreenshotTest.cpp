@@ -11,8 +11,6 @@
 #include <array>
 
 #include "DialogFixture.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/dialogs/MessageBox.h"
 #include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlWindow.h"
 #include "play/dialogs/BidDialog.h"
@@ -23,6 +21,8 @@
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 #include "support/OffscreenWindow.h"
 #include "support/PngPixels.h"
 

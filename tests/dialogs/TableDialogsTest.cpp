@@ -2,10 +2,10 @@
 #include <gmock/gmock.h>
 
 #include "DialogFixture.h"
-#include "app/dialogs/ConfirmScene.h"
 #include "play/dialogs/MatchingScene.h"
 #include "play/dialogs/RoundEndConfirm.h"
 #include "rules/Team.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace DialogTest {
 namespace {

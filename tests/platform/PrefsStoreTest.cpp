@@ -154,3 +154,186 @@ TEST_F(PrefsStoreTest, TheClassWideStoreKeepsAnUnusableFileAsideAndStartsAnew) {
 }
 
 }  // namespace
+
+#include <sys/wait.h>
+
+#include <thread>
+
+namespace {
+
+using Platform::DataFolderLock;
+using Platform::PrefsStore;
+using Platform::StoreFault;
+
+// A store file written the way an earlier version of the game left it: a rollback journal, no WAL.
+void WriteRollbackStore(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=DELETE; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, "
+                           "value) WITHOUT ROWID; INSERT INTO prefs VALUES ('games', 'three')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(PrefsStoreTest, ABusyStoreIsWaitedForAndNotSetAside) {
+    WriteRollbackStore(path_);
+    // Another program reads the old store for a second: the switch to the write-ahead log has to wait.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT * FROM prefs;", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread release([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+    });
+    std::string error;
+    StoreFault fault = StoreFault::Other;
+    auto store = PrefsStore::Open(path_, &error, &fault);
+    release.join();
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(fault, StoreFault::None);
+    EXPECT_EQ(store->GetString("games"), "three");
+}
+
+TEST_F(PrefsStoreTest, OpenFailuresSayWhatKindTheyAre) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::filesystem::path& dir, const std::string& path);
+        StoreFault expected;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const std::filesystem::path&, const std::string& path) {
+             std::ofstream(path, std::ios::binary)
+                 << "garbage that is no database, long enough to be read as a header by the library.....";
+         },
+         StoreFault::NotAStore},
+        {"dangling link",
+         [](const std::filesystem::path& dir, const std::string& path) {
+             std::filesystem::create_symlink(dir / "elsewhere" / "prefs.sqlite", path);
+         },
+         StoreFault::Symlink},
+        {"link to a good store",
+         [](const std::filesystem::path& dir, const std::string& path) {
+             WriteRollbackStore((dir / "real.sqlite").string());
+             std::filesystem::create_symlink(dir / "real.sqlite", path);
+         },
+         StoreFault::Symlink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        c.prepare(dir_, path_);
+        std::string error;
+        StoreFault fault = StoreFault::None;
+        EXPECT_FALSE(PrefsStore::Open(path_, &error, &fault));
+        EXPECT_EQ(fault, c.expected) << error;
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere"));  // nothing is made through the link
+    }
+}
+
+TEST_F(PrefsStoreTest, ReadOnlyOpeningChangesNothing) {
+    std::string error;
+    StoreFault fault = StoreFault::None;
+    EXPECT_FALSE(PrefsStore::Open(path_, &error, &fault, PrefsStore::Mode::ReadOnly));
+    EXPECT_FALSE(std::filesystem::exists(path_));  // a missing store is not created
+    WriteRollbackStore(path_);
+    auto store = PrefsStore::Open(path_, &error, &fault, PrefsStore::Mode::ReadOnly);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->GetString("games"), "three");
+    store->SetString("games", "four");
+    EXPECT_FALSE(store->Flush(&error));
+    EXPECT_EQ(store->LastFlushFault(), StoreFault::ReadOnly) << error;
+    store.reset();
+    EXPECT_EQ(OpenStore()->GetString("games"), "three");
+}
+
+class DefaultStoreTest : public PrefsStoreTest {
+  protected:
+    void SetUp() override {
+        PrefsStoreTest::SetUp();
+        Platform::SetDataFolder(dir_.string());
+        PrefsStore::SetDefault(nullptr);
+    }
+    void TearDown() override {
+        PrefsStore::SetDefault(nullptr);
+        Platform::SetDataFolder("");
+        PrefsStoreTest::TearDown();
+    }
+};
+
+TEST_F(DefaultStoreTest, AnUnreadableStoreIsKeptWithItsLogFilesAndSaidWhere) {
+    std::ofstream(path_, std::ios::binary)
+        << "garbage that is no database, long enough to be read as a header by the library.........";
+    std::ofstream(path_ + "-wal", std::ios::binary) << "log pages";
+    PrefsStore& store = PrefsStore::Default();
+    EXPECT_FALSE(store.IsStandIn());
+    const auto status = PrefsStore::DefaultState();
+    EXPECT_EQ(status.fault, StoreFault::None);
+    ASSERT_FALSE(status.keptAs.empty());
+    EXPECT_TRUE(std::filesystem::exists(status.keptAs));
+    std::ifstream wal(status.keptAs + "-wal");
+    std::string text;
+    std::getline(wal, text);
+    EXPECT_EQ(text, "log pages");  // moved beside the kept store, never deleted
+}
+
+TEST_F(DefaultStoreTest, OtherFailuresLeaveTheFilesAloneUntilARetryOpensThem) {
+    // The store path is a link out of the data folder: nothing is followed, created or moved.
+    const auto outside = dir_ / "outside";
+    std::filesystem::create_symlink(outside / "prefs.sqlite", path_);
+    PrefsStore& standIn = PrefsStore::Default();
+    EXPECT_TRUE(standIn.IsStandIn());
+    EXPECT_EQ(PrefsStore::DefaultState().fault, StoreFault::Symlink);
+    EXPECT_TRUE(PrefsStore::DefaultState().keptAs.empty());
+    EXPECT_FALSE(PrefsStore::RetryDefault());
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+
+    std::filesystem::remove(path_);
+    WriteRollbackStore(path_);
+    ASSERT_TRUE(PrefsStore::RetryDefault());
+    EXPECT_FALSE(PrefsStore::Default().IsStandIn());
+    EXPECT_EQ(PrefsStore::Default().GetString("games"), "three");
+    EXPECT_EQ(PrefsStore::DefaultState().fault, StoreFault::None);
+}
+
+TEST_F(DefaultStoreTest, OneProcessAtATimeOwnsTheDataFolder) {
+    PrefsStore::Default();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / DataFolderLock::kFileName));
+    // Another process asks for the same folder.
+    pid_t child = fork();
+    if (child == 0) {
+        std::string error;
+        DataFolderLock::Fault fault = DataFolderLock::Fault::None;
+        auto lock = DataFolderLock::Acquire(dir_.string(), &error, &fault);
+        const bool refused = !lock && fault == DataFolderLock::Fault::InUse &&
+                             error.find("pid " + std::to_string(::getppid())) != std::string::npos;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second process was not refused";
+
+    PrefsStore::SetDefault(nullptr);  // released on close
+    EXPECT_FALSE(std::filesystem::exists(dir_ / DataFolderLock::kFileName));
+    EXPECT_TRUE(DataFolderLock::Acquire(dir_.string()));
+}
+
+TEST_F(DefaultStoreTest, AStaleLockOfAnEndedProcessIsTakenOver) {
+    std::ofstream(dir_ / DataFolderLock::kFileName) << "999999999\n";
+    std::string error;
+    auto lock = DataFolderLock::Acquire(dir_.string(), &error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_EQ(lock->StalePid(), 999999999);
+    std::ifstream in(dir_ / DataFolderLock::kFileName);
+    long pid = 0;
+    in >> pid;
+    EXPECT_EQ(pid, static_cast<long>(::getpid()));
+}
+
+}  // namespace

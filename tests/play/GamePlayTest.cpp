@@ -7,7 +7,7 @@
 #include <set>
 
 #include "PlayTestSupport.h"
-#include "ai/HandPokers.h"
+#include "rules/HandPokers.h"
 #include "save/Game.h"
 
 using namespace Spades;

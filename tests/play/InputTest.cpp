@@ -13,6 +13,7 @@
 #include "content/localization/LocalizationHelper.h"
 #include "platform/PrefsStore.h"
 #include "save/Game.h"
+#include "ui/ContentWidgets.h"
 
 using namespace Spades;
 using Data::MatchState;
@@ -80,6 +81,7 @@ class IllegalTapTest : public InputTest, public ::testing::WithParamInterface<Ti
         Platform::PrefsStore::SetDefault(Platform::PrefsStore::Open((dir_ / "language.sqlite").string()));
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Localization::LanguageConfig::SelectLanguage(GetParam().title);
         Quillmere::Localization::LocalizationHelper::Clear();
     }
@@ -87,6 +89,7 @@ class IllegalTapTest : public InputTest, public ::testing::WithParamInterface<Ti
         Quillmere::Localization::LocalizationHelper::Clear();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Platform::PrefsStore::SetDefault(nullptr);
         InputTest::TearDown();
     }

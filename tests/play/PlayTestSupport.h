@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
 #include "engine/App.h"
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "play/GamePlay.h"
 #include "play/TableView.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
 

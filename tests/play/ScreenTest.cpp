@@ -3,21 +3,24 @@
 // all taps are pointer events at the nodes. A killed screen resumes the saved match on a new one.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "PlayTestSupport.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/TransitionScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
+#include "platform/AudioDevice.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
+#include "screens/MySceneManager.h"
+#include "screens/TransitionScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 #include "support/ScreenHarness.h"
+#include "ui/ContentWidgets.h"
 
 using namespace Spades;
 using Data::MatchState;
@@ -34,6 +37,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         Data();  // the teaching round skipped
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
         Misc::DriverSettings settings;
@@ -49,6 +53,7 @@ class ScreenTest : public PlayTest::PlayFixture {
         AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         PlayFixture::TearDown();
     }
     void OpenScreens() {
@@ -132,7 +137,91 @@ class ScreenTest : public PlayTest::PlayFixture {
         return true;
     }
 
+    // ---- the boards against the saved document ----------------------------------------------------------
+    // The document as last written, when it changed since the last call.
+    std::optional<nlohmann::json> NewSavedDocument() {
+        std::string text = store_->GetString(Data::GameData::kPrefsKey);
+        if (text == lastDocument_) return std::nullopt;
+        lastDocument_ = std::move(text);
+        auto j = nlohmann::json::parse(lastDocument_, nullptr, false);
+        if (j.is_discarded() || !j.contains("game") || !j["game"].contains("match")) return std::nullopt;
+        return j;
+    }
+    static std::string Signed(int v) { return v >= 0 ? "+" + std::to_string(v) : std::to_string(v); }
+    static const nlohmann::json& SavedTeam(const nlohmann::json& doc, bool ours) {
+        for (const auto& t : doc["game"]["match"]["Teams"])
+            if (t["IsMyTeam"].get<bool>() == ours) return t;
+        ADD_FAILURE() << "no team in the document";
+        return doc["game"]["match"]["Teams"][0];
+    }
+    // The nil bonuses a team's seats earned at the end of the round (added after the board's last look).
+    static int NilBonus(const nlohmann::json& doc, const nlohmann::json& team) {
+        int bonus = 0;
+        const int value = doc["game"]["match"]["NilScore"].get<int>();
+        for (const auto& p : doc["game"]["Players"]) {
+            bool member = false;
+            for (const auto& id : team["Ids"]) member = member || id == p["PlayerId"];
+            if (member && p["RoundBid"].get<int>() == 0 && p["RoundTricks"].get<int>() == 0)
+                bonus += value * (p["BlindNil"].get<bool>() ? 2 : 1);
+        }
+        return bonus;
+    }
+    // The visible text of a team board's line ("" when hidden).
+    std::string BoardLine(bool ours, const char* line) const {
+        Engine::Node* board =
+            Scenes::PlayScene::Instance ? Scenes::PlayScene::Instance->TeamBoard(ours) : nullptr;
+        Engine::Node* n = board ? board->Find(line) : nullptr;
+        return n && n->ActiveInHierarchy() ? n->Text().text : std::string{};
+    }
+    // The score board shows the teams' match scores of the document.
+    void ExpectScoreBoard(const nlohmann::json& doc, const std::string& when) {
+        Scenes::PlayScene* s = Scenes::PlayScene::Instance;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->ScoreText(true), std::to_string(SavedTeam(doc, true)["MatchScore"].get<int>())) << when;
+        EXPECT_EQ(s->ScoreText(false), std::to_string(SavedTeam(doc, false)["MatchScore"].get<int>()))
+            << when;
+    }
+    // Each team board shows its tricks over its bid, or once the bid is met its score; at the round's end
+    // the score before the nil bonuses.
+    void ExpectTeamBoards(const nlohmann::json& doc, bool roundEnd, const std::string& when) {
+        for (bool ours : {true, false}) {
+            const auto& t = SavedTeam(doc, ours);
+            const int score =
+                t["RoundScore"].get<int>() + t["NilScore"].get<int>() - (roundEnd ? NilBonus(doc, t) : 0);
+            const std::string side = ours ? " us" : " them";
+            if (t["MeetBid"].get<bool>())
+                EXPECT_EQ(BoardLine(ours, "row2"), Signed(score)) << when << side;
+            else if (roundEnd)
+                EXPECT_EQ(BoardLine(ours, "row"), Signed(score)) << when << side;
+            else
+                EXPECT_EQ(BoardLine(ours, "row"), std::to_string(t["RoundTricks"].get<int>()) + " / " +
+                                                      std::to_string(t["RoundBid"].get<int>()))
+                    << when << side;
+        }
+    }
+    // Called every frame: when the driver has written the document after a trick or at a round's end, the
+    // boards are checked against it.
+    void CheckBoardsOnWrite() {
+        const auto doc = NewSavedDocument();
+        if (!doc) return;
+        const auto& match = (*doc)["game"]["match"];
+        const auto state = static_cast<MatchState>(match["State"].get<int>());
+        const std::string when = "round " + std::to_string(match["Round"].get<int>()) + ", trick " +
+                                 std::to_string(match["currentRoundTricks_team"].size()) + ", state " +
+                                 Data::ToString(state);
+        if (state == MatchState::PlayTrick && !match["currentRoundTricks_team"].empty()) {
+            ExpectTeamBoards(*doc, false, when);
+            ++trickChecks;
+        } else if (state == MatchState::RoundOver || state == MatchState::MatchOver) {
+            ExpectScoreBoard(*doc, when);
+            ExpectTeamBoards(*doc, true, when);
+            ++roundChecks;
+        }
+    }
+
     static constexpr double kFrame = 1.0 / 120;
+    std::string lastDocument_;
+    int trickChecks = 0, roundChecks = 0;
     TestHarness::Fakes fakes_;
     std::unique_ptr<Misc::GameTableDriver> tableDriver_;
     std::unique_ptr<Misc::PlayServices> services_;
@@ -148,11 +237,15 @@ TEST_F(ScreenTest, TheHumanPlaysAWholeMatchThroughTheScreenByPointerEvents) {
     Scenes::PlayScene* first = Scenes::PlayScene::Instance;
     ASSERT_TRUE(Run(
         [&] {
+            CheckBoardsOnWrite();
             Act();
             return rec_.matchesOver == 1;
         },
         4 * 3600));
     const int rounds = static_cast<int>(rec_.Of("scored").size());
+    // The boards were compared with the document after every trick but a round's last and every round.
+    EXPECT_EQ(trickChecks, 12 * rounds);
+    EXPECT_EQ(roundChecks, rounds);
     EXPECT_EQ(bidsTapped, rounds);
     int humanPlays = 0;
     for (const auto& e : rec_.Of("play")) humanPlays += e.seat == 0 ? 1 : 0;
@@ -274,17 +367,71 @@ TEST_F(ScreenTest, AKilledScreenResumesTheMatchMidTrick) {
             EXPECT_EQ(Match()->Players[i]->TableCard, table[i]);
         }
     }
+    // The boards show the saved scores and tricks at once, and follow every trick after the resume.
+    const auto saved = NewSavedDocument();
+    ASSERT_TRUE(saved);
+    ExpectScoreBoard(*saved, "resumed");
+    ExpectTeamBoards(*saved, false, "resumed");
     ASSERT_TRUE(Run(
         [&] {
+            CheckBoardsOnWrite();
             Act();
-            return !rec_.Of("scored").empty();
+            return !rec_.Of("scored").empty() && roundChecks == 1;
         },
         600));
+    EXPECT_EQ(trickChecks, 12 - 3);
     // Two more cards finish the fourth trick.
     int plays = 0;
     for (std::size_t i = resumeAt; i < rec_.events.size() && rec_.events[i].kind != "trick"; ++i)
         plays += rec_.events[i].kind == "play" ? 1 : 0;
     EXPECT_EQ(plays, 2);
+}
+
+TEST_F(ScreenTest, AScreenKilledOnTheRoundResultResumesWithTheScoredBoards) {
+    OpenScreens();
+    ASSERT_TRUE(Run(
+        [&] {
+            if (Match() != nullptr && Match()->State == MatchState::RoundOver &&
+                dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene()) != nullptr)
+                return true;
+            Act();
+            return false;
+        },
+        600));
+    Data::GameData::Save();
+    CloseScreens();
+    Restart();
+    Data();
+    Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
+    OpenScreens();
+    const auto saved = NewSavedDocument();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(static_cast<MatchState>((*saved)["game"]["match"]["State"].get<int>()), MatchState::RoundOver);
+    ExpectScoreBoard(*saved, "resumed on the round result");
+    // The next round is dealt; a seat's bid dots show only once it has bid in this round.
+    ASSERT_EQ(Match()->Round, 2);
+    int dotsChecked = 0;
+    ASSERT_TRUE(Run(
+        [&] {
+            for (Data::Player* p : Match()->Players) {
+                Engine::Node* seat =
+                    scene_->GetNode().FindDescendant("Seat" + std::to_string(p->PlayerIndex));
+                Engine::Node* dots = seat != nullptr ? seat->Find("BidDots") : nullptr;
+                if (dots == nullptr) {
+                    ADD_FAILURE() << "no bid dots at seat " << p->PlayerIndex;
+                    return true;
+                }
+                if (p->State >= PlayerState::WaitPlayTrick) continue;
+                EXPECT_FALSE(dots->ActiveInHierarchy()) << "seat " << p->PlayerIndex;
+                ++dotsChecked;
+            }
+            CheckBoardsOnWrite();
+            Act();
+            return roundChecks == 1;
+        },
+        600));
+    EXPECT_GT(dotsChecked, 0);
+    EXPECT_EQ(trickChecks, 12);
 }
 
 TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 

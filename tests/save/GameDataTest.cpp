@@ -422,6 +422,14 @@ namespace {
 
 class SaveFailureTest : public SaveTest::SaveFixture {};
 
+// What the screens were told.
+struct RecordingView : Spades::Data::SaveProblemView {
+    std::vector<std::string> shown;
+    int cleared = 0;
+    void ShowSaveProblem(const Spades::Data::SaveProblem& p) override { shown.push_back(p.message); }
+    void ClearSaveProblem() override { ++cleared; }
+};
+
 TEST_F(SaveFailureTest, AFailedWriteIsLoggedAndTheStoreKeepsThePreviousDocument) {
     GameData::Get().TotalMatch = 1;
     GameData::Save();
@@ -438,14 +446,68 @@ TEST_F(SaveFailureTest, AFailedWriteIsLoggedAndTheStoreKeepsThePreviousDocument)
               SQLITE_OK);
     sqlite3_close(other);
     SaveTest::LogCapture log;
+    RecordingView view;
+    GameData::SetSaveProblemView(&view);
+    const int failedBefore = GameData::FailedSaveCount();
     GameData::Get().TotalMatch = 2;
-    GameData::Save();
+    EXPECT_FALSE(GameData::Save());
     EXPECT_TRUE(log.HasPrefix("GameData|保存游戏数据失败，"));
     EXPECT_FALSE(log.Has("GameData|保存游戏数据成功"));
+    EXPECT_EQ(GameData::FailedSaveCount(), failedBefore + 1);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_NE(view.shown[0].find("could not be saved"), std::string::npos);
+    EXPECT_EQ(GameData::CurrentSaveProblem().kind, Spades::Data::SaveProblem::Kind::SaveFailed);
     EXPECT_EQ(GameData::Get().TotalMatch, 2);  // the instance is unchanged
+
+    // The cause goes away: the next save retries and the message is taken down.
+    ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other,
+                     "CREATE TABLE plain AS SELECT * FROM prefs; DROP TABLE prefs; CREATE TABLE prefs (key "
+                     "TEXT PRIMARY KEY NOT NULL, value); INSERT INTO prefs SELECT * FROM plain",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+    GameData::Get().TotalMatch = 3;
+    EXPECT_TRUE(GameData::Save());
+    EXPECT_EQ(view.cleared, 1);
+    EXPECT_EQ(GameData::CurrentSaveProblem().kind, Spades::Data::SaveProblem::Kind::None);
+    GameData::SetSaveProblemView(nullptr);
     GameData& reloaded = Restart();
-    EXPECT_EQ(reloaded.TotalMatch, 1);
-    EXPECT_EQ(store_->GetString(GameData::kPrefsKey), previous);
+    EXPECT_EQ(reloaded.TotalMatch, 3);
+    EXPECT_NE(store_->GetString(GameData::kPrefsKey), previous);
+}
+
+TEST_F(SaveFailureTest, AStoreThatCannotBeOpenedIsNeverWrittenOver) {
+    // A good saved game, then the store path becomes unusable (here: a link), as a busy or full store is.
+    GameData::Get().TotalMatch = 5;
+    ASSERT_TRUE(GameData::Save());
+    GameData::DropInstance();
+    GameData::SetStore(nullptr);
+    store_.reset();
+    const auto real = dir_ / "prefs.sqlite";
+    std::filesystem::rename(real, dir_ / "moved.sqlite");
+    std::filesystem::create_symlink(dir_ / "moved.sqlite", real);
+    Platform::PrefsStore::SetDefault(nullptr);
+
+    RecordingView view;
+    GameData::SetSaveProblemView(&view);
+    GameData& d = GameData::Get();  // a stand-in document: the real one is not readable now
+    EXPECT_EQ(d.TotalMatch, 0);
+    EXPECT_EQ(GameData::CurrentSaveProblem().kind, Spades::Data::SaveProblem::Kind::StoreUnavailable);
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_NE(view.shown.back().find("symbolic link"), std::string::npos);
+    EXPECT_FALSE(GameData::Save());
+
+    // The store comes back: the retry opens it, and still the stand-in document never replaces it.
+    std::filesystem::remove(real);
+    std::filesystem::rename(dir_ / "moved.sqlite", real);
+    EXPECT_FALSE(GameData::Save());
+    EXPECT_NE(view.shown.back().find("restart"), std::string::npos);
+    GameData::SetSaveProblemView(nullptr);
+    GameData::DropInstance();
+    Platform::PrefsStore::SetDefault(nullptr);
+    EXPECT_EQ(Restart().TotalMatch, 5);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "SaveTestSupport.h"
+#include "ai/HeadlessMatch.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"

@@ -27,14 +27,11 @@
 #include "app/Composition.h"
 #include "app/MenuServices.h"
 #include "app/Program.h"
-#include "app/scenes/MySceneManager.h"
 #include "app/screens/LoadingScene.h"
-#include "app/screens/SceneSoundComponent.h"
 #include "content/LoaderHelper.h"
 #include "content/LoaderTextAssets.h"
 #include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
 #include "content/localization/LanguageConfig.h"
@@ -42,6 +39,7 @@
 #include "diagnostics/MyLogger.h"
 #include "engine/App.h"
 #include "engine/sdl/SdlWindow.h"
+#include "platform/AudioDevice.h"
 #include "platform/DataFolder.h"
 #include "platform/Device.h"
 #include "platform/Log.h"
@@ -51,8 +49,11 @@
 #include "play/table/PlayScene.h"
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneSoundComponent.h"
 #include "support/OffscreenWindow.h"
 #include "support/TestFiles.h"
+#include "ui/ContentWidgets.h"
 
 namespace TestHarness {
 
@@ -240,6 +241,7 @@ class ScreenHarness {
         }
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content.string());
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         Quillmere::Localization::LanguageConfig::SelectLanguage("English");
         Quillmere::Localization::LocalizationHelper::Clear();
         std::string error;
@@ -277,6 +279,7 @@ class ScreenHarness {
         Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
+        Quillmere::UI::UIs::RegisterContentWidgets();
         std::error_code ec;
         if (ownsContent_) fs::remove_all(content, ec);
         fs::remove_all(data, ec);

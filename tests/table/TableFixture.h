@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/HandPokers.h"
+#include "ai/HeadlessMatch.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerLayout.h"
 #include "play/table/SceneTable.h"
-#include "rules/HeadlessMatch.h"
+#include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 #include "support/ScreenHarness.h"

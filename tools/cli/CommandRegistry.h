@@ -3,8 +3,12 @@
 //   static SpadesCli::CommandRegistration<MyCommand> registration;
 // main() only builds the command line from the registry and dispatches to the chosen command.
 //
-// Exit codes: 0 success; 2 bad arguments or bad input (one line on stderr); 1 an internal failure.
+// Exit codes: 0 success; 2 bad arguments or bad input (one line on stderr); 1 an internal failure or a
+// save that did not reach the store; 3 the saved game's store cannot be opened (busy, full disk, I/O
+// error, read-only, a link); 4 another process of the game owns the data folder.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@ namespace SpadesCli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitStore = 3;
+constexpr int kExitInUse = 4;
 
 class Command {
   public:
@@ -38,5 +44,24 @@ struct CommandRegistration {
 
 // Prints "spades-cli: <message>" as one line on stderr and returns kExitUsage.
 int UsageError(const std::string& message);
+// Prints "spades-cli: <message>" as one line on stderr and returns code.
+int Fail(int code, const std::string& message);
+
+// A seed as given on the command line: a whole number 0 .. 2^64-1 in decimal, nothing else.
+std::optional<uint64_t> ParseSeed(const std::string& text);
+
+// While alive, the game's Warn, Error and Exception log lines go to stderr as
+// "spades-cli: <Level> <tag>: <message>".
+class LogLinesToStderr {
+  public:
+    LogLinesToStderr();
+    ~LogLinesToStderr();
+    LogLinesToStderr(const LogLinesToStderr&) = delete;
+    LogLinesToStderr& operator=(const LogLinesToStderr&) = delete;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace SpadesCli

@@ -12,6 +12,10 @@
 //   RoundOver       a round has been scored (the round-end write)
 //   MatchOver       the match has ended (the match-end write)
 // The tutorial, when it is due, is skipped (as by the tutorial's skip button).
+//
+// Every failed save is said on stderr (the next save tries again) and makes the command exit 1; a store
+// that cannot be opened exits 3 and leaves the files as they are, a data folder in use by another
+// process exits 4.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <climits>
@@ -95,28 +99,62 @@ class DataDirListener : public SavePoints {
     }
     // The document is written as when the application loses focus; then the process ends at once.
     static void SaveAndEnd() {
-        GameData::Save();
+        const bool saved = GameData::Save() && GameData::FailedSaveCount() == 0;
         std::fflush(stdout);
+        if (!saved)
+            std::fputs("spades-cli: the match was stopped but not every save reached the store\n", stderr);
         std::fflush(stderr);
-        std::_Exit(kExitOk);
+        std::_Exit(saved ? kExitOk : kExitFailure);
     }
 
     const DataDirOptions& options_;
     int tricks_ = 0;
 };
 
+// Save problems as the player would be told them, on stderr.
+class StderrProblemView : public SaveProblemView {
+  public:
+    void ShowSaveProblem(const SaveProblem& problem) override {
+        std::fprintf(stderr, "spades-cli: %s\n", problem.message.c_str());
+    }
+    void ClearSaveProblem() override { std::fputs("spades-cli: the game is saved again\n", stderr); }
+};
+
 class DataDirSession : public PlaySession {
   public:
-    DataDirSession(GameData& data, const DataDirOptions& options) : data_(data), listener_(data, options) {}
+    DataDirSession(GameData& data, const DataDirOptions& options)
+        : data_(data), options_(options), listener_(data, options) {}
+    ~DataDirSession() override { GameData::SetSaveProblemView(nullptr); }
 
     std::vector<Player*> Seats() override { return data_.GetTeamGame(true)->PlayerList(); }
     TeamMatch& CurrentMatch() override { return *data_.GetTeamGame(true)->GetMatch(); }
     void StartNewMatch() override { data_.StartNewMatch(); }
     MatchSettings& Settings() override { return GameDataMatchSettings(); }
     MatchDriverListener* Listener() override { return &listener_; }
+    bool StopBeforePlay() override { return options_.stopIn.empty() && options_.stopAfterTricks == 0; }
+
+    bool Finish(bool stopped, std::string& error) override {
+        if (stopped && StopBeforePlay()) GameData::Save();  // as the application losing focus would
+        const int failed = GameData::FailedSaveCount();
+        if (failed > 0) {
+            error = std::to_string(failed) + (failed == 1 ? " save" : " saves") +
+                    " did not reach the store in " + options_.dataDir +
+                    (GameData::CurrentSaveProblem().kind == SaveProblem::Kind::None
+                         ? " (the last one did)"
+                         : "; the last save failed too, so the store holds an earlier state");
+            return false;
+        }
+        if (stopped)
+            std::printf("Stopped; the match is saved in %s and resumes at the next run\n",
+                        options_.dataDir.c_str());
+        return true;
+    }
+
+    StderrProblemView view;
 
   private:
     GameData& data_;
+    const DataDirOptions& options_;
     DataDirListener listener_;
 };
 
@@ -134,7 +172,8 @@ class DataDirExtension : public PlayExtension {
             ->check(CLI::IsMember(kStopStates));
     }
 
-    std::unique_ptr<PlaySession> MakeSession(const PlayOptions& options, std::string& error) override {
+    std::unique_ptr<PlaySession> MakeSession(const PlayOptions& options, std::string& error,
+                                             int& exitCode) override {
         if (options_.dataDir.empty()) {
             if (options_.stopAfterTricks >= 0 || !options_.stopIn.empty())
                 error = "--stop-after-tricks and --stop-in need --data-dir";
@@ -144,12 +183,24 @@ class DataDirExtension : public PlayExtension {
         std::filesystem::create_directories(options_.dataDir, ec);
         if (!std::filesystem::is_directory(options_.dataDir, ec)) {
             error = "cannot use data folder " + options_.dataDir;
+            exitCode = kExitStore;
             return nullptr;
         }
         Platform::SetDataFolder(options_.dataDir);
         Platform::PrefsStore::SetDefault(nullptr);  // opens in the new folder on first use
         GameData::SetStore(nullptr);
         GameData::SetDebugDealText(options.dealText);
+        if (Platform::PrefsStore::Default().IsStandIn()) {
+            // Nothing is played on a saved game that cannot be read; the files stay as they are.
+            const auto status = Platform::PrefsStore::DefaultState();
+            exitCode = status.fault == Platform::StoreFault::InUse ? kExitInUse : kExitStore;
+            error = status.fault == Platform::StoreFault::InUse
+                        ? status.error
+                        : "the saved game in " + options_.dataDir + " cannot be opened (" +
+                              Platform::ToString(status.fault) + ": " + status.error +
+                              "); it is left as it is";
+            return nullptr;
+        }
 
         GameData& data = GameData::Get();
         data.MatchPoint = options.points;
@@ -157,7 +208,9 @@ class DataDirExtension : public PlayExtension {
         data.Sandbag = options.sandbag;
         data.SwitchToTeamGame();
         if (data.playTeamModeTutorial()) data.SkipTeamGameTutorial();
-        return std::make_unique<DataDirSession>(data, options_);
+        auto session = std::make_unique<DataDirSession>(data, options_);
+        GameData::SetSaveProblemView(&session->view);
+        return session;
     }
 
   private:

@@ -1,28 +1,17 @@
-// `spades-cli doc --data-dir DIR [--pretty]`: prints the saved-state document stored in DIR.
+// `spades-cli doc --data-dir DIR [--pretty]`: prints the saved-state document stored in DIR, and names on
+// stderr every unreadable saved game the game kept aside there.
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "CommandRegistry.h"
+#include "SavedStore.h"
 #include "platform/PrefsStore.h"
 #include "save/GameData.h"
 
 namespace SpadesCli {
 namespace {
-
-// Opens the store of a data folder without creating one.
-std::unique_ptr<Platform::PrefsStore> OpenExisting(const std::string& dir, std::string& error) {
-    const auto path = std::filesystem::path(dir) / Platform::PrefsStore::kFileName;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "no saved state in " + dir;
-        return nullptr;
-    }
-    auto store = Platform::PrefsStore::Open(path.string(), &error);
-    if (!store) error = "cannot open " + path.string() + ": " + error;
-    return store;
-}
 
 class DocCommand : public Command {
   public:
@@ -34,8 +23,10 @@ class DocCommand : public Command {
     }
     int Run() override {
         std::string error;
-        auto store = OpenExisting(dir_, error);
-        if (!store) return UsageError(error);
+        int exitCode = kExitUsage;
+        TellKeptUnreadable(dir_);
+        auto store = OpenSavedStore(dir_, error, exitCode);
+        if (!store) return Fail(exitCode, error);
         if (!store->HasKey(Spades::Data::GameData::kPrefsKey))
             return UsageError("no saved-state document in " + dir_);
         const std::string text = store->GetString(Spades::Data::GameData::kPrefsKey);

@@ -40,7 +40,21 @@ std::string CheckDealText(const std::string& text) {
         });
         record = Match::SpecifyRound(text);
     }
-    if (!record.vaildData) return warning.empty() ? "the deal text is not valid" : warning;
+    if (!record.vaildData) {
+        if (warning.empty()) return "the deal text is not valid";
+        // The parser's own texts, said in English too.
+        std::string english = "the deal text is not valid";
+        if (warning.find("缺少行") != std::string::npos) {
+            english = "the deal text has too few lines";
+        } else if (warning.size() > 6 && warning.rfind("玩家", 0) == 0) {
+            const std::string who = warning.substr(6, warning.find("的") - 6);
+            if (warning.find("牌行") != std::string::npos)
+                english = "the card line of player " + who + " is malformed";
+            if (warning.find("出价行") != std::string::npos)
+                english = "the bid line of player " + who + " is malformed";
+        }
+        return english + " (" + warning + ")";
+    }
     bool seen[52] = {};
     for (int seat = 0; seat < 4; ++seat) {
         for (int card : record.Cards.at(seat)) {
@@ -169,6 +183,19 @@ class Printer : public MatchDriverListener {
     bool trace_;
 };
 
+// A match dealt from a fixed deal may never end (every seat bids and takes what nobody can score on):
+// it is stopped after kFixedDealRoundLimit rounds.
+class RoundLimit : public MatchDriverListener {
+  public:
+    bool reached = false;
+    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+        if (d.Match().Round >= kFixedDealRoundLimit && d.Match().State != MatchState::MatchOver) {
+            reached = true;
+            d.RequestStop();
+        }
+    }
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // The command
 // ---------------------------------------------------------------------------------------------------------
@@ -181,9 +208,17 @@ class PlayCommand : public Command {
     }
 
     void Setup(CLI::App& sub) override {
-        seedOption_ = sub.add_option("--seed", seed_, "Seed of the random sources (default: from the clock)");
-        sub.add_option("--matches", options_.matches, "Number of matches to play")
-            ->check(CLI::PositiveNumber);
+        seedOption_ = sub.add_option("--seed", seedText_,
+                                     "Seed of the random sources, 0 to 2^64-1 (default: from the clock)");
+        sub.add_option("--matches", options_.matches, "Number of matches to play (at least 1)")
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    int n = 0;
+                    return CLI::detail::lexical_cast(value, n) && n >= 1
+                               ? std::string()
+                               : "--matches must be at least 1, not " + value;
+                },
+                "N>=1"));
         sub.add_option("--points", options_.points, "Winning score")->check(CLI::IsMember({250, 500}));
         sub.add_flag("--mercy", options_.mercy, "Mercy rule: a team at -200 ends the match");
         sub.add_flag("--sandbag", options_.sandbag, "Sandbag penalty: 100 points per ten bags");
@@ -193,22 +228,34 @@ class PlayCommand : public Command {
     }
 
     int Run() override {
-        if (seedOption_ != nullptr && seedOption_->count() > 0) options_.seed = seed_;
+        if (seedOption_ != nullptr && seedOption_->count() > 0) {
+            options_.seed = ParseSeed(seedText_);
+            if (!options_.seed)
+                return UsageError("--seed must be a whole number from 0 to 18446744073709551615, not " +
+                                  seedText_);
+        }
         if (!options_.dealFile.empty()) {
             std::ifstream in(options_.dealFile, std::ios::binary);
             if (!in) return UsageError("cannot read deal file " + options_.dealFile);
-            std::stringstream buffer;
-            buffer << in.rdbuf();
-            options_.dealText = buffer.str();
+            // Read at most one byte past the limit: a device or a huge file is refused, not read for ever.
+            std::string text(kMaxDealFileBytes + 1, '\0');
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<size_t>(in.gcount()));
+            if (text.size() > kMaxDealFileBytes)
+                return UsageError("deal file " + options_.dealFile + " is larger than " +
+                                  std::to_string(kMaxDealFileBytes) + " bytes");
+            options_.dealText = std::move(text);
             const std::string problem = CheckDealText(options_.dealText);
             if (!problem.empty()) return UsageError("bad deal file " + options_.dealFile + ": " + problem);
         }
 
+        LogLinesToStderr warnings;
         std::unique_ptr<PlaySession> session;
         for (auto& extension : PlayExtensions()) {
             std::string error;
-            session = extension->MakeSession(options_, error);
-            if (!error.empty()) return UsageError(error);
+            int errorExit = kExitUsage;
+            session = extension->MakeSession(options_, error, errorExit);
+            if (!error.empty()) return Fail(errorExit, error);
             if (session) break;
         }
         if (!session) session = std::make_unique<DefaultSession>(options_);
@@ -226,18 +273,32 @@ class PlayCommand : public Command {
         }
 
         int exitCode = kExitOk;
-        for (int k = 1; k <= options_.matches; ++k) {
+        bool stopped = session->StopBeforePlay();
+        RoundLimit roundLimit;
+        for (int k = 1; k <= options_.matches && !stopped; ++k) {
             printer.matchNumber = k;
             TeamMatch& match = session->CurrentMatch();
             HeadlessMatch driver(match, session->Seats());
             driver.AddListener(&printer);
+            if (!options_.dealText.empty()) driver.AddListener(&roundLimit);
             if (MatchDriverListener* extra = session->Listener()) driver.AddListener(extra);
             if (match.State != MatchState::NewMatch) {
                 driver.Restore();
                 if (match.State != MatchState::NewMatch) printer.EmitMatchStart(match, true);
             }
             const HeadlessMatch::Result result = driver.PlayMatch();
-            if (result == HeadlessMatch::Result::Stopped) break;
+            if (roundLimit.reached) {
+                std::cerr << "spades-cli: match " << k << " on the deal of " << options_.dealFile
+                          << " has no winner after " << kFixedDealRoundLimit << " rounds; it was stopped"
+                          << std::endl;
+                exitCode = kExitFailure;
+                stopped = true;
+                break;
+            }
+            if (result == HeadlessMatch::Result::Stopped) {
+                stopped = true;
+                break;
+            }
             if (result == HeadlessMatch::Result::Failed) {
                 std::cerr << "spades-cli: match " << k << " could not be played to its end" << std::endl;
                 exitCode = kExitFailure;
@@ -248,7 +309,7 @@ class PlayCommand : public Command {
         }
         std::fflush(stdout);
         std::string error;
-        if (!session->Finish(error)) {
+        if (!session->Finish(stopped, error)) {
             std::cerr << "spades-cli: " << error << std::endl;
             return kExitFailure;
         }
@@ -258,7 +319,7 @@ class PlayCommand : public Command {
     }
 
   private:
-    uint64_t seed_ = 0;
+    std::string seedText_;
     CLI::Option* seedOption_ = nullptr;
     PlayOptions options_;
 };

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/HeadlessMatch.h"
+#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 
 namespace CLI {
@@ -56,8 +56,11 @@ class PlaySession {
     virtual Spades::Data::MatchSettings& Settings() = 0;
     // Save points and stop requests; nullptr for none.
     virtual Spades::Data::MatchDriverListener* Listener() { return nullptr; }
-    // After the last match or a stop; false with `error` set makes the command exit 1.
-    virtual bool Finish(std::string& /*error*/) { return true; }
+    // True when nothing is to be played at all (a stop after 0 tricks): the loop ends before the first
+    // step and Finish follows.
+    virtual bool StopBeforePlay() { return false; }
+    // After the last match or a stop (`stopped`); false with `error` set makes the command exit 1.
+    virtual bool Finish(bool /*stopped*/, std::string& /*error*/) { return true; }
 };
 
 class PlayExtension {
@@ -65,8 +68,9 @@ class PlayExtension {
     virtual ~PlayExtension() = default;
     virtual void AddOptions(CLI::App& play) = 0;
     // A session when this extension's options were given, else nullptr. On bad input set `error` and
-    // return nullptr: the command prints it as one line and exits 2.
-    virtual std::unique_ptr<PlaySession> MakeSession(const PlayOptions& options, std::string& error) = 0;
+    // return nullptr: the command prints it as one line and exits with `exitCode` (2 unless set).
+    virtual std::unique_ptr<PlaySession> MakeSession(const PlayOptions& options, std::string& error,
+                                                     int& exitCode) = 0;
 };
 
 std::vector<std::unique_ptr<PlayExtension>>& PlayExtensions();
@@ -82,7 +86,12 @@ void ApplyPlayOptions(const PlayOptions& options, Spades::Data::PlainMatchSettin
 
 // Checks a deal text for spades-cli: it must parse without a warning, list 13 cards 0..51 per seat with
 // no card repeated, and name a starter seat 0..3 (or none). Returns an empty string when it is good,
-// else the reason.
+// else the reason in English (with the game's own log text in parentheses when the parser gave one).
 std::string CheckDealText(const std::string& text);
+
+// The largest deal file read (a deal text is a few hundred bytes).
+constexpr size_t kMaxDealFileBytes = 64 * 1024;
+// A match dealt from a fixed deal that no team can end stops after this many rounds.
+constexpr int kFixedDealRoundLimit = 200;
 
 }  // namespace SpadesCli

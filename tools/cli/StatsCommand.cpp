@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "CommandRegistry.h"
+#include "SavedStore.h"
 #include "platform/PrefsStore.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
@@ -21,12 +22,10 @@ class StatsCommand : public Command {
     const char* Description() const override { return "Print the statistics screen of a data folder"; }
     void Setup(CLI::App& sub) override { sub.add_option("--data-dir", dir_, "The data folder")->required(); }
     int Run() override {
-        const auto path = std::filesystem::path(dir_) / Platform::PrefsStore::kFileName;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) return UsageError("no saved state in " + dir_);
         std::string error;
-        auto store = Platform::PrefsStore::Open(path.string(), &error);
-        if (!store) return UsageError("cannot open " + path.string() + ": " + error);
+        int exitCode = kExitUsage;
+        auto store = OpenSavedStore(dir_, error, exitCode);
+        if (!store) return Fail(exitCode, error);
         std::unique_ptr<GameData> data;
         try {
             data = store->HasKey(GameData::kPrefsKey) ? Document::Read(store->GetString(GameData::kPrefsKey))

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "CommandRegistry.h"
+#include "platform/Log.h"
 
 namespace SpadesCli {
 
@@ -13,12 +14,42 @@ std::vector<std::unique_ptr<Command>>& Commands() {
     return commands;
 }
 
-int UsageError(const std::string& message) {
+int Fail(int code, const std::string& message) {
     std::string line = message;
     std::replace(line.begin(), line.end(), '\n', ' ');
     std::cerr << "spades-cli: " << line << std::endl;
-    return kExitUsage;
+    return code;
 }
+
+int UsageError(const std::string& message) {
+    return Fail(kExitUsage, message);
+}
+
+std::optional<uint64_t> ParseSeed(const std::string& text) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+struct LogLinesToStderr::Impl {
+    Platform::ScopedLogListener listener{[](const Platform::LogRecord& r) {
+        if (r.level == Platform::LogLevel::Info) return;
+        const char* level = r.level == Platform::LogLevel::Warn    ? "Warn"
+                            : r.level == Platform::LogLevel::Error ? "Error"
+                                                                   : "Exception";
+        std::string message(r.message);
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::cerr << "spades-cli: " << level << " " << r.tag << ": " << message << std::endl;
+    }};
+};
+LogLinesToStderr::LogLinesToStderr() : impl_(std::make_unique<Impl>()) {}
+LogLinesToStderr::~LogLinesToStderr() = default;
 
 }  // namespace SpadesCli
 

@@ -1,8 +1,6 @@
 #include "app/screens/LoadingScene.h"
 
 #include "ads/AdService.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/screens/SceneSoundComponent.h"
 #include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
@@ -13,6 +11,8 @@
 #include "play/PlayServices.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneSoundComponent.h"
 
 namespace Spades::Scenes {
 

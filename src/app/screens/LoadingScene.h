@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
 #include "engine/Routine.h"
+#include "screens/BaseScene.h"
 
 namespace Spades {
 class AdService;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "content/audio/AudioDevice.h"
 #include "engine/Routine.h"
+#include "platform/AudioDevice.h"
 
 namespace Spades {
 

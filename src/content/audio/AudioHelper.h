@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "content/audio/AudioDevice.h"
 #include "content/audio/AudioSource.h"
+#include "platform/AudioDevice.h"
 
 namespace Engine {
 class App;

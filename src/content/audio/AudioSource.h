@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "content/audio/AudioDevice.h"
+#include "platform/AudioDevice.h"
 
 namespace Quillmere::Helpers {
 

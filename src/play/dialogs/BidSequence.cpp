@@ -2,10 +2,6 @@
 
 #include <memory>
 
-#include "app/dialogs/ConfirmScene.h"
-#include "app/dialogs/MessageBox.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
 #include "content/localization/LocalizationHelper.h"
 #include "diagnostics/MyLogger.h"
 #include "play/dialogs/BidDialog.h"
@@ -15,6 +11,10 @@
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace Spades::Misc {
 

@@ -1,11 +1,11 @@
 #include "play/dialogs/MatchingScene.h"
 
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "engine/Tween.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 

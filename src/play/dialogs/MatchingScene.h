@@ -4,8 +4,8 @@
 // then shows full connection strength and "opponent_found" for 2 s.
 //
 //   co_await MatchingScene::Run();   // opens the search, runs it to its end and closes it
-#include "app/scenes/BaseScene.h"
 #include "engine/Routine.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
-#include "app/scenes/SceneEffects.h"
 #include "content/localization/LocalizationHelper.h"
 #include "rules/Team.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Misc {
 

@@ -5,8 +5,6 @@
 #include <fmt/format.h>
 
 #include "ads/AdService.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/scenes/MySceneManager.h"
 #include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
@@ -22,6 +20,8 @@
 #include "rules/TeamMatch.h"
 #include "save/Game.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 

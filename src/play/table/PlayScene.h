@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 
-#include "app/scenes/BaseScene.h"
 #include "engine/Routine.h"
 #include "play/PlayServices.h"
 #include "play/TableView.h"
 #include "play/table/PlayTable.h"
 #include "rules/TableObserver.h"
 #include "save/GameData.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Data {
 class Match;

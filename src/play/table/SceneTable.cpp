@@ -5,9 +5,6 @@
 #include <fmt/args.h>
 #include <fmt/format.h>
 
-#include "ai/HandPokers.h"
-#include "app/dialogs/ConfirmScene.h"
-#include "app/dialogs/MessageBox.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
@@ -15,11 +12,14 @@
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
+#include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/MatchSettings.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 
 namespace Spades::Misc {
 
@@ -433,6 +433,8 @@ float SceneTable::CollectCardFlight(Data::Player& seat, Data::Player* winner, in
                 t.UpdateBidDots(dotsSeat->PlayerIndex, s->Bridge().BidDotsText(*dotsSeat), true, true);
             if (s->match->SandbagEnabled) s->UpdateBag(false);
             if (w->NilBroken && w->RoundBid == 0) t.SetNilBadge(winnerIndex, true, true);
+            // The winner's team board shows the trick: tricks over bid, the bid met, or the score.
+            if (w->team) w->team->UpdateBoard();
         };
     }
     return static_cast<float>(

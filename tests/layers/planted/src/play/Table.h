@@ -1,0 +1,3 @@
+#pragma once
+// The table may use the rules.
+#include "rules/Planted.h"
