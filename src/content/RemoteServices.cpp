@@ -18,7 +18,9 @@ void RemoteContentStandIn::TidyTemporaryFiles() {
     LogStandIn("RemoteContent", "no kept bundle downloads to put in place");
 }
 void RemoteContentStandIn::SaveBundleRecord() {
-    LogStandIn("RemoteContent", "no asset-bundle state record to write");
+    if (recordSaid_) return;
+    recordSaid_ = true;
+    LogStandIn("RemoteContent", "no asset-bundle state record to write (said once)");
 }
 void RemoteContentStandIn::StartBackgroundSequence() {
     LogStandIn("RemoteContent", "the background download sequence does not run");

@@ -61,8 +61,12 @@ class ThemeEvents {
 class RemoteContentStandIn : public RemoteContent {
   public:
     void TidyTemporaryFiles() override;
+    // Written after every trick: said once per run.
     void SaveBundleRecord() override;
     void StartBackgroundSequence() override;
+
+  private:
+    bool recordSaid_ = false;
 };
 
 // Answers at once: no update is known.

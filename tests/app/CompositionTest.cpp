@@ -1,0 +1,189 @@
+// The game exactly as `spades` composes it (GameParts::Standard), driven by pointer events: every loading
+// step runs, every button of the table reaches what it is for, every dialog of the table opens, and the
+// parts that later work builds say in the log that they are stand-ins. A composition that lacks a part
+// does not start.
+#include <gmock/gmock.h>
+
+#include <mutex>
+
+#include "GameFixture.h"
+#include "platform/PlatformLog.h"
+#include "play/GamePlay.h"
+#include "play/dialogs/BidDialog.h"
+#include "play/table/PlayScene.h"
+#include "play/table/PokerView.h"
+#include "rules/HandPokers.h"
+#include "screens/dialogs/ConfirmScene.h"
+
+namespace AppTest {
+namespace {
+
+using Spades::Data::MatchState;
+using Spades::Data::PlayerState;
+using Spades::Scenes::PlayScene;
+
+// Every line of the platform log while alive (where MyLogger's warnings and the stand-ins' lines go).
+class PlatformLines {
+  public:
+    PlatformLines() {
+        token_ = Platform::AddPlatformLogListener([this](const Platform::PlatformLogMessage& m) {
+            std::lock_guard lock(mutex_);
+            lines_.emplace_back(m.text);
+        });
+    }
+    ~PlatformLines() { Platform::RemovePlatformLogListener(token_); }
+    int Count(const std::string& part) {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const std::string& l : lines_) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+    int token_ = 0;
+};
+
+class CompositionTest : public GameFixture {
+  protected:
+    Spades::App& StartStandard() {
+        return h_->Compose(Spades::GameParts::Standard(), std::make_unique<FakeDevice>(60, &deviceCalls_));
+    }
+    PlayScene* Table() { return PlayScene::Instance; }
+    Engine::Node* Find(const char* path) { return Table() ? Table()->Root()->Find(path) : nullptr; }
+    Spades::Data::TeamMatch* Match() {
+        Spades::Misc::GamePlay* d = Table() ? Table()->Driver() : nullptr;
+        return d ? d->Match() : nullptr;
+    }
+    template <class T>
+    T* FindComponent() {
+        std::vector<T*> found;
+        engine_->Root().GetComponentsInChildren(found);
+        for (T* t : found)
+            if (!t->GetNode().IsDestroying()) return t;
+        return nullptr;
+    }
+    BaseScene* Top() { return MySceneManager::GetDefault().GetTopScene(); }
+    bool HumansTurn() {
+        Spades::Data::TeamMatch* m = Match();
+        return m && m->State == MatchState::PlayTrick && m->GetMe()->State == PlayerState::PlayTrick;
+    }
+    // Taps the human's first playable card where it shows (its left strip).
+    void PlayACard() {
+        Spades::Data::Player* me = Match()->GetMe();
+        std::vector<Spades::Misc::PokerView*> cards;
+        Table()->GetNode().GetComponentsInChildren(cards);
+        Spades::Misc::PokerView* pick = nullptr;
+        for (auto* v : cards)
+            me->HandPokers->EachPoker([&](Spades::Data::Poker* p) {
+                if (p->Index == v->CardIndex && p->Clickable) pick = v;
+            });
+        ASSERT_NE(pick, nullptr);
+        const Engine::Node& n = pick->GetNode();
+        const Engine::Rect r = n.LocalRect();
+        h_->TapAt(n.LocalToWorld({r.x + r.w * 0.12f, r.y + r.h * 0.5f}));
+    }
+};
+
+TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoadingSteps) {
+    PlatformLines log;
+    Spades::Data::GameData::Get().set_playTeamModeTutorial(false);  // a player past the teaching round
+    Spades::App& game = StartStandard();
+
+    // Loading: every step runs and hands over to the partnership table.
+    ASSERT_TRUE(h_->RunUntil([&] { return Table() != nullptr; }, 2.0));
+    EXPECT_NE(dynamic_cast<Spades::Scenes::PlayScene_Team*>(Table()), nullptr);
+    EXPECT_EQ(log.Count("VersionCheck is not built yet"), 1);
+    EXPECT_EQ(log.Count("AdService is not built yet: no advertisement can hold the back key"), 1);
+    EXPECT_EQ(log.Count("ThemeEvents is not built yet: no theme event configuration"), 1);
+    EXPECT_EQ(log.Count("RemoteContent is not built yet: the background download"), 0);
+    Run(5.0);
+    EXPECT_EQ(log.Count("RemoteContent is not built yet: the background download"), 1) << "5 s later";
+
+    // The bid dialog opens; its redeal asks the ad service (no video: the dialog says so).
+    ASSERT_TRUE(h_->RunUntil([&] { return FindComponent<Spades::Misc::BidDialog_Team>() != nullptr; }, 60));
+    auto* bid = FindComponent<Spades::Misc::BidDialog_Team>();
+    Run(0.5);
+    ASSERT_NE(bid->RedealPart(), nullptr);
+    h_->Tap(bid->RedealPart()->Find("Button"));
+    EXPECT_EQ(log.Count("AdService is not built yet: no rewarded video for \"redeal\""), 1);
+    EXPECT_EQ(bid->RedealPart()->Find("Message")->DisplayText(),
+              Quillmere::Localization::GetText("no_video"));
+    h_->Tap(bid->ConfirmButton());
+
+    // The menu button reaches the menu.
+    ASSERT_TRUE(h_->RunUntil([&] { return HumansTurn(); }, 60));
+    Run(0.3);
+    h_->Tap(Find("TopMenu/MenuButton"));
+    EXPECT_EQ(log.Count("MenuScreen is not built yet"), 1);
+
+    // The hint button raises the advised card; a tap on the felt puts it back.
+    h_->Tap(Table()->HintButton());
+    EXPECT_NE(Match()->GetMe()->_hintPoker, nullptr);
+    h_->TapAt({540, 1500});
+    EXPECT_EQ(Match()->GetMe()->_hintPoker, nullptr);
+
+    // The register button opens the played-cards panel; its close button closes it.
+    h_->Tap(Find("RegisterBtnArea/RegisterButton"));
+    Run(0.4);
+    EXPECT_TRUE(Table()->CardRegisterOpen());
+    h_->Tap(Find("Register/Close"));
+    Run(0.3);
+    EXPECT_FALSE(Table()->CardRegisterOpen());
+
+    // The new-game button opens the mode chooser; the back key closes it.
+    h_->Tap(Find("TopMenu/NewGameButton"));
+    auto* chooser = dynamic_cast<Spades::Scenes::ConfirmScene*>(Top());
+    ASSERT_NE(chooser, nullptr);
+    Run(0.5);
+    h_->Back();
+    Run(0.5);
+    EXPECT_EQ(Top(), Table());
+
+    // The round is played by taps; after every trick the bundle record is written (the stand-in says it
+    // once), and the round result opens.
+    ASSERT_TRUE(h_->RunUntil(
+        [&] {
+            if (HumansTurn()) PlayACard();
+            return dynamic_cast<Spades::Scenes::ConfirmScene*>(Top()) != nullptr;
+        },
+        600));
+    EXPECT_EQ(Match()->State, MatchState::RoundOver);
+    EXPECT_EQ(log.Count("RemoteContent is not built yet: no asset-bundle state record"), 1);
+
+    // Focus back on the multi-team table without a connection: the network dialog.
+    Spades::Data::GameData::Get().SwitchToMultiTeamGame();
+    Platform::SetInternetReachabilityOverride(Platform::NetworkReachability::NotReachable);
+    game.FocusChanged(true);
+    game.FocusChanged(false);
+    Advance(std::chrono::minutes(1));
+    game.FocusChanged(true);
+    EXPECT_NE(Spades::Scenes::ConfirmScene::NetWorkErrorScene(), nullptr);
+}
+
+TEST_F(CompositionTest, APartTheGameLacksStopsTheStartWithItsName) {
+    struct Case {
+        const char* name;
+        void (*drop)(Spades::GameParts&);
+    };
+    for (Case c : {Case{"menu screen", [](Spades::GameParts& p) { p.menu.reset(); }},
+                   Case{"ad service", [](Spades::GameParts& p) { p.ads.reset(); }},
+                   Case{"text-asset source", [](Spades::GameParts& p) { p.textAssets.reset(); }},
+                   Case{"remote content", [](Spades::GameParts& p) { p.remoteContent.reset(); }}}) {
+        Spades::GameParts parts = Spades::GameParts::Standard();
+        c.drop(parts);
+        try {
+            Spades::ComposeGame(*engine_, std::move(parts));
+            ADD_FAILURE() << "composed without the " << c.name;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr(c.name));
+        }
+        // Nothing was registered: no loading screen can be made.
+        EXPECT_FALSE(Engine::HasComponentFactory("LoadingScene"));
+    }
+    EXPECT_TRUE(Spades::GameParts::Standard().Missing().empty());
+}
+
+}  // namespace
+}  // namespace AppTest
