@@ -1,7 +1,10 @@
 #include "platform/SimulatedAdSdk.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <atomic>
+#include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
 
@@ -53,13 +56,13 @@ class SimulatedBanner : public BannerView {
     SimulatedBanner(SimulatedAdSdk& sdk, AdPosition position) : sdk_(sdk), position_(position) {}
 
     void LoadAd() override {
-        sdk_.After(sdk_.CurrentSettings().latencySeconds, [this, alive = alive_] {
+        sdk_.AskForAd("banner", "", [this, alive = alive_](SimulatedAdSdk::NetworkAd answer) {
             if (!*alive) return;
-            const auto settings = sdk_.CurrentSettings();
-            if (!settings.fill) {
-                if (OnBannerAdLoadFailed) OnBannerAdLoadFailed("No fill");
+            if (!answer.fill) {
+                if (OnBannerAdLoadFailed) OnBannerAdLoadFailed(answer.error);
                 return;
             }
+            if (!answer.creative.empty()) picture_ = answer.creative;
             loaded_ = true;
             Present();
             if (OnBannerAdLoaded) OnBannerAdLoaded();
@@ -92,14 +95,16 @@ class SimulatedBanner : public BannerView {
     void Present() {
         if (AdDisplay* display = sdk_.Display()) {
             const auto settings = sdk_.CurrentSettings();
-            display->ShowBanner(loaded_ && visible_ ? settings.bannerPicture : std::string(), position_,
-                                settings.bannerHeightPixels);
+            display->ShowBanner(
+                loaded_ && visible_ ? (picture_.empty() ? settings.bannerPicture : picture_) : std::string(),
+                position_, settings.bannerHeightPixels);
         }
     }
     SimulatedAdSdk& sdk_;
     AdPosition position_;
     std::atomic<bool> loaded_{false};
     std::atomic<bool> visible_{true};
+    std::string picture_;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };
 
@@ -131,8 +136,10 @@ SimulatedAdSdk::~SimulatedAdSdk() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    stopWeb_ = true;
     wake_.notify_all();
     worker_.join();
+    for (auto& request : requests_) request.thread.join();
 }
 
 void SimulatedAdSdk::SetSettings(const Settings& settings) {
@@ -203,22 +210,129 @@ std::unique_ptr<BannerView> SimulatedAdSdk::CreateBannerView(const std::string&,
     return std::make_unique<SimulatedBanner>(*this, position);
 }
 
-void SimulatedAdSdk::Load(bool rewarded, const std::string& unitId, LoadCallback loaded) {
+namespace {
+
+size_t AppendBody(char* data, size_t size, size_t count, void* out) {
+    auto* body = static_cast<std::string*>(out);
+    if (body->size() + size * count > 64 * 1024) return 0;  // an ad answer is small: refuse anything else
+    body->append(data, size * count);
+    return size * count;
+}
+
+int Abort(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+void SimulatedAdSdk::Request(std::string path,
+                             std::function<void(std::optional<std::string> body, std::string error)> done) {
+    const std::string url = CurrentSettings().network + path;
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    // Finished request threads are joined as new ones start.
+    for (auto it = requests_.begin(); it != requests_.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = requests_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    requests_.push_back({std::thread([this, url, done, finished] {
+                             CURL* curl = curl_easy_init();
+                             std::string body;
+                             std::string error;
+                             long status = 0;
+                             if (!curl) {
+                                 error = "No web client";
+                             } else {
+                                 curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+                                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+                                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+                                 curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
+                                 curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+                                 curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+                                 curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+                                 curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+                                 curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Abort);
+                                 curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopWeb_);
+                                 const CURLcode code = curl_easy_perform(curl);
+                                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+                                 curl_easy_cleanup(curl);
+                                 if (code != CURLE_OK)
+                                     error = curl_easy_strerror(code);
+                                 else if (status != 200)
+                                     error = "HTTP " + std::to_string(status);
+                             }
+                             if (!stopWeb_) done(error.empty() ? std::optional<std::string>(body) : std::nullopt, error);
+                             *finished = true;
+                         }),
+                         finished});
+}
+
+void SimulatedAdSdk::AskForAd(const std::string& format, const std::string& unitId,
+                              std::function<void(NetworkAd)> answered) {
     const Settings settings = CurrentSettings();
+    if (settings.network.empty()) {
+        After(settings.latencySeconds, [this, format, answered] {
+            const Settings now = CurrentSettings();
+            NetworkAd ad;
+            ad.fill = now.fill;
+            ad.length = now.adLengthSeconds;
+            ad.creative = format == "banner"     ? now.bannerPicture
+                          : format == "rewarded" ? now.rewardedPicture
+                                                 : now.interstitialPicture;
+            if (!ad.fill) ad.error = "No fill";
+            answered(ad);
+        });
+        return;
+    }
+    Request("/v1/ad?format=" + format + "&unit=" + unitId,
+            [format, answered](std::optional<std::string> body, std::string error) {
+                NetworkAd ad;
+                if (!body) {
+                    ad.error = error;
+                    LogWarn("AdSdk", "The ad network did not answer a " + format + " request: " + error);
+                    answered(ad);
+                    return;
+                }
+                nlohmann::json json = nlohmann::json::parse(*body, nullptr, false);
+                if (!json.is_object()) {
+                    ad.error = "The ad network's answer is not JSON";
+                    answered(ad);
+                    return;
+                }
+                ad.fill = json.value("fill", false);
+                ad.error = json.value("error", ad.fill ? "" : "No fill");
+                if (auto it = json.find("creative"); it != json.end() && it->is_string()) ad.creative = *it;
+                if (auto it = json.find("length"); it != json.end() && it->is_number())
+                    ad.length = std::clamp(it->get<double>(), 0.5, 60.0);
+                if (ad.fill && ad.creative.rfind("HouseAds/", 0) != 0) {
+                    // Only the game's own house-ad pictures are shown.
+                    ad.fill = false;
+                    ad.error = "Unknown creative";
+                }
+                answered(ad);
+            });
+}
+
+void SimulatedAdSdk::Load(bool rewarded, const std::string& unitId, LoadCallback loaded) {
     {
         std::lock_guard lock(mutex_);
         ++loadRequests_;
     }
-    After(settings.latencySeconds, [this, rewarded, unitId, loaded] {
-        const Settings now = CurrentSettings();
-        if (!now.fill || unitId.empty()) {
-            loaded(nullptr, unitId.empty() ? "No ad unit" : "No fill");
+    if (unitId.empty()) {
+        After(0, [loaded] { loaded(nullptr, "No ad unit"); });
+        return;
+    }
+    AskForAd(rewarded ? "rewarded" : "interstitial", unitId, [this, rewarded, loaded](NetworkAd answer) {
+        if (!answer.fill) {
+            loaded(nullptr, answer.error.empty() ? "No fill" : answer.error);
             return;
         }
-        loaded(std::make_shared<SimulatedFullScreenAd>(
-                   *this, rewarded, rewarded ? now.rewardedPicture : now.interstitialPicture,
-                   now.adLengthSeconds),
-               "");
+        loaded(std::make_shared<SimulatedFullScreenAd>(*this, rewarded, answer.creative, answer.length), "");
     });
 }
 
@@ -240,6 +354,24 @@ void SimulatedAdSdk::OpenAdInspector(std::function<void(const std::string& error
 }
 
 void SimulatedAdSdk::RequestConsentInfoUpdate(bool, std::function<void(const std::string& error)> updated) {
+    if (!CurrentSettings().network.empty()) {
+        Request("/v1/consent", [this, updated](std::optional<std::string> body, std::string error) {
+            if (!body) {
+                if (updated) updated(error);
+                return;
+            }
+            nlohmann::json json = nlohmann::json::parse(*body, nullptr, false);
+            const bool required = json.is_object() && json.value("required", false);
+            {
+                std::lock_guard lock(mutex_);
+                settings_.consentRequired = required;
+                if (consent_ == ConsentStatus::Unknown)
+                    consent_ = required ? ConsentStatus::Required : ConsentStatus::NotRequired;
+            }
+            if (updated) updated("");
+        });
+        return;
+    }
     After(CurrentSettings().latencySeconds, [this, updated] {
         {
             std::lock_guard lock(mutex_);

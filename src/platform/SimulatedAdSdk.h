@@ -3,12 +3,14 @@
 // a thread of its own after a configurable latency, with a configurable fill, so that every path of the
 // game's ad handling (no fill, slow answers past the time-out, a region that requires consent) can be
 // played and tested. What it shows goes through the AdDisplay the game hands in.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,9 @@ namespace Platform {
 class SimulatedAdSdk : public AdSdk {
   public:
     struct Settings {
-        bool fill = true;              // loads answer with an ad (else "No fill")
+        // The house-ad network to ask ("http://127.0.0.1:PORT"); empty: answer here, with `fill`.
+        std::string network;
+        bool fill = true;              // without a network: loads answer with an ad (else "No fill")
         double latencySeconds = 0.3;   // answer delay of loads and of the initialization
         double adLengthSeconds = 5.0;  // a full-screen ad without a display closes after this
         bool consentRequired = false;  // the player is in a region that requires the consent form
@@ -58,8 +62,21 @@ class SimulatedAdSdk : public AdSdk {
     AdDisplay* Display() const { return display_; }
     void SetConsentStatus(ConsentStatus status);
 
+    // One answer of the network: the ad's picture and length, or the error text.
+    struct NetworkAd {
+        bool fill = false;
+        std::string creative;
+        double length = 0;
+        std::string error;
+    };
+    // Asks the network (on a thread of its own; `answered` runs there). Without a network: `fill`.
+    void AskForAd(const std::string& format, const std::string& unitId,
+                  std::function<void(NetworkAd)> answered);
+
   private:
     void Load(bool rewarded, const std::string& unitId, LoadCallback loaded);
+    void Request(std::string path,
+                 std::function<void(std::optional<std::string> body, std::string error)> done);
     void Worker();
 
     struct Task {
@@ -70,11 +87,17 @@ class SimulatedAdSdk : public AdSdk {
     std::condition_variable wake_;
     std::vector<Task> tasks_;
     bool stopping_ = false;
+    std::atomic<bool> stopWeb_{false};
     Settings settings_;
     ConsentStatus consent_ = ConsentStatus::Unknown;
     int loadRequests_ = 0;
     AdDisplay* display_ = nullptr;
-    std::thread worker_;  // last: it runs on the members above
+    struct WebRequest {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    std::vector<WebRequest> requests_;  // web requests (each ends by itself, or at once when stopping)
+    std::thread worker_;                // last: it runs on the members above
 };
 
 }  // namespace Platform

@@ -285,6 +285,11 @@ Engine::Routine GamePlay::WaitBid(bool restore) {
         }
         m.CompleteBid();
         m.State = MatchState::PlayTrick;
+        // The welcome dialog; play starts once "next" was tapped.
+        co_await view_.ShowTutorialWelcome();
+        if (_match != &m) co_return;
+        SetButtonsForPlay();
+        co_return;
     } else {
         const bool someoneToBid = std::any_of(m.Players.begin(), m.Players.end(), [](const Player* p) {
             return p->State < PlayerState::WaitPlayTrick;
@@ -322,6 +327,36 @@ void GamePlay::SetButtonsForPlay() {
     view_.ToggleHint(false);
     view_.SetCardRegisterActive(options_.cardRegisterBtn, false);
     // Every seat's cards report taps through TableInput (the table reports only the human's).
+    runner_.Stop("LeadCardTips");
+    if (TutorialRunning()) runner_.Start("LeadCardTips", LeadCardTips());
+}
+
+Engine::Routine GamePlay::LeadCardTips() {
+    WaitPutCardTime = WaitPutCardTimeMax;
+    const std::string key = kLeadCardTips;
+    bool showing = false;
+    while (_match != nullptr &&
+           (_match->State == MatchState::PlayTrick || _match->State == MatchState::TrickOver)) {
+        if (!view_.IsTopScene()) {
+            if (showing) view_.RemoveTip(key);
+            showing = false;
+        } else {
+            const Player* me = _match->GetMe();
+            const bool humanLeads =
+                me != nullptr && _match->TrickStarter == me->PlayerId && me->TableCard < 0;
+            if (!humanLeads || TutorialRunning() || view_.TipShowing()) {
+                WaitPutCardTime = WaitPutCardTimeMax;
+            } else {
+                WaitPutCardTime -= static_cast<float>(Engine::CurrentTime().deltaTime);
+                if (WaitPutCardTime <= 0) {
+                    WaitPutCardTime = WaitPutCardTimeMax;
+                    view_.ShowTip(key, {}, 0);
+                    showing = true;
+                }
+            }
+        }
+        co_await Engine::NextFrame();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -352,6 +387,17 @@ Engine::Routine GamePlay::PlayTrick() {
     if (m.State != MatchState::PlayTrick) co_return;
     co_await WaitForTable();
     const int tricks = static_cast<int>(m.CurrentRoundTricks.size());
+    const int rounds = m.Round;
+    // The card-register tip, once, at the start of the second round's second trick (it waits for the
+    // player's tap, so autoplay, with nobody to tap, leaves it for a real player).
+    if (!options_.autoplay && !TutorialRunning() && data_ != nullptr &&
+        !data_->IsTutorialCompleted("PlayedCardsTutorial") && options_.cardRegisterBtn &&
+        data_->CardRegisterBtn && !m.Multiplayer && rounds == 2 && tricks == 1) {
+        co_await Engine::While([this] { return view_.TipShowing(); });
+        co_await view_.PlayedCardsTutorial(m);
+        if (data_ != nullptr) data_->CompleteTutorial("PlayedCardsTutorial");
+        if (_match != &m || m.State != MatchState::PlayTrick) co_return;
+    }
     if (tricks < 13) m.OpenTrickIfNeeded();
     const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
 
@@ -376,6 +422,17 @@ Engine::Routine GamePlay::PlayTrick() {
 
     float d = 0.f;
     m.EachPlayer([&](Player* p) { d = std::max(d, p->TrickOver()); });
+    // The made-bid tip, once, in a match's first round when this trick made the player's team's bid.
+    Player* trickWinner = m.GetBiggestPokerOwner();
+    if (!TutorialRunning() && data_ != nullptr && !data_->IsTutorialCompleted("TeamBidMeetTutorial") &&
+        trickWinner != nullptr && trickWinner->team != nullptr && trickWinner->team == m.OurTeam &&
+        m.OurTeam->justMeetBid && rounds == 1) {
+        co_await Engine::While([this] { return view_.TipShowing(); });
+        const double tip = view_.TeamBidMeetTutorial(m);
+        data_->CompleteTutorial("TeamBidMeetTutorial");
+        if (tricks > 12) co_await Engine::Seconds(tip);
+        if (_match != &m) co_return;
+    }
     m.TrickOver();
     if (Player* winner = m.GetTrickStarter())
         Emit([&](GamePlayListener& l) { l.OnTrickWon(m, trickNumber, *winner); });
@@ -402,6 +459,7 @@ Engine::Routine GamePlay::TrickOver() {
     m.RoundOver();
     co_await Engine::Seconds(0.5);
     view_.ClearMessages();
+    runner_.Stop("LeadCardTips");
 
     if (data_ != nullptr) data_->RecordRoundEnd(m);
     if (m.OurTeam != nullptr && m.OurTeam->MeetBid) ++m.TeamBidsMet;
@@ -472,6 +530,10 @@ Engine::Routine GamePlay::RoundOverEffect(bool /*matchOver*/, std::function<void
         // The same table plays the new match: PlayRound (which runs this routine) reads it next.
         AttachMatch();
     }
+}
+
+void GamePlay::ShowParterNil() {
+    if (_match != nullptr) view_.ShowPartnerNil(_match->NilScore);
 }
 
 void GamePlay::RoundOver(std::shared_ptr<Data::TeamRoundResult> result) {

@@ -99,6 +99,7 @@ class GamePlay : public Engine::Component, public TableInput {
     static constexpr double kDragStart = 0.2;   // scene units the pointer must move before a drag starts
     static constexpr double kReleaseBelow = 2;  // a card released this far below the table slot goes back
     static constexpr double kTipTime = 2.0;
+    static constexpr const char* kLeadCardTips = "lead_card_tips";
 
     // The driver of the play screen that is open; set when made, cleared when destroyed.
     static GamePlay* Instance;
@@ -143,6 +144,10 @@ class GamePlay : public Engine::Component, public TableInput {
     Engine::Routine RoundOverEffect(bool matchOver, std::function<void()> callback);
     Engine::Routine RestartRoundInner();
     Engine::Routine RestoreMatch();
+    // The lead-card reminder of the tutorial (silent while the tutorial runs, as it is only started then).
+    Engine::Routine LeadCardTips();
+    // The partner-nil explanation; nothing in the match calls it (the table's controls may).
+    void ShowParterNil();
     void RoundOver(std::shared_ptr<Data::TeamRoundResult> result);
     void MatchOver(std::shared_ptr<Data::TeamRoundResult> result);
 

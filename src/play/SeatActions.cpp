@@ -183,6 +183,7 @@ float GamePlay::PutCard(Player& seat, Poker* card, float delay) {
     if (_match->Multiplayer) StopPlayCardCountdown(seat, false);
     WaitPutCardTime = WaitPutCardTimeMax;
     const float d = seat.PutCard(card, delay);
+    if (seat.IsMe) view_.RemoveTip(kLeadCardTips);
     if (seat.IsMe) {
         // The rest of the hand can no longer be played; the hand goes back to its drawing order once the
         // card has landed.

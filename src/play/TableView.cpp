@@ -1,5 +1,7 @@
 #include "play/TableView.h"
 
+#include "rules/TeamMatch.h"
+
 namespace Spades::Misc {
 
 Engine::Routine NullTableView::WaitPlayerEffect() {
@@ -18,6 +20,21 @@ void NullTableView::ShowTip(const std::string& key, const std::vector<std::strin
     tips.push_back(key);
     tipArgs.push_back(args);
     if (now) tipUntil = now() + seconds;
+}
+
+Engine::Routine NullTableView::ShowTutorialWelcome() {
+    ++welcomes;
+    co_return;
+}
+
+double NullTableView::TeamBidMeetTutorial(const Data::TeamMatch& match) {
+    teamBidMeetTips.push_back({match.Round, static_cast<int>(match.CurrentRoundTricks.size())});
+    return 3.0;
+}
+
+Engine::Routine NullTableView::PlayedCardsTutorial(const Data::TeamMatch& match) {
+    playedCardsTips.push_back({match.Round, static_cast<int>(match.CurrentRoundTricks.size())});
+    co_return;
 }
 
 }  // namespace Spades::Misc

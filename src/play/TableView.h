@@ -30,6 +30,7 @@
 namespace Spades::Data {
 class Match;
 class Player;
+class TeamMatch;
 struct TeamRoundResult;
 }  // namespace Spades::Data
 
@@ -165,6 +166,20 @@ class TableView {
     // Every message on the table removed.
     virtual void ClearMessages() = 0;
 
+    // A tip that stays until removed by its key (duration 0 above), removed.
+    virtual void RemoveTip(const std::string& /*key*/) {}
+
+    // ---- tutorial ----------------------------------------------------------------------------------------
+    // The teaching round's welcome dialog (title "tutorial_welcome", text "tutorial_achieve_scores", one
+    // button "next"): the routine ends once "next" was tapped, as the dialog closes (scale and fade).
+    virtual Engine::Routine ShowTutorialWelcome() { co_return; }
+    // The later tips of ordinary matches: the team has made its bid (returns the tip's length) and the
+    // card register pointed out (runs until the player has tapped it away).
+    virtual double TeamBidMeetTutorial(const Data::TeamMatch& /*match*/) { return 0; }
+    virtual Engine::Routine PlayedCardsTutorial(const Data::TeamMatch& /*match*/) { co_return; }
+    // The explanation of a partner's nil (dialog), with the match's nil value.
+    virtual void ShowPartnerNil(int /*nilScore*/) {}
+
     // ---- countdown (Multiplayer) -------------------------------------------------------------------------
     // The seat's countdown picture and text ("0:16"); hidden with visible false (text empty).
     virtual void ShowCountdown(int seat, bool visible, const std::string& text) = 0;
@@ -263,6 +278,20 @@ class NullTableView : public TableView {
     void SetSlotPulse(bool on) override { slotPulse = on; }
     void ShowTip(const std::string& key, const std::vector<std::string>&, double seconds) override;
     bool TipShowing() const override { return now && now() < tipUntil; }
+    void RemoveTip(const std::string& key) override { removedTips.push_back(key); }
+    std::vector<std::string> removedTips;
+    int welcomes = 0;  // welcome dialogs shown (each answered at once)
+    Engine::Routine ShowTutorialWelcome() override;
+    // The later tips asked for, with the match's round and trick count at that moment.
+    struct TipCall {
+        int round = 0, tricks = 0;
+    };
+    std::vector<TipCall> teamBidMeetTips, playedCardsTips;
+    double TeamBidMeetTutorial(const Data::TeamMatch& match) override;
+    Engine::Routine PlayedCardsTutorial(const Data::TeamMatch& match) override;
+    int partnerNilDialogs = 0;
+    void ShowPartnerNil(int) override { ++partnerNilDialogs; }
+
     void ClearMessages() override { tipUntil = -1; }
     void ShowCountdown(int, bool, const std::string&) override {}
     double ShowRoundBanner(bool) override {

@@ -155,6 +155,9 @@ class GameData {
     TeamGame* GetMultiTeamGame();
     void SwitchToTeamGame();
     void SwitchToMultiTeamGame();
+    // Gives a record four new seats: the human's (from PlayerId, Nickname, Avatar) and three computer
+    // seats, the partner third (used by new records and by records whose saved seats were damaged).
+    void RebuildSeats(TeamGame& record);
     // Replaces the current record's match by a new one (a current record must be set).
     void StartNewMatch();
     // The partnership record as stored, without creating it (may be null).

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "PlayTestSupport.h"
+#include "content/LoaderHelper.h"
 #include "rules/HandPokers.h"
 #include "save/Game.h"
 
@@ -196,8 +197,61 @@ TEST_F(PlayFixture, TheTeachingRoundIsOneRoundThenARealMatchBegins) {
     EXPECT_EQ(rec_.Of("scored").size(), 1u);
     EXPECT_TRUE(view_->pendingResults.empty());
     EXPECT_EQ(view_->roundBanners, 1);
+    EXPECT_EQ(view_->welcomes, 1);
+    // No later tip during the teaching round.
+    EXPECT_TRUE(view_->teamBidMeetTips.empty());
     EXPECT_FALSE(Data::GameData::Get().playTutorialFlagValue());
     EXPECT_EQ(Data::GameData::Get().TutorialRound, tutorialRound + 1);
     EXPECT_FALSE(M().IsTutorialMatch);
     EXPECT_EQ(M().Round, 1);
+}
+
+// The later tips of ordinary matches: the made-bid tip once, in a first round, on the trick that made the
+// player's team's bid; the card-register tip once, at the start of the second round's second trick, and
+// never while the register button is switched off.
+TEST_F(PlayFixture, LaterTipsComeOnceAtTheirMoments) {
+    struct Case {
+        bool registerButton;
+        std::size_t playedCardsTips;
+    };
+    using Quillmere::Helpers::LoaderHelper;
+    LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
+    LoaderHelper::Instance().Init();
+    const auto deal = LoaderHelper::Instance().GetText("TutorialRounds/001.txt");
+    LoaderHelper::SetPackagedRoot("");
+    LoaderHelper::Instance().Init();
+    ASSERT_TRUE(deal);
+    Data::GameData::SetDebugDealText(*deal);
+    for (const Case c : {Case{false, 0}, Case{true, 1}}) {
+        SCOPED_TRACE(c.registerButton);
+        Data::GameData::DropInstance();
+        Data().CardRegisterBtn = c.registerButton;
+        Data().CompletedTutorials.clear();
+        Misc::GamePlayOptions options;  // the player taps: the register tip waits for a player
+        options.autoContinueResults = 0.5;
+        MakeDriver(options);
+        // Every round dealt from the teaching file: with the player bidding 1 the team surely makes its
+        // bid in every first round.
+        view_->answerBid = [](Data::Player&, int, Misc::BidDialogCallbacks& cb) { cb.onBid(1, false); };
+        driver_->OnStart();
+        // Two whole matches.
+        ASSERT_TRUE(Run(
+            [&] {
+                TapWhenDue();
+                return rec_.matchesOver >= 2;
+            },
+            4 * 3600));
+        ASSERT_EQ(view_->teamBidMeetTips.size(), 1u);
+        EXPECT_EQ(view_->teamBidMeetTips[0].round, 1);
+        EXPECT_TRUE(Data().IsTutorialCompleted("TeamBidMeetTutorial"));
+        ASSERT_EQ(view_->playedCardsTips.size(), c.playedCardsTips);
+        if (c.playedCardsTips > 0) {
+            EXPECT_EQ(view_->playedCardsTips[0].round, 2);
+            EXPECT_EQ(view_->playedCardsTips[0].tricks, 1);
+        }
+        EXPECT_EQ(Data().IsTutorialCompleted("PlayedCardsTutorial"), c.registerButton);
+        KillDriver();
+        rec_ = {};
+    }
+    Data::GameData::SetDebugDealText("");
 }

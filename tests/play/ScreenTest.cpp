@@ -13,12 +13,14 @@
 #include "platform/Device.h"
 #include "platform/Log.h"
 #include "play/PlayDriver.h"
+#include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
 #include "screens/dialogs/ConfirmScene.h"
+#include "screens/dialogs/MessageBox.h"
 #include "support/ScreenHarness.h"
 #include "ui/ContentWidgets.h"
 
@@ -112,6 +114,15 @@ class ScreenTest : public PlayTest::PlayFixture {
                 return true;
             }
         }
+        // The card-register tip of the second round waits for a tap anywhere.
+        if (Scenes::PlayScene::Instance != nullptr)
+            if (Engine::Node* mask =
+                    Scenes::PlayScene::Instance->GetNode().FindDescendant(Misc::Tutorial::kPlayedCardsMask);
+                mask != nullptr && mask->button && mask->button->onClick) {
+                Tap(mask);
+                ++maskTaps;
+                return true;
+            }
         Data::TeamMatch* m = Match();
         if (m == nullptr || m->State != MatchState::PlayTrick) return false;
         Data::Player* me = m->GetMe();
@@ -227,7 +238,7 @@ class ScreenTest : public PlayTest::PlayFixture {
     std::unique_ptr<Misc::PlayServices> services_;
     std::unique_ptr<SceneSystem> scenes_;
     Scenes::PlayScene* scene_ = nullptr;
-    int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0;
+    int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0, maskTaps = 0;
 };
 
 }  // namespace
@@ -251,6 +262,9 @@ TEST_F(ScreenTest, TheHumanPlaysAWholeMatchThroughTheScreenByPointerEvents) {
     for (const auto& e : rec_.Of("play")) humanPlays += e.seat == 0 ? 1 : 0;
     EXPECT_EQ(humanPlays, 13 * rounds);
     EXPECT_EQ(rec_.Of("play").size(), 52u * rounds);
+    // The card-register tip came once, in the second round, and waited for the player's tap.
+    EXPECT_EQ(maskTaps, rounds >= 2 ? 1 : 0);
+    EXPECT_TRUE(Data::GameData::Get().IsTutorialCompleted(Misc::Tutorial::kPlayedCards));
     // The match result's button opens a new partnership play screen through the transition screen, and a
     // new match is dealt there.
     ASSERT_TRUE(Run(
@@ -480,4 +494,139 @@ TEST_F(ScreenTest, TheMultiTeamTablePlaysARoundWithItsCountdown) {
         }
     }
     EXPECT_EQ(human, 13);
+}
+
+// ---- the teaching round -------------------------------------------------------------------------------
+
+namespace {
+
+// Where and when each table tip first showed, and the last moment any tip was showing before it.
+struct TipWatch {
+    struct Seen {
+        double at = -1;
+        std::string layout;
+        double lastBusyBefore = -1;  // the last frame another message was showing before this one came
+    };
+    std::map<std::string, Seen> seen;
+    double lastBusy = -1;
+    void Frame(const std::vector<std::string>& texts) {
+        const double now = Engine::CurrentTime().time;
+        for (const std::string& t : texts) {
+            Seen& s = seen[t];
+            if (s.at >= 0) continue;
+            if (Misc::MessageBox* box = Misc::MessageBox::Find(t)) {
+                s.at = now;
+                s.layout = box->GetNode().Name();
+                s.lastBusyBefore = lastBusy;
+            }
+        }
+        if (Misc::MessageBox::HaveTipsShowing()) lastBusy = now;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreenTest, TheTeachingRoundIsDealtFromItsFileAndShowsEachTipAtItsMoment) {
+    // A new installation: the teaching round is due.
+    skipTutorial_ = false;
+    Data::GameData::DropInstance();
+    ASSERT_TRUE(Data::GameData::Get().playTeamModeTutorial());
+    Data::GameData::Get().CompletedTutorials = {"HighestCardWinTutorial"};  // emptied when the round opens
+    Quillmere::Helpers::LoaderTextAssets deals;  // the game's source: the content loader
+    Data::GameData::UseTextAssets(&deals);
+    Misc::DriverSettings settings;
+    settings.autoplay = true;
+    settings.skipTutorial = false;
+    settings.listeners = {&rec_};
+    Misc::SetDriverSettings(settings);
+    OpenScreens();
+    ASSERT_NE(Misc::Tutorial::_instance, nullptr);
+    EXPECT_TRUE(Data::GameData::Get().CompletedTutorials.empty());
+
+    const std::string highest =
+        "The highest card of the suit led wins the trick, unless someone plays a spade.";
+    const std::string leadNext = "You won the trick! The winner leads the next one.";
+    const std::string spade = "Spades are trump: any spade beats every card of the other suits.";
+    TipWatch watch;
+    Scenes::ConfirmScene* welcome = nullptr;
+    ASSERT_TRUE(Run(
+        [&] {
+            welcome = dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene());
+            return welcome != nullptr;
+        },
+        60));
+    // Every seat bid its file's bid (at least 1) before the welcome; nobody plays until "next".
+    std::vector<int> bids;
+    for (const auto& e : rec_.Of("bid")) bids.push_back(e.value);
+    EXPECT_EQ(bids, (std::vector<int>{4, 2, 2, 2}));
+    const std::vector<int> dealt = {12, 11, 10, 3, 25, 24, 18, 15, 51, 50, 43, 40, 39};
+    std::vector<int> hand;
+    Match()->GetMe()->HandPokers->EachPoker([&](Data::Poker* p) { hand.push_back(p->Index); });
+    std::sort(hand.begin(), hand.end());
+    std::vector<int> expected = dealt;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hand, expected);
+    EXPECT_EQ(welcome->GetNode().FindDescendant("Title")->Text().text, "Welcome to Spades!");
+    Engine::Node* next = welcome->GetNode().Find("Root/Buttons/Yes");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next->FindDescendant("Label"), nullptr);
+    EXPECT_EQ(next->FindDescendant("Label")->Text().text, "Next");
+    EXPECT_FALSE(welcome->GetNode().Find("Root/Buttons/No")->Active());
+    app_->RunFor(5);
+    EXPECT_TRUE(rec_.Of("play").empty());
+    Tap(next);
+    const double tapped = Engine::CurrentTime().time;
+
+    ASSERT_TRUE(Run(
+        [&] {
+            watch.Frame({highest, leadNext, spade});
+            return !rec_.Of("scored").empty();
+        },
+        600));
+    const auto plays = rec_.Of("play");
+    const auto tricks = rec_.Of("trick");
+    ASSERT_EQ(tricks.size(), 13u);
+    EXPECT_GE(plays.front().time, tapped);
+    EXPECT_EQ(plays.front().seat, 0);  // the file lets the player lead
+
+    constexpr double kSlack = 0.05;
+    // 1 s after the fourth card of the first trick, for 3 s.
+    const auto& first = watch.seen[highest];
+    EXPECT_NEAR(first.at, plays[3].time + 1.0, kSlack);
+    const double highestDone = first.at + 3.0;
+    // 1 s after the first trick the player won once the first tip was done.
+    const auto leadTrick = std::find_if(tricks.begin(), tricks.end(), [&](const auto& t) {
+        return t.seat == 0 && t.time >= highestDone - kSlack;
+    });
+    ASSERT_NE(leadTrick, tricks.end());
+    EXPECT_NEAR(watch.seen[leadNext].at, leadTrick->time + 1.0, kSlack);
+    // The first other trick won with a spade after that: once no message shows, 0.3 s, in the table's style.
+    const auto spadeTrick = std::find_if(tricks.begin(), tricks.end(), [&](const auto& t) {
+        if (t.time < highestDone - kSlack || &t == &*leadTrick) return false;
+        for (const auto& p : plays)
+            if (p.trick == t.trick && p.seat == t.seat) return Data::Poker::IsSpade(p.value);
+        return false;
+    });
+    ASSERT_NE(spadeTrick, tricks.end());
+    const auto& sp = watch.seen[spade];
+    EXPECT_NEAR(sp.at, std::max(spadeTrick->time, sp.lastBusyBefore) + 0.3, kSlack);
+    EXPECT_EQ(sp.layout, "MessageBoxTM");
+    EXPECT_EQ(first.layout, "MessageBox");
+    for (const char* name : {"HighestCardWinTutorial", "LeadNextTutorial", "SpadeTutorial"})
+        EXPECT_TRUE(Data::GameData::Get().IsTutorialCompleted(name)) << name;
+
+    // The team made its bid; after the banner an ordinary match opens on a new table without the tips.
+    const Data::TeamMatch* round = Match();
+    EXPECT_TRUE(round->OurTeam->MeetBid);
+    Scenes::PlayScene* firstScreen = Scenes::PlayScene::Instance;
+    ASSERT_TRUE(Run(
+        [&] {
+            return Scenes::PlayScene::Instance != nullptr && Scenes::PlayScene::Instance != firstScreen &&
+                   Match() != nullptr && Match()->State == MatchState::WaitBid;
+        },
+        60));
+    EXPECT_EQ(Misc::Tutorial::_instance, nullptr);
+    EXPECT_FALSE(Data::GameData::Get().playTutorialFlagValue());
+    EXPECT_EQ(Data::GameData::Get().TutorialRound, 2);
+    Data::GameData::UseTextAssets(nullptr);
 }

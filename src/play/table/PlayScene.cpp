@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 
 #include "ads/AdService.h"
+#include "content/LoaderHelper.h"
 #include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
 #include "platform/Log.h"
 #include "play/GamePlay.h"
+#include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/MatchingScene.h"
 #include "play/table/SceneTable.h"
@@ -464,11 +466,27 @@ void PlayScene_Team::Start() {
     if (const Data::GameData* g = Settings()) SetTableStyle(g->GetAppliedBackgroundStyle());
     ToggleHint(true);
     if (tutorial()) {
+        // The teaching round: the tutorial layout brings the tips; the boards stay empty; the driver
+        // starts once every tip has been made due again.
+        Node* root = UICanvas();
+        Node* layout = root ? Quillmere::Helpers::LoaderHelper::Instance().InstantiateTemplate(
+                                  Misc::Tutorial::kAddress, root)
+                            : nullptr;
+        Misc::Tutorial* tips = layout ? layout->GetComponent<Misc::Tutorial>() : nullptr;
+        if (layout && !tips) tips = &layout->AddComponent<Misc::Tutorial>();
         UpdateBoard(true);
         UpdateBag(true);
-        ToggleNewGameButton(false);
+        auto begin = [this] {
+            services_.driver.StartDriver(*this);
+            ToggleNewGameButton(false);
+        };
+        if (tips)
+            tips->StartPlay(begin);
+        else
+            begin();
+    } else {
+        services_.driver.StartDriver(*this);
     }
-    services_.driver.StartDriver(*this);
     // The driver plays the current record's match; the boards show it.
     if (!match)
         if (Data::GameData* g = Data::GameData::Instance())
@@ -685,6 +703,7 @@ std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
 }
 
 void RegisterPlayScenes(const Misc::PlayServices& services) {
+    Misc::RegisterTutorialComponents();
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team", services);
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam", services);
 }

@@ -1,6 +1,7 @@
 #include "play/table/SceneTable.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <fmt/args.h>
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
+#include "play/Tutorial.h"
 #include "play/dialogs/BidSequence.h"
 #include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
@@ -18,6 +20,8 @@
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "screens/dialogs/ConfirmScene.h"
 #include "screens/dialogs/MessageBox.h"
 
@@ -274,6 +278,56 @@ bool SceneTable::TipShowing() const {
 }
 void SceneTable::ClearMessages() {
     MessageBox::DestroyAll();
+}
+
+void SceneTable::RemoveTip(const std::string& key) {
+    MessageBox::Destroy(Quillmere::Localization::GetText(key));
+}
+
+Engine::Routine SceneTable::ShowTutorialWelcome() {
+    using Quillmere::Localization::GetText;
+    const std::string next = GetText("next");
+    auto answered = std::make_shared<bool>(false);
+    auto onAnswer = [answered](const std::string&) { *answered = true; };
+    Scenes::ConfirmScene* dialog = Scenes::ConfirmScene::Show(
+        GetText("tutorial_welcome"), GetText("tutorial_achieve_scores"), next, "", onAnswer, false);
+    if (dialog == nullptr) co_return;
+    Engine::NodeHandle handle = dialog->GetNodeHandle();
+    const bool* seen = answered.get();
+    co_await Engine::Until([seen, handle] { return *seen || handle.Get() == nullptr; });
+    if (Node* n = handle.Get())
+        if (auto* scene = n->GetComponent<Scenes::ConfirmScene>())
+            Quillmere::ScenesManager::MySceneManager::GetDefault().Close(
+                scene, {}, Quillmere::ScenesManager::SceneEffects::ScaleFadeOut());
+}
+
+double SceneTable::TeamBidMeetTutorial(const Data::TeamMatch& match) {
+    return Misc::Tutorial::TeamBidMeetTutorial(match);
+}
+
+Engine::Routine SceneTable::PlayedCardsTutorial(const Data::TeamMatch& /*match*/) {
+    Node* root = scene_.Root();
+    Node* button = scene_.Root() ? scene_.Root()->Find("RegisterBtnArea/RegisterButton") : nullptr;
+    if (root == nullptr || button == nullptr) co_return;
+    co_await Misc::Tutorial::PlayedCardsTutorial(root->Handle(), button->Handle());
+}
+
+void SceneTable::ShowPartnerNil(int nilScore) {
+    using Quillmere::Localization::GetText;
+    const std::string ok = GetText("ok");
+    auto* dialog = Scenes::ConfirmScene::Show(
+        GetText("tutorial_going_nil_1_title"),
+        Quillmere::Localization::Format(GetText("tutorial_going_nil_1_desc"), nilScore, nilScore), ok, "",
+        [](const std::string&) {});
+    if (dialog != nullptr) dialog->SetIcon("Textures/NotAtlasShared/NIL_icon.png", "");
+}
+
+void SceneTable::OnCardPut(Data::Match& match, Data::Poker& card) {
+    if (Misc::Tutorial* t = Misc::Tutorial::_instance; t != nullptr && Tutorial()) t->PutCard(match, card);
+}
+
+void SceneTable::OnTrickWon(Data::Player& seat, bool /*nilFailed*/) {
+    if (Misc::Tutorial* t = Misc::Tutorial::_instance; t != nullptr && Tutorial()) t->WinTrick(seat);
 }
 
 void SceneTable::ShowCountdown(int seat, bool visible, const std::string& text) {

@@ -78,6 +78,11 @@ class SceneTable : public TableView, public Data::TableObserver {
     void ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) override;
     bool TipShowing() const override;
     void ClearMessages() override;
+    void RemoveTip(const std::string& key) override;
+    Engine::Routine ShowTutorialWelcome() override;
+    double TeamBidMeetTutorial(const Data::TeamMatch& match) override;
+    Engine::Routine PlayedCardsTutorial(const Data::TeamMatch& match) override;
+    void ShowPartnerNil(int nilScore) override;
     void ShowCountdown(int seat, bool visible, const std::string& text) override;
     double ShowRoundBanner(bool tutorial) override;
     void ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
@@ -95,6 +100,8 @@ class SceneTable : public TableView, public Data::TableObserver {
     void OnCountdownStopped(Data::Player& seat, bool clearDesk) override;
     void OnSpadesBroken(Data::Match& match, Data::Poker& card, float delay) override;
     void OnHumanCardPlayed(Data::Match& match, Data::Poker& card) override;
+    void OnCardPut(Data::Match& match, Data::Poker& card) override;
+    void OnTrickWon(Data::Player& seat, bool nilFailed) override;
     float PlayCardFlight(Data::Player& seat, Data::Poker& card, float delay, bool isBig) override;
     void OnBiggestRecalculated(Data::Match& match, Data::Poker* biggest) override;
     float CollectCardFlight(Data::Player& seat, Data::Player* winner, int order) override;
