@@ -20,6 +20,7 @@
 #include "engine/sdl/SdlWindow.h"
 #include "platform/AudioDevice.h"
 #include "platform/Random.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "play/table/SceneTable.h"
 #include "rules/MatchSettings.h"
@@ -45,7 +46,14 @@ struct TableAlone : Misc::TableDriver, Scenes::MenuScreen, Misc::RemoteContentSt
     void ScheduleRemoteContent(double) override {}
     ThemeEventsStandIn themes;
     AdServiceStandIn ads;
-    Misc::PlayServices Services() { return {*this, *this, themes, ads, *this}; }
+    struct NoResults : Scenes::RoundResultHost {
+        Scenes::AdPlacementStandIn placement;
+        void OpenRating(std::function<void()> completion) override {
+            if (completion) completion();
+        }
+        Scenes::RoundResultAds& Ads() override { return placement; }
+    } results;
+    Misc::PlayServices Services() { return {*this, *this, themes, ads, *this, results}; }
 };
 
 // The table of a play screen mid-trick, on an app drawing through `renderer`.

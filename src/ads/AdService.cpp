@@ -14,9 +14,4 @@ void AdServiceStandIn::ShowRewarded(const std::string& placement, std::function<
     if (onLoadEnd) onLoadEnd(false);
 }
 
-void AdServiceStandIn::ShowInterstitialIfDue(const std::string& placement, std::function<void()> done) {
-    LogStandIn("AdService", "no interstitial for \"" + placement + "\"");
-    if (done) done();
-}
-
 }  // namespace Spades

@@ -1,8 +1,9 @@
 #pragma once
-// AdService: what the game asks of its advertising (banner, interstitial, rewarded video and the relay
-// that holds the back key while a full-screen advertisement shows). The game is composed with one
-// (app/Composition.h); the advertising work implements it. Until then the composed game uses
-// AdServiceStandIn, which shows nothing and says so in the log each time it is asked.
+// AdService: what the game asks of its advertising outside the round result (the rewarded video of the
+// redeal, the banner's height and the relay that holds the back key while a full-screen advertisement
+// shows; the round result's interstitial and banner steps are Scenes::RoundResultAds, results screen). The
+// game is composed with one (app/Composition.h); the advertising work implements it. Until then the composed
+// game uses AdServiceStandIn, which shows nothing and says so in the log each time it is asked.
 //
 // All calls come on the main thread; call-backs run on the main thread, each at most once.
 #include <functional>
@@ -23,21 +24,16 @@ class AdService {
     virtual void ShowRewarded(const std::string& placement, std::function<void(bool videoShown)> onLoadEnd,
                               std::function<void(bool rewarded)> onClosed) = 0;
 
-    // The interstitial between rounds, when the placement policy allows one now; `done` runs once when it
-    // has closed or when none is shown (at once).
-    virtual void ShowInterstitialIfDue(const std::string& placement, std::function<void()> done) = 0;
-
     // Height in pixels of the banner showing at the bottom of the screen (0 when none).
     virtual float BannerHeightInPixels() = 0;
 };
 
-// No advertisement is ever shown: no video (the dialog says "no_video"), no interstitial, no banner.
+// No advertisement is ever shown: no video (the dialog says "no_video"), no banner.
 class AdServiceStandIn : public AdService {
   public:
     void InitBusyRelay() override;
     void ShowRewarded(const std::string& placement, std::function<void(bool videoShown)> onLoadEnd,
                       std::function<void(bool rewarded)> onClosed) override;
-    void ShowInterstitialIfDue(const std::string& placement, std::function<void()> done) override;
     float BannerHeightInPixels() override { return 0; }
 };
 

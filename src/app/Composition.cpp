@@ -17,7 +17,9 @@ GameParts GameParts::Standard() {
     p.ads = std::make_unique<AdServiceStandIn>();
     p.customization = std::make_unique<CustomizationStandIn>();
     p.debugMenu = std::make_unique<DebugMenuStandIn>();
-    p.menu = std::make_unique<MenuScreenStandIn>(*p.customization, *p.debugMenu);
+    p.menu = std::make_unique<TableMenu>(*p.customization, *p.debugMenu, *p.ads);
+    p.resultAds = std::make_unique<Scenes::AdPlacementStandIn>();
+    p.results = std::make_unique<TableResultHost>(*p.resultAds);
     p.textAssets = std::make_unique<Quillmere::Helpers::LoaderTextAssets>();
     return p;
 }
@@ -34,6 +36,8 @@ std::vector<std::string> GameParts::Missing() const {
     check(customization.get(), "customization screen");
     check(debugMenu.get(), "debug menu");
     check(menu.get(), "menu screen");
+    check(resultAds.get(), "round result ads");
+    check(results.get(), "round result host");
     check(textAssets.get(), "text-asset source");
     return missing;
 }
@@ -43,9 +47,10 @@ ComposedGame::ComposedGame(Engine::App& engine, GameParts parts, std::unique_ptr
     app_ = std::make_unique<App>(engine, *parts_.remoteContent, std::move(device));
     driver_ = std::make_unique<Misc::GameTableDriver>(*parts_.remoteContent, *app_);
     play_ = std::make_unique<Misc::PlayServices>(
-        Misc::PlayServices{*driver_, *parts_.menu, *parts_.themeEvents, *parts_.ads, *app_});
+        Misc::PlayServices{*driver_, *parts_.menu, *parts_.themeEvents, *parts_.ads, *app_, *parts_.results});
     loading_ = std::make_unique<Scenes::LoadingServices>(
         Scenes::LoadingServices{*parts_.versionCheck, *parts_.ads, *parts_.themeEvents, *app_});
+    RegisterTableScreens();
     Scenes::RegisterPlayScenes(*play_);
     Scenes::RegisterLoadingScene(*loading_);
     Data::GameData::UseTextAssets(parts_.textAssets.get());

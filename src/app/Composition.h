@@ -22,6 +22,7 @@
 #include "ads/AdService.h"
 #include "app/App.h"
 #include "app/MenuServices.h"
+#include "app/TableLinks.h"
 #include "app/screens/LoadingScene.h"
 #include "content/RemoteServices.h"
 #include "play/PlayDriver.h"
@@ -39,6 +40,9 @@ struct GameParts {
     std::unique_ptr<DebugMenuScreen> debugMenu;
     // Made with the customization screen, the debug menu and the ad service of these parts.
     std::unique_ptr<Scenes::MenuScreen> menu;
+    // The round result's ad steps (placement policy), and the result screens' host made with them.
+    std::unique_ptr<Scenes::RoundResultAds> resultAds;
+    std::unique_ptr<Scenes::RoundResultHost> results;
     // Where the matches read their deal files: the content loader.
     std::unique_ptr<Data::TextAssetSource> textAssets;
 

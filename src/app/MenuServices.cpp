@@ -12,8 +12,4 @@ void DebugMenuStandIn::Open() {
     LogStandIn("DebugMenuScreen", "no debug menu opens");
 }
 
-void MenuScreenStandIn::OpenMenu() {
-    LogStandIn("MenuScreen", "the menu button opens no menu");
-}
-
 }  // namespace Spades

@@ -1,10 +1,8 @@
 #pragma once
 // The screens the menu reaches that later work builds, and their stand-ins. The menu is made with them
-// (GameParts::Standard in app/Composition.h hands them to it); each stand-in says in the log that its
-// screen is not built yet when it is asked to open.
+// (GameParts::Standard in app/Composition.h hands them to TableMenu); each stand-in says in the log that
+// its screen is not built yet when it is asked to open.
 #include <string>
-
-#include "play/PlayServices.h"
 
 namespace Spades {
 
@@ -31,20 +29,6 @@ class CustomizationStandIn : public CustomizationScreen {
 class DebugMenuStandIn : public DebugMenuScreen {
   public:
     void Open() override;
-};
-
-// The menu popup's stand-in: the table's menu button reaches it and it says so.
-class MenuScreenStandIn : public Scenes::MenuScreen {
-  public:
-    MenuScreenStandIn(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
-        : customization_(customization), debugMenu_(debugMenu) {}
-    void OpenMenu() override;
-    CustomizationScreen& Customization() { return customization_; }
-    DebugMenuScreen& DebugMenu() { return debugMenu_; }
-
-  private:
-    CustomizationScreen& customization_;
-    DebugMenuScreen& debugMenu_;
 };
 
 }  // namespace Spades

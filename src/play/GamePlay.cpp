@@ -138,6 +138,23 @@ void GamePlay::StopPlayround() {
     runner_.StopAll();
 }
 
+void GamePlay::LeaveMatch() {
+    runner_.StopAll();
+    for (auto& c : countdowns_) c.StopCountdown();
+    if (_match != nullptr && _match->Observer == observer_) _match->Observer = nullptr;
+    DetachMatch();
+}
+
+void GamePlay::ApplyTableSettings(bool playingHint, bool cardRegisterBtn) {
+    options_.playingHint = playingHint;
+    options_.cardRegisterBtn = cardRegisterBtn;
+    const bool playing = _match != nullptr &&
+                         (_match->State == MatchState::PlayTrick || _match->State == MatchState::TrickOver);
+    if (!playing) return;
+    view_.SetHintBtnActive(playingHint);
+    view_.SetCardRegisterActive(cardRegisterBtn, false);
+}
+
 Engine::Routine GamePlay::PlayRound() {
     while (true) {
         TeamMatch* m = _match;

@@ -123,6 +123,12 @@ class GamePlay : public Engine::Component, public TableInput {
     void OnStart();
     void StartPlayRound();
     void StopPlayround();
+    // The running match is about to be replaced (a new match from the menu or a dialog): every routine
+    // stops and the driver lets go of the match before it is destroyed.
+    void LeaveMatch();
+    // The menu's table settings: the hint button and the played-cards register follow at once while the
+    // tricks are played, and from then on.
+    void ApplyTableSettings(bool playingHint, bool cardRegisterBtn);
     // Deals the current round again (the rewarded redeal).
     void RestartRound();
     // The hint button's action.

@@ -3,11 +3,11 @@
 // library, and the match driver. The game is composed once (app/Composition.h) and registers the play
 // screens with these; a play screen has no way to be made without them, so none can be missing.
 //
-//   PlayServices services{driver, menu, themeEvents, ads, remoteStart};
+//   PlayServices services{driver, menu, themeEvents, ads, remoteStart, results};
 //   Spades::Scenes::RegisterPlayScenes(services);            // the layouts' "PlayScene_Team", ...
 //
 // Everything else the table uses (the bid dialogs, the table messages, the round result, the new-game
-// dialog, the opponent search, the network dialog) it calls directly.
+// dialog, the opponent search, the network dialog, the round result screens) it calls directly.
 #include <string>
 
 namespace Spades {
@@ -17,6 +17,7 @@ class ThemeEvents;
 
 namespace Spades::Scenes {
 class PlayScene;
+class RoundResultHost;
 
 // The menu popup over the table, opened by the top menu's menu button (the menu work builds it).
 class MenuScreen {
@@ -50,6 +51,8 @@ struct PlayServices {
     ThemeEvents& themeEvents;
     AdService& ads;
     RemoteContentStart& remoteStart;
+    // What the round result screens open beyond themselves (rating prompt, ad placement).
+    Scenes::RoundResultHost& results;
 };
 
 }  // namespace Spades::Misc

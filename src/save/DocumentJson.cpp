@@ -676,6 +676,12 @@ void WriteDocument(Out& o, GameData& d) {
     o.Member("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
     o.Member("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
     o.Member("skipTeamGameTutorial", d.skipTeamGameTutorial);
+    // The menu's table options follow, each only once it differs from its default: a player who never
+    // touches them keeps the document exactly as before.
+    if (d.ShowLastTrick) o.Member("ShowLastTrick", d.ShowLastTrick);
+    if (d.AnimationSpeed != 0) o.Member("AnimationSpeed", d.AnimationSpeed);
+    if (d.TurnMarker) o.Member("TurnMarker", d.TurnMarker);
+    if (d.ShowDealNumber) o.Member("ShowDealNumber", d.ShowDealNumber);
     o.Close('}');
 }
 }  // namespace
@@ -759,6 +765,10 @@ std::unique_ptr<GameData> Read(std::string_view text) {
     Get(j, "LastTimeThemeEventPreviewPop", d->LastTimeThemeEventPreviewPop);
     Get(j, "playTutorialFlag", DocumentAccess::playTutorialFlag(*d));
     Get(j, "skipTeamGameTutorial", d->skipTeamGameTutorial);
+    Get(j, "ShowLastTrick", d->ShowLastTrick);
+    Get(j, "AnimationSpeed", d->AnimationSpeed);
+    Get(j, "TurnMarker", d->TurnMarker);
+    Get(j, "ShowDealNumber", d->ShowDealNumber);
     return d;
 }
 

@@ -115,6 +115,11 @@ class GameData {
     float _playTimeRecordPoint = 0.f;  // not stored
     // playTutorialFlag (stored, private) below.
     bool skipTeamGameTutorial = false;
+    // Table options of the menu (stored after the members above).
+    bool ShowLastTrick = false;   // a tap on the table's centre shows the last completed trick
+    int AnimationSpeed = 0;       // 0 normal, 1 fast, 2 instant: the table's waits and flights
+    bool TurnMarker = false;      // the ordinary table marks the seat to act
+    bool ShowDealNumber = false;  // the round result shows the deal's code; the score table replays it
 
     // ---- class-wide operations ----
     // The instance; loaded with LoadFromStorage and InvokeAfterLoad on first use.

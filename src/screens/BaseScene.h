@@ -191,7 +191,7 @@ void RegisterSceneType(const std::string& typeName, Args... args) {
 }
 
 // Registers the framework's own screen and helper types (BaseScene, TransitionScene,
-// EscapeButtonControler). Done by the scene system; harmless to repeat.
+// EscapeButtonControler, SceneSound). Done by the scene system; harmless to repeat.
 void RegisterFrameworkComponents();
 
 }  // namespace Quillmere::ScenesManager

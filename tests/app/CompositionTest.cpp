@@ -7,9 +7,11 @@
 #include <mutex>
 
 #include "GameFixture.h"
+#include "app/screens/MenuScene.h"
 #include "platform/PlatformLog.h"
 #include "play/GamePlay.h"
 #include "play/dialogs/BidDialog.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "rules/HandPokers.h"
@@ -20,6 +22,7 @@ namespace {
 
 using Spades::Data::MatchState;
 using Spades::Data::PlayerState;
+using Spades::Scenes::MenuScene;
 using Spades::Scenes::PlayScene;
 
 // Every line of the platform log while alive (where MyLogger's warnings and the stand-ins' lines go).
@@ -47,14 +50,20 @@ class PlatformLines {
 
 class CompositionTest : public GameFixture {
   protected:
-    Spades::App& StartStandard() {
-        return h_->Compose(Spades::GameParts::Standard(), std::make_unique<FakeDevice>(60, &deviceCalls_));
-    }
     PlayScene* Table() { return PlayScene::Instance; }
     Engine::Node* Find(const char* path) { return Table() ? Table()->Root()->Find(path) : nullptr; }
     Spades::Data::TeamMatch* Match() {
         Spades::Misc::GamePlay* d = Table() ? Table()->Driver() : nullptr;
         return d ? d->Match() : nullptr;
+    }
+    // A row of the open menu, scrolled into the middle of its list.
+    Engine::Node* MenuRow(const std::string& path) {
+        Engine::Node* list = MenuScene::Instance->GetNode().Find("Root/List");
+        Engine::Node* n = list->Find("Content/" + path);
+        const float mid = list->LocalToWorld(list->LocalRect().Center()).y;
+        list->Find("Content")->position.y += mid - n->LocalToWorld(n->LocalRect().Center()).y;
+        engine_->Step(1.0 / 120);
+        return n;
     }
     template <class T>
     T* FindComponent() {
@@ -112,11 +121,28 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
               Quillmere::Localization::GetText("no_video"));
     h_->Tap(bid->ConfirmButton());
 
-    // The menu button reaches the menu.
+    // The menu button opens the menu; its customize rows and the hidden debug gesture reach their
+    // (stand-in) screens; the back key closes it.
     ASSERT_TRUE(h_->RunUntil([&] { return HumansTurn(); }, 60));
     Run(0.3);
     h_->Tap(Find("TopMenu/MenuButton"));
-    EXPECT_EQ(log.Count("MenuScreen is not built yet"), 1);
+    Run(0.3);
+    ASSERT_NE(MenuScene::Instance, nullptr);
+    for (const char* row :
+         {"CustomizeGroup/Background", "CustomizeGroup/CardFace", "CustomizeGroup/CardBack"})
+        h_->Tap(MenuRow(row));
+    EXPECT_EQ(log.Count("CustomizationScreen is not built yet"), 3);
+    EXPECT_EQ(log.Count("the page \"Card Face\" cannot open"), 1);
+    Run(0.3);
+    h_->Tap(MenuRow("AboutGroup/Title"));  // the group opens
+    Run(0.4);
+    for (bool debugButton : Spades::Scenes::DebugGestureSequence(MenuScene::kDebugRounds))
+        h_->Tap(MenuRow(debugButton ? "AboutGroup/Version/DebugButton" : "AboutGroup/Version/VersionButton"));
+    EXPECT_EQ(log.Count("DebugMenuScreen is not built yet"), 1);
+    h_->Back();
+    Run(0.3);
+    EXPECT_EQ(MenuScene::Instance, nullptr);
+    EXPECT_EQ(Top(), Table());
 
     // The hint button raises the advised card; a tap on the felt puts it back.
     h_->Tap(Table()->HintButton());
@@ -146,7 +172,7 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
     ASSERT_TRUE(h_->RunUntil(
         [&] {
             if (HumansTurn()) PlayACard();
-            return dynamic_cast<Spades::Scenes::ConfirmScene*>(Top()) != nullptr;
+            return Spades::Scenes::TeamRoundResultScene::Instance() != nullptr;
         },
         600));
     EXPECT_EQ(Match()->State, MatchState::RoundOver);
@@ -170,7 +196,8 @@ TEST_F(CompositionTest, APartTheGameLacksStopsTheStartWithItsName) {
     for (Case c : {Case{"menu screen", [](Spades::GameParts& p) { p.menu.reset(); }},
                    Case{"ad service", [](Spades::GameParts& p) { p.ads.reset(); }},
                    Case{"text-asset source", [](Spades::GameParts& p) { p.textAssets.reset(); }},
-                   Case{"remote content", [](Spades::GameParts& p) { p.remoteContent.reset(); }}}) {
+                   Case{"remote content", [](Spades::GameParts& p) { p.remoteContent.reset(); }},
+                   Case{"round result host", [](Spades::GameParts& p) { p.results.reset(); }}}) {
         Spades::GameParts parts = Spades::GameParts::Standard();
         c.drop(parts);
         try {

@@ -52,6 +52,10 @@ class GameFixture : public ::testing::Test {
         parts_ = TestHarness::RecordingParts::Make();
         return h_->Compose(std::move(parts_.parts), std::make_unique<FakeDevice>(refreshHz, &deviceCalls_));
     }
+    // Composes the root exactly as `spades` does and runs its start steps.
+    Spades::App& StartStandard() {
+        return h_->Compose(Spades::GameParts::Standard(), std::make_unique<FakeDevice>(60, &deviceCalls_));
+    }
     void Advance(std::chrono::system_clock::duration d) { h_->Advance(d); }
     void Run(double seconds) { h_->Run(seconds); }
 

@@ -37,13 +37,19 @@ class DialogFixture : public ::testing::Test {
         WriteFile(content_ / "Layouts/TestTable.layout", kTableLayout);
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         app_ = h_->app.get();
+        scenes_ = h_->scenes.get();
     }
     // A new engine app and screen stack made with the options.
     void MakeApp(Engine::App::Options* options) {
         h_->MakeApp(options);
         app_ = h_->app.get();
+        scenes_ = h_->scenes.get();
     }
-    void TearDown() override { h_.reset(); }
+    void TearDown() override {
+        h_.reset();
+        app_ = nullptr;
+        scenes_ = nullptr;
+    }
 
     static constexpr double kFrame = 1.0 / 120;
     void Frames(int n = 1) { h_->Frames(n); }
@@ -69,6 +75,7 @@ class DialogFixture : public ::testing::Test {
     std::unique_ptr<TestHarness::ScreenHarness> h_;
     fs::path content_, data_;
     Engine::App* app_ = nullptr;
+    SceneSystem* scenes_ = nullptr;
 };
 
 }  // namespace DialogTest

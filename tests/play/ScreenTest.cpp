@@ -15,6 +15,7 @@
 #include "play/PlayDriver.h"
 #include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "screens/MySceneManager.h"
@@ -70,8 +71,8 @@ class ScreenTest : public PlayTest::PlayFixture {
     // The play screens with the game's match driver and recording collaborators around the table.
     void RegisterScreens() {
         tableDriver_ = std::make_unique<Misc::GameTableDriver>(fakes_.remote, fakes_.remoteStart);
-        services_ = std::make_unique<Misc::PlayServices>(
-            Misc::PlayServices{*tableDriver_, fakes_.menu, fakes_.themes, fakes_.ads, fakes_.remoteStart});
+        services_ = std::make_unique<Misc::PlayServices>(Misc::PlayServices{
+            *tableDriver_, fakes_.menu, fakes_.themes, fakes_.ads, fakes_.remoteStart, fakes_.results});
         Scenes::RegisterPlayScenes(*services_);
     }
     void CloseScreens() {
@@ -106,13 +107,17 @@ class ScreenTest : public PlayTest::PlayFixture {
             ++bidsTapped;
             return true;
         }
-        if (auto* confirm = dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene())) {
-            if (Engine::Node* yes = confirm->GetNode().Find("Root/Buttons/Yes")) {
-                app_->RunFor(0.5);  // the confirmation's scale-in
-                Tap(yes);
+        if (auto* result = Scenes::TeamRoundResultScene::Instance()) {
+            // The result screen's button, once its opening has made it tappable.
+            Engine::Node* next = result->GetNode().Find("Root/Buttons/Next");
+            if (next && next->button && next->button->interactable && !result->_busy &&
+                result == MySceneManager::GetDefault().GetTopScene()) {
+                Tap(next);
                 ++resultsTapped;
+                app_->RunFor(0.5);  // its close effect
                 return true;
             }
+            return false;
         }
         // The card-register tip of the second round waits for a tap anywhere.
         if (Scenes::PlayScene::Instance != nullptr)
@@ -406,7 +411,7 @@ TEST_F(ScreenTest, AScreenKilledOnTheRoundResultResumesWithTheScoredBoards) {
     ASSERT_TRUE(Run(
         [&] {
             if (Match() != nullptr && Match()->State == MatchState::RoundOver &&
-                dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene()) != nullptr)
+                Scenes::TeamRoundResultScene::Instance() != nullptr)
                 return true;
             Act();
             return false;

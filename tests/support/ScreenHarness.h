@@ -27,6 +27,7 @@
 #include "app/Composition.h"
 #include "app/MenuServices.h"
 #include "app/Program.h"
+#include "app/TableLinks.h"
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/LoaderTextAssets.h"
@@ -50,7 +51,6 @@
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
 #include "screens/MySceneManager.h"
-#include "screens/SceneSoundComponent.h"
 #include "support/OffscreenWindow.h"
 #include "support/TestFiles.h"
 #include "ui/ContentWidgets.h"
@@ -89,7 +89,7 @@ struct FakeThemeEvents : Spades::ThemeEvents {
 };
 
 struct FakeAds : Spades::AdService {
-    int relays = 0, interstitials = 0, rewardedAsks = 0;
+    int relays = 0, rewardedAsks = 0;
     // How a rewarded request ends; absent: no video.
     std::function<void(std::function<void(bool)>& onLoadEnd, std::function<void(bool)>& onClosed)> rewarded;
     void InitBusyRelay() override { ++relays; }
@@ -100,10 +100,6 @@ struct FakeAds : Spades::AdService {
             rewarded(onLoadEnd, onClosed);
         else if (onLoadEnd)
             onLoadEnd(false);
-    }
-    void ShowInterstitialIfDue(const std::string&, std::function<void()> done) override {
-        ++interstitials;
-        if (done) done();
     }
     float BannerHeightInPixels() override { return 0; }
 };
@@ -130,15 +126,15 @@ struct FakeVersionCheck : Spades::VersionCheck {
     }
 };
 
-// Forwards to a real part and counts the calls (the composed game's parts, observed).
-struct CountingMenu : Spades::Scenes::MenuScreen {
-    explicit CountingMenu(std::unique_ptr<Spades::Scenes::MenuScreen> inner) : inner_(std::move(inner)) {}
-    int opened = 0;
-    void OpenMenu() override {
-        ++opened;
-        inner_->OpenMenu();
+// The round result screens' host: the rating prompt closes at once; no ad is due.
+struct FakeResults : Spades::Scenes::RoundResultHost {
+    int ratings = 0;
+    Spades::Scenes::AdPlacementStandIn ads;
+    void OpenRating(std::function<void()> completion) override {
+        ++ratings;
+        if (completion) completion();
     }
-    std::unique_ptr<Spades::Scenes::MenuScreen> inner_;
+    Spades::Scenes::RoundResultAds& Ads() override { return ads; }
 };
 
 // Every collaborator a screen of the tests is made with.
@@ -150,7 +146,8 @@ struct Fakes {
     FakeRemoteStart remoteStart;
     FakeRemote remote;
     FakeVersionCheck versionCheck;
-    Spades::Misc::PlayServices Play() { return {driver, menu, themes, ads, remoteStart}; }
+    FakeResults results;
+    Spades::Misc::PlayServices Play() { return {driver, menu, themes, ads, remoteStart, results}; }
     Spades::Scenes::LoadingServices Loading() { return {versionCheck, ads, themes, remoteStart}; }
 };
 
@@ -182,6 +179,8 @@ struct RecordingParts {
         r.parts.customization = std::make_unique<Spades::CustomizationStandIn>();
         r.parts.debugMenu = std::make_unique<Spades::DebugMenuStandIn>();
         r.parts.menu = std::move(menu);
+        r.parts.resultAds = std::make_unique<Spades::Scenes::AdPlacementStandIn>();
+        r.parts.results = std::make_unique<Spades::TableResultHost>(*r.parts.resultAds);
         r.parts.textAssets = std::make_unique<Quillmere::Helpers::LoaderTextAssets>();
         return r;
     }
@@ -250,7 +249,6 @@ class ScreenHarness {
         Spades::Data::GameData::DropInstance();
         Spades::Data::GameData::SetStore(store.get());
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        Spades::Scenes::RegisterSceneSound();
         if (options.manualWallClock) {
             now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
             Quillmere::Program::SetClock([this] { return now; });

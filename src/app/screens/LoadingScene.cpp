@@ -12,7 +12,6 @@
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
 #include "screens/MySceneManager.h"
-#include "screens/SceneSoundComponent.h"
 
 namespace Spades::Scenes {
 
@@ -21,7 +20,6 @@ using Quillmere::ScenesManager::RegisterSceneType;
 
 void RegisterLoadingScene(const LoadingServices& services) {
     RegisterSceneType<LoadingScene>("LoadingScene", services);
-    RegisterSceneSound();
 }
 
 void UnregisterLoadingScene() {

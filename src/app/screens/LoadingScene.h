@@ -61,7 +61,7 @@ class LoadingScene : public Quillmere::ScenesManager::BaseScene {
 };
 
 // Registers the loading screen's layout type with its collaborators (kept by reference: they must outlive
-// every loading screen; UnregisterLoadingScene before they go), and the screen sound ("SceneSound").
+// every loading screen; UnregisterLoadingScene before they go).
 void RegisterLoadingScene(const LoadingServices& services);
 void UnregisterLoadingScene();
 

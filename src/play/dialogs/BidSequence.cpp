@@ -6,7 +6,6 @@
 #include "diagnostics/MyLogger.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/MatchingScene.h"
-#include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
 #include "rules/Player.h"
 #include "rules/Team.h"

@@ -15,6 +15,7 @@
 #include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/MatchingScene.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
 #include "rules/MatchSettings.h"
@@ -160,6 +161,21 @@ void PlayScene::BaseStart() {
     const Data::GameData* g = Settings();
     registerButtonWanted_ = g ? g->CardRegisterBtn : true;
     SetCardRegisterActive(registerButtonWanted_, false);
+    SetLeftHanded(g ? !g->RightHanded : false);
+}
+
+void PlayScene::SetLeftHanded(bool left) {
+    if (left == leftHanded_) return;
+    leftHanded_ = left;
+    for (const char* path : {"HintButton", "RegisterBtnArea"}) {
+        Node* n = Find(path);
+        if (!n) continue;
+        const float minX = n->anchorMin.x;
+        n->anchorMin.x = 1 - n->anchorMax.x;
+        n->anchorMax.x = 1 - minX;
+        n->pivot.x = 1 - n->pivot.x;
+        n->position.x = -n->position.x;
+    }
 }
 
 void PlayScene::ApplyCardStyles() {
@@ -704,6 +720,7 @@ std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
 
 void RegisterPlayScenes(const Misc::PlayServices& services) {
     Misc::RegisterTutorialComponents();
+    RegisterRoundResultScenes();
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team", services);
     Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam", services);
 }

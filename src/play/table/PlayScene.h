@@ -101,6 +101,11 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     void ToggleHint(bool mask);
     Engine::Node* HintButton() const;
 
+    // Left-handed play: the hint button and the played-cards button sit on the other side of the table
+    // (mirrored about the table's middle). Applied when the screen starts from the stored RightHanded.
+    void SetLeftHanded(bool left);
+    bool LeftHanded() const { return leftHanded_; }
+
     // A play screen is the top screen of the default screen stack (no dialog covers it).
     static bool IsTopScene();
     void OnBackgroundClick();
@@ -151,6 +156,7 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     std::array<Engine::NodeHandle, 52> _cards{};
     bool registerAnimating_ = false;
     bool registerButtonWanted_ = true;
+    bool leftHanded_ = false;
 };
 
 class PlayScene_Team : public PlayScene {
@@ -185,7 +191,8 @@ class PlayScene_MultiTeam : public PlayScene_Team {
     bool Multi() const override { return true; }
 };
 
-// Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam"), made with
+// Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam"; the tutorial's and
+// the round result screens' with them), made with
 // `services` (kept by reference: they must outlive every play screen; UnregisterPlayScenes before they go).
 void RegisterPlayScenes(const Misc::PlayServices& services);
 void UnregisterPlayScenes();

@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "play/Tutorial.h"
 #include "play/dialogs/BidSequence.h"
-#include "play/dialogs/RoundEndConfirm.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "rules/HandPokers.h"
 #include "rules/Match.h"
@@ -340,11 +340,11 @@ double SceneTable::ShowRoundBanner(bool tutorial) {
 
 void SceneTable::ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
                                  std::function<void()> onContinue) {
-    ShowRoundEndConfirm(result, matchOver, std::move(onContinue));
+    Scenes::TeamRoundResultScene::Show(result, matchOver, scene_.Services().results, std::move(onContinue));
 }
 
 void SceneTable::CloseRoundResult() {
-    CloseRoundEndConfirm();
+    Scenes::TeamRoundResultScene::CloseOpen();
 }
 
 void SceneTable::UpdateBoard(bool clear) {

@@ -1,0 +1,57 @@
+#include "app/TableLinks.h"
+
+#include "app/screens/SmallScreens.h"
+#include "diagnostics/MyLogger.h"
+#include "play/GamePlay.h"
+#include "play/table/PlayScene.h"
+#include "save/GameData.h"
+#include "screens/dialogs/ConfirmScene.h"
+
+namespace Spades {
+
+void TableMenuHost::ShowCardRegister(bool shown) {
+    Data::GameData& g = Data::GameData::Get();
+    if (Misc::GamePlay* driver = Misc::GamePlay::Instance) driver->ApplyTableSettings(g.PlayingHint, shown);
+}
+
+void TableMenuHost::ShowHintButton(bool shown) {
+    Data::GameData& g = Data::GameData::Get();
+    if (Misc::GamePlay* driver = Misc::GamePlay::Instance)
+        driver->ApplyTableSettings(shown, g.CardRegisterBtn);
+}
+
+void TableMenuHost::TableOptionsChanged() {
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance)
+        table->SetLeftHanded(!Data::GameData::Get().RightHanded);
+}
+
+void TableMenuHost::StartNewMatch() {
+    // The driver lets go of its match before the record replaces it.
+    if (Misc::GamePlay* driver = Misc::GamePlay::Instance) driver->LeaveMatch();
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) table->SetMatch(nullptr);
+    Scenes::ConfirmScene::StartSinglePlayer();
+}
+
+void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
+    static const char* const names[] = {"Background", "Card Face", "Card Back"};
+    customization_.Open(names[static_cast<int>(page)]);
+}
+
+void TableMenuHost::OpenDebugMenu() {
+    debugMenu_.Open();
+}
+
+void TableMenu::OpenMenu() {
+    if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(host_);
+}
+
+void TableResultHost::OpenRating(std::function<void()> completion) {
+    Scenes::RateScene::Open(std::move(completion));
+}
+
+void RegisterTableScreens() {
+    Scenes::RegisterMenuScene();
+    Scenes::RegisterSmallScreens();
+}
+
+}  // namespace Spades

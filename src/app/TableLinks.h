@@ -1,0 +1,60 @@
+#pragma once
+// The table's links to the screens around it: the menu (with the table as its host) and the round
+// result screens (with the rating prompt and the ad placement). The game's composition makes them with
+// their collaborators (app/Composition.h); the screens that later work builds (customization, debug
+// menu, the ad placement) are the named stand-ins it hands in.
+#include "ads/AdService.h"
+#include "app/MenuServices.h"
+#include "app/screens/MenuScene.h"
+#include "play/PlayServices.h"
+#include "play/results/TeamRoundResultScene.h"
+
+namespace Spades {
+
+// The menu's host on the open play screen.
+class TableMenuHost : public Scenes::MenuHost {
+  public:
+    TableMenuHost(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService& ads)
+        : customization_(customization), debugMenu_(debugMenu), ads_(ads) {}
+    void ShowCardRegister(bool shown) override;
+    void ShowHintButton(bool shown) override;
+    void TableOptionsChanged() override;
+    void StartNewMatch() override;
+    void OpenCustomization(Scenes::CustomizePage page) override;
+    void OpenDebugMenu() override;
+    float BannerHeight() override { return ads_.BannerHeightInPixels(); }
+
+  private:
+    CustomizationScreen& customization_;
+    DebugMenuScreen& debugMenu_;
+    AdService& ads_;
+};
+
+// The table's menu button: the menu popup with the table as its host (one menu at a time).
+class TableMenu : public Scenes::MenuScreen {
+  public:
+    TableMenu(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService& ads)
+        : host_(customization, debugMenu, ads) {}
+    void OpenMenu() override;
+    TableMenuHost& Host() { return host_; }
+
+  private:
+    TableMenuHost host_;
+};
+
+// The round result screens' host: the rating prompt and the ad placement.
+class TableResultHost : public Scenes::RoundResultHost {
+  public:
+    explicit TableResultHost(Scenes::RoundResultAds& ads) : ads_(ads) {}
+    void OpenRating(std::function<void()> completion) override;
+    Scenes::RoundResultAds& Ads() override { return ads_; }
+
+  private:
+    Scenes::RoundResultAds& ads_;
+};
+
+// Registers the layout types of the menu and the small screens (the play screens register the round
+// result screens).
+void RegisterTableScreens();
+
+}  // namespace Spades
