@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "ai/HeadlessMatch.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
-#include "rules/HeadlessMatch.h"
 #include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/screens/CustomizeScene.h"
 #include "content/LoaderTextAssets.h"
 #include "diagnostics/MyLogger.h"
 #include "platform/PlatformLog.h"
@@ -15,7 +16,7 @@ GameParts GameParts::Standard() {
     p.versionCheck = std::make_unique<VersionCheckStandIn>();
     p.themeEvents = std::make_unique<ThemeEventsStandIn>();
     p.ads = std::make_unique<AdServiceStandIn>();
-    p.customization = std::make_unique<CustomizationStandIn>();
+    p.customization = std::make_unique<GameCustomization>();
     p.debugMenu = std::make_unique<DebugMenuStandIn>();
     p.menu = std::make_unique<TableMenu>(*p.customization, *p.debugMenu, *p.ads);
     p.resultAds = std::make_unique<Scenes::AdPlacementStandIn>();
@@ -51,6 +52,7 @@ ComposedGame::ComposedGame(Engine::App& engine, GameParts parts, std::unique_ptr
     loading_ = std::make_unique<Scenes::LoadingServices>(
         Scenes::LoadingServices{*parts_.versionCheck, *parts_.ads, *parts_.themeEvents, *app_});
     RegisterTableScreens();
+    Scenes::RegisterCustomizeScenes(nullptr);  // (no theme event brings styles yet)
     Scenes::RegisterPlayScenes(*play_);
     Scenes::RegisterLoadingScene(*loading_);
     Data::GameData::UseTextAssets(parts_.textAssets.get());

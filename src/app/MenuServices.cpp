@@ -1,11 +1,12 @@
 #include "app/MenuServices.h"
 
+#include "app/screens/CustomizeScene.h"
 #include "content/RemoteServices.h"
 
 namespace Spades {
 
-void CustomizationStandIn::Open(const std::string& page) {
-    LogStandIn("CustomizationScreen", "the page \"" + page + "\" cannot open");
+void GameCustomization::Open(const std::string& page) {
+    Scenes::CustomizeScene::Open(page);
 }
 
 void DebugMenuStandIn::Open() {

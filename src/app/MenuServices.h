@@ -21,7 +21,8 @@ class DebugMenuScreen {
     virtual void Open() = 0;
 };
 
-class CustomizationStandIn : public CustomizationScreen {
+// The game's customization screen (app/screens/CustomizeScene.h).
+class GameCustomization : public CustomizationScreen {
   public:
     void Open(const std::string& page) override;
 };

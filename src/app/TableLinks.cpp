@@ -1,5 +1,6 @@
 #include "app/TableLinks.h"
 
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "diagnostics/MyLogger.h"
 #include "play/GamePlay.h"
@@ -33,8 +34,9 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const names[] = {"Background", "Card Face", "Card Back"};
-    customization_.Open(names[static_cast<int>(page)]);
+    static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                        Scenes::CustomizeScene::CARD_BACK};
+    customization_.Open(pages[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/CardAdvice.h"
+#include "ai/SeatDecisions.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -65,19 +66,17 @@ Engine::Routine GamePlay::MakeBid(Player& seat) {
         seat.HaveDealBlindNil = true;
         runner_.Start("TurnCards", TurnCards());
     }
-    // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would.
-    seat.ApplyBid(std::clamp(advice, 0, maxBid));
-    Emit([&](GamePlayListener& l) { l.OnBid(m, seat, seat.RoundBid); });
+    // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would; a
+    // computer seat asks its decision point (the expert player in hard mode).
+    if (flow_) flow_->BidTheAdvice(seat, seat.IsMe ? advice : Data::DecideBid(seat, advice, specify), maxBid);
     ShowBidPop(seat, true, std::nullopt, true);
     co_await Engine::Seconds(kBidWait);
 }
 
 void GamePlay::HumanBid(Player& seat, int bid, bool blindNil) {
     // Only one answer per bidding turn, and only a bid the dialog can offer (the -1 of a redeal is dropped).
-    if (_match == nullptr || seat.State != PlayerState::WaitBid || bid < 0 || bid > 13) return;
-    if (blindNil && bid == 0) seat.BlindNil = true;
-    seat.ApplyBid(bid);
-    Emit([&](GamePlayListener& l) { l.OnBid(*_match, seat, seat.RoundBid); });
+    if (_match == nullptr || !flow_ || seat.State != PlayerState::WaitBid || bid < 0 || bid > 13) return;
+    flow_->Bid(seat, bid, blindNil);
     ShowBidPop(seat, true, std::nullopt, true);
 }
 
@@ -164,7 +163,7 @@ Engine::Routine GamePlay::SeatPlayTrick(Player& seat) {
         co_return;
     }
 
-    Poker* card = Data::HintCard(seat);
+    Poker* card = Data::DecideCard(seat);
     if (card == nullptr) {
         Platform::LogError("GamePlay", "the advice gave no card for " + seat.ToString());
         seat.State = PlayerState::WaitPlayTrick;
@@ -175,14 +174,11 @@ Engine::Routine GamePlay::SeatPlayTrick(Player& seat) {
 }
 
 float GamePlay::PutCard(Player& seat, Poker* card, float delay) {
-    if (card == nullptr || _match == nullptr) return 0.f;
+    if (card == nullptr || _match == nullptr || !flow_) return 0.f;
     const int index = card->Index;
-    Emit([&](GamePlayListener& l) {
-        l.OnPlay(*_match, seat, index, static_cast<int>(_match->CurrentRoundTricks.size()));
-    });
     if (_match->Multiplayer) StopPlayCardCountdown(seat, false);
     WaitPutCardTime = WaitPutCardTimeMax;
-    const float d = seat.PutCard(card, delay);
+    const float d = flow_->PlayCard(seat, card, delay);
     if (seat.IsMe) view_.RemoveTip(kLeadCardTips);
     if (seat.IsMe) {
         // The rest of the hand can no longer be played; the hand goes back to its drawing order once the

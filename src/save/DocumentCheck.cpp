@@ -257,6 +257,7 @@ std::vector<std::string> MendDocument(GameData& d) {
         d.PlayTime = 0.f;
     }
     if (CutText(d.Nickname, kMaxNicknameChars)) doc.Add("the nickname was cut");
+    if (!doc.Range("AnimationSpeed", d.AnimationSpeed, 0, 2)) d.AnimationSpeed = 0;
     Append(out, doc);
 
     if (TeamGame* g = d.teamGame()) MendTeamRecord(d, *g, "game", out);

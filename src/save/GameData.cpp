@@ -99,6 +99,7 @@ class GameDataSettings : public MatchSettings {
     bool SandbagEnabled() const override { return GameData::Get().Sandbag; }
     bool BlindNil() const override { return GameData::Get().BlindNil; }
     bool SortCardsDesc() const override { return GameData::Get().SortCardsDesc; }
+    bool ExpertPartner() const override { return GameData::ExpertPartnerSetting(); }
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
@@ -112,6 +113,32 @@ class GameDataSettings : public MatchSettings {
     }
 };
 }  // namespace
+
+namespace {
+constexpr const char* kExpertPartnerKey = "expert_partner";
+// The setting as last read from or written to a store (the partner's every decision asks for it).
+struct ExpertPartnerCache {
+    const Platform::PrefsStore* store = nullptr;
+    bool on = false;
+};
+ExpertPartnerCache& PartnerCache() {
+    static ExpertPartnerCache cache;
+    return cache;
+}
+}  // namespace
+
+bool GameData::ExpertPartnerSetting() {
+    Platform::PrefsStore& store = Store();
+    ExpertPartnerCache& cache = PartnerCache();
+    if (cache.store != &store) cache = {&store, store.GetInt(kExpertPartnerKey, 0) != 0};
+    return cache.on;
+}
+
+void GameData::SetExpertPartnerSetting(bool on) {
+    Platform::PrefsStore& store = Store();
+    store.SetInt(kExpertPartnerKey, on ? 1 : 0);
+    PartnerCache() = {&store, on};
+}
 
 MatchSettings& GameDataMatchSettings() {
     static GameDataSettings settings;

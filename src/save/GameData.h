@@ -146,6 +146,11 @@ class GameData {
     // Drops the instance without saving (restart in place); the next Get() loads again.
     static void DropInstance();
 
+    // The expert-partner setting (the human's partner plays as the expert player, in either difficulty),
+    // kept under its own preference key "expert_partner" beside the document. Off until set.
+    static bool ExpertPartnerSetting();
+    static void SetExpertPartnerSetting(bool on);
+
     // The preference store the document lives in; the class-wide store unless set (tools, tests).
     static Platform::PrefsStore& Store();
     static void SetStore(Platform::PrefsStore* store);

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "GameFixture.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/MenuScene.h"
 #include "platform/PlatformLog.h"
 #include "play/GamePlay.h"
@@ -121,19 +122,22 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
               Quillmere::Localization::GetText("no_video"));
     h_->Tap(bid->ConfirmButton());
 
-    // The menu button opens the menu; its customize rows and the hidden debug gesture reach their
-    // (stand-in) screens; the back key closes it.
+    // The menu button opens the menu; a customize row opens its page, the hidden debug gesture reaches
+    // the (stand-in) debug menu; the back key closes each.
     ASSERT_TRUE(h_->RunUntil([&] { return HumansTurn(); }, 60));
     Run(0.3);
     h_->Tap(Find("TopMenu/MenuButton"));
     Run(0.3);
     ASSERT_NE(MenuScene::Instance, nullptr);
-    for (const char* row :
-         {"CustomizeGroup/Background", "CustomizeGroup/CardFace", "CustomizeGroup/CardBack"})
-        h_->Tap(MenuRow(row));
-    EXPECT_EQ(log.Count("CustomizationScreen is not built yet"), 3);
-    EXPECT_EQ(log.Count("the page \"Card Face\" cannot open"), 1);
-    Run(0.3);
+    h_->Tap(MenuRow("CustomizeGroup/CardFace"));
+    Run(0.6);
+    ASSERT_NE(Spades::Scenes::CustomizeScene::Instance, nullptr);
+    EXPECT_EQ(Spades::Scenes::CustomizeScene::Instance->CurrentPage(),
+              Spades::Scenes::CustomizeScene::CARD_FACE);
+    h_->Back();
+    Run(0.6);
+    EXPECT_EQ(Spades::Scenes::CustomizeScene::Instance, nullptr);
+    ASSERT_NE(MenuScene::Instance, nullptr);
     h_->Tap(MenuRow("AboutGroup/Title"));  // the group opens
     Run(0.4);
     for (bool debugButton : Spades::Scenes::DebugGestureSequence(MenuScene::kDebugRounds))

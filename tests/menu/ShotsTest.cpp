@@ -130,6 +130,69 @@ TEST_P(MenuShotsTest, StatisticsAndTheTextPages) {
     Shoot("rate_chosen");
 }
 
+TEST_P(MenuShotsTest, RoundResultsAndTheScoreTable) {
+    OpenTable();
+    Data().SwitchToTeamGame();
+    Data().GetTeamGame(true)->GetMatch()->SandbagEnabled = true;
+    Data().RateUs = true;
+    std::vector<std::unique_ptr<Spades::Data::Player>> players;
+    // Us: a busted nil and a bag penalty this round; them: a made bid that takes the lead.
+    auto result = [&](int usBefore, int themBefore, int usRound, int themRound, bool bust) {
+        Spades::Data::TeamRoundResult r;
+        r.Round = 6;
+        r.MatchPoint = 250;
+        for (bool mine : {true, false}) {
+            Spades::Data::Team t;
+            t.IsMyTeam = mine;
+            t.RoundBid = mine ? 5 : 6;
+            t.RoundTricks = mine ? 6 : 7;
+            t.RoundBag = 1;
+            t.Sandbag = mine && bust ? 1 : 4;
+            t.RoundScore = mine ? usRound : themRound;
+            t.NilScore = mine && bust ? -50 : 0;
+            t.SandbagScore = mine && bust ? -100 : 0;
+            t.MatchScoreDisplay = mine ? usBefore : themBefore;
+            t.MatchScore = t.MatchScoreDisplay + t.TotalRoundScore();
+            for (int i = 0; i < 2; ++i) {
+                auto p = std::make_unique<Spades::Data::Player>();
+                p->RoundBid = mine && bust && i == 0 ? 0 : 3;
+                p->RoundTricks = mine && bust && i == 0 ? 1 : 3;
+                p->Avatar = std::to_string(mine ? 1 + i * 5 : 9 + i);
+                t.Players.push_back(p.get());
+                players.push_back(std::move(p));
+            }
+            r.Teams.push_back(t.Clone());
+        }
+        return r;
+    };
+    class Host : public Spades::Scenes::RoundResultHost {
+      public:
+        void OpenRating(std::function<void()> c) override { Spades::Scenes::RateScene::Open(std::move(c)); }
+        Spades::Scenes::RoundResultAds& Ads() override { return ads; }
+        Spades::Scenes::AdPlacementStandIn ads;
+    } host;
+    auto* s = Spades::Scenes::TeamRoundResultScene::Show(result(150, 120, 51, 62, true), false, host, {});
+    Run(1.6);
+    Shoot("result_mid");
+    Run(3.0);
+    Shoot("result_end");
+    Tap(s, "Root/Buttons/Details");
+    Run(0.4);
+    Shoot("score_table");
+    Default().Clear();
+    Run(0.3);
+    OpenTable();
+    Spades::Scenes::TeamRoundResultScene::Show(result(210, 150, 62, 31, false), true, host, {});
+    Run(5.0);
+    Shoot("result_won");
+    Default().Clear();
+    Run(0.3);
+    OpenTable();
+    Spades::Scenes::TeamRoundResultScene::Show(result(150, 230, 31, 40, false), true, host, {});
+    Run(5.0);
+    Shoot("result_lost");
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, MenuShotsTest, ::testing::Values("English", "简体中文"),
                          [](const auto& info) {
                              return std::string(info.index == 0 ? "English" : "Chinese");

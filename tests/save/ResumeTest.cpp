@@ -53,47 +53,47 @@ class Interrupting : public SavePoints {
     Interrupting(GameData& data, StopAt at) : SavePoints(data), at_(at) {}
     bool interrupted = false;
 
-    void OnBid(HeadlessMatch& d, Player&, int) override {
+    void OnBid(MatchFlow& d, Player&, int) override {
         if (at_ == StopAt::WaitBid && Due(d) && Bids(d) == 2) Interrupt(d);
     }
-    void OnPlay(HeadlessMatch& d, Player&, int, int) override {
+    void OnPlay(MatchFlow& d, Player&, int, int) override {
         if (at_ == StopAt::PlayTrickTwoCards && Due(d) && OnTable(d) == 2 &&
             d.Match().CurrentRoundTricks.size() == 3)
             Interrupt(d);
     }
-    void OnTrickWon(HeadlessMatch& d, int trick, Player&) override {
+    void OnTrickCleared(MatchFlow& d, int trick, Player&) override {
         if (at_ == StopAt::TrickOver && Due(d) && trick == 5) Interrupt(d);
         if (at_ == StopAt::TrickOverEmpty && Due(d) && trick == 13) Interrupt(d);
     }
-    void OnAfterTrick(HeadlessMatch& d) override {
+    void OnAfterTrick(MatchFlow& d) override {
         SavePoints::OnAfterTrick(d);
         if (at_ == StopAt::AfterTrick && Due(d) && d.Match().CurrentRoundTricks.size() == 7) Stop(d);
     }
-    void OnRoundEnded(HeadlessMatch& d, TeamRoundResult& r) override {
+    void OnRoundEnded(MatchFlow& d, TeamRoundResult& r) override {
         SavePoints::OnRoundEnded(d, r);
         if (at_ == StopAt::RoundOver && Due(d)) Stop(d);
     }
-    void OnMatchEnded(HeadlessMatch& d, TeamRoundResult& r) override {
+    void OnMatchEnded(MatchFlow& d, TeamRoundResult& r) override {
         SavePoints::OnMatchEnded(d, r);
         if (at_ == StopAt::MatchOver) Stop(d);
     }
 
   private:
-    bool Due(HeadlessMatch& d) const { return !interrupted && d.Match().Round == 2; }
-    static int Bids(HeadlessMatch& d) {
+    bool Due(MatchFlow& d) const { return !interrupted && d.Match().Round == 2; }
+    static int Bids(MatchFlow& d) {
         auto& p = d.Match().Players;
         return static_cast<int>(std::count_if(p.begin(), p.end(), [](Player* s) { return s->HaveBid; }));
     }
-    static int OnTable(HeadlessMatch& d) {
+    static int OnTable(MatchFlow& d) {
         auto& p = d.Match().Players;
         return static_cast<int>(
             std::count_if(p.begin(), p.end(), [](Player* s) { return s->TableCard >= 0; }));
     }
-    void Interrupt(HeadlessMatch& d) {
+    void Interrupt(MatchFlow& d) {
         GameData::Save();
         Stop(d);
     }
-    void Stop(HeadlessMatch& d) {
+    void Stop(MatchFlow& d) {
         interrupted = true;
         d.RequestStop();
     }
@@ -103,7 +103,7 @@ class Interrupting : public SavePoints {
 class ResumeTest : public SaveTest::SaveFixture,
                    public ::testing::WithParamInterface<std::tuple<StopAt, int>> {
   protected:
-    HeadlessMatch::Result Play(GameData& d, MatchDriverListener& listener) {
+    HeadlessMatch::Result Play(GameData& d, MatchFlowListener& listener) {
         TeamGame* g = d.GetTeamGame(true);
         TeamMatch& m = *g->GetMatch();
         HeadlessMatch driver(m, g->PlayerList());

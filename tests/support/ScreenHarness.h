@@ -151,6 +151,19 @@ struct Fakes {
     Spades::Scenes::LoadingServices Loading() { return {versionCheck, ads, themes, remoteStart}; }
 };
 
+// The play screens registered with the game's match driver and recording collaborators around the table
+// (for fixtures that make their own app and screen stack). Unregistered when it goes.
+struct GameTableScreens {
+    Fakes fakes;
+    Spades::Misc::GameTableDriver driver{fakes.remote, fakes.remoteStart};
+    Spades::Misc::PlayServices services{driver,    fakes.menu,        fakes.themes,
+                                        fakes.ads, fakes.remoteStart, fakes.results};
+    GameTableScreens() { Spades::Scenes::RegisterPlayScenes(services); }
+    ~GameTableScreens() { Spades::Scenes::UnregisterPlayScenes(); }
+    GameTableScreens(const GameTableScreens&) = delete;
+    GameTableScreens& operator=(const GameTableScreens&) = delete;
+};
+
 // Game parts that record, for composing the root in tests (each points at its own fake; the composed
 // game owns them, the test reads them through the returned pointers).
 struct RecordingParts {
@@ -176,7 +189,7 @@ struct RecordingParts {
         r.parts.versionCheck = std::move(version);
         r.parts.themeEvents = std::move(themes);
         r.parts.ads = std::move(ads);
-        r.parts.customization = std::make_unique<Spades::CustomizationStandIn>();
+        r.parts.customization = std::make_unique<Spades::GameCustomization>();
         r.parts.debugMenu = std::make_unique<Spades::DebugMenuStandIn>();
         r.parts.menu = std::move(menu);
         r.parts.resultAds = std::make_unique<Spades::Scenes::AdPlacementStandIn>();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "CommandRegistry.h"
+#include "ExpertSeats.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -108,7 +109,7 @@ class DefaultSession : public PlaySession {
 // Output: JSON Lines with --trace, else a summary per match and totals.
 // ---------------------------------------------------------------------------------------------------------
 
-class Printer : public MatchDriverListener {
+class Printer : public MatchFlowListener {
   public:
     explicit Printer(bool trace) : trace_(trace) {}
 
@@ -129,27 +130,28 @@ class Printer : public MatchDriverListener {
         if (trace_) Emit(TraceMatchStart(m, matchNumber, resumed));
     }
 
-    void OnMatchStarted(HeadlessMatch& d) override { EmitMatchStart(d.Match(), false); }
+    void OnMatchStarted(MatchFlow& d) override { EmitMatchStart(d.Match(), false); }
+    void OnMatchResumed(MatchFlow& d) override { EmitMatchStart(d.Match(), true); }
 
-    void OnDealt(HeadlessMatch& d, const std::vector<int>& /*dealt*/) override {
+    void OnDealt(MatchFlow& d, const std::vector<int>& /*dealt*/) override {
         if (trace_) Emit(TraceDeal(d.Match()));
     }
 
-    void OnBid(HeadlessMatch& d, Player& seat, int bid) override {
+    void OnBid(MatchFlow& d, Player& seat, int bid) override {
         if (trace_) Emit(TraceBid(d.Match(), seat, bid));
     }
 
-    void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
+    void OnPlay(MatchFlow& d, Player& seat, int card, int trick) override {
         if (!trace_) return;
         Emit(TracePlay(d.Match(), seat, card, trick, lastHint));
         lastHint.clear();
     }
 
-    void OnTrickWon(HeadlessMatch& d, int trick, Player& winner) override {
+    void OnTrickWon(MatchFlow& d, int trick, Player& winner) override {
         if (trace_) Emit(TraceTrick(d.Match(), trick, winner));
     }
 
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         if (trace_) Emit(TraceRoundOver(d.Match()));
     }
 
@@ -185,10 +187,10 @@ class Printer : public MatchDriverListener {
 
 // A match dealt from a fixed deal may never end (every seat bids and takes what nobody can score on):
 // it is stopped after kFixedDealRoundLimit rounds.
-class RoundLimit : public MatchDriverListener {
+class RoundLimit : public MatchFlowListener {
   public:
     bool reached = false;
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         if (d.Match().Round >= kFixedDealRoundLimit && d.Match().State != MatchState::MatchOver) {
             reached = true;
             d.RequestStop();
@@ -224,6 +226,8 @@ class PlayCommand : public Command {
         sub.add_flag("--sandbag", options_.sandbag, "Sandbag penalty: 100 points per ten bags");
         sub.add_option("--deal", options_.dealFile, "Deal every round from this deal text file");
         sub.add_flag("--trace", options_.trace, "JSON Lines trace of every event on stdout");
+        sub.add_flag("--hard", options_.hard, "Hard mode: the opponents play as the expert player");
+        sub.add_flag("--expert-partner", options_.expertPartner, "The partner plays as the expert player");
         for (auto& extension : PlayExtensions()) extension->AddOptions(sub);
     }
 
@@ -262,6 +266,8 @@ class PlayCommand : public Command {
 
         ScopedMatchSettings installed(session->Settings());
         if (options_.seed) Platform::SeedAllRandom(*options_.seed);
+        ExpertSeats experts(session->Seats(), options_.hard, options_.expertPartner,
+                            options_.seed.value_or(1));
 
         Printer printer(options_.trace);
         std::unique_ptr<Platform::ScopedLogListener> hintCapture;
@@ -278,14 +284,12 @@ class PlayCommand : public Command {
         for (int k = 1; k <= options_.matches && !stopped; ++k) {
             printer.matchNumber = k;
             TeamMatch& match = session->CurrentMatch();
+            if (options_.hard && match.State == MatchState::NewMatch) match.Mode = "Hard";
             HeadlessMatch driver(match, session->Seats());
             driver.AddListener(&printer);
             if (!options_.dealText.empty()) driver.AddListener(&roundLimit);
-            if (MatchDriverListener* extra = session->Listener()) driver.AddListener(extra);
-            if (match.State != MatchState::NewMatch) {
-                driver.Restore();
-                if (match.State != MatchState::NewMatch) printer.EmitMatchStart(match, true);
-            }
+            if (MatchFlowListener* extra = session->Listener()) driver.AddListener(extra);
+            if (match.State != MatchState::NewMatch) driver.Restore();
             const HeadlessMatch::Result result = driver.PlayMatch();
             if (roundLimit.reached) {
                 std::cerr << "spades-cli: match " << k << " on the deal of " << options_.dealFile

@@ -41,6 +41,8 @@ struct PlayOptions {
     std::string dealFile;
     std::string dealText;  // the deal file's text, read and checked before any session is made
     bool trace = false;
+    bool hard = false;           // the opponents play as the expert player; new matches count as "Hard"
+    bool expertPartner = false;  // the human's partner plays as the expert player
 };
 
 class PlaySession {
@@ -55,7 +57,7 @@ class PlaySession {
     // The settings the rules read while this session plays.
     virtual Spades::Data::MatchSettings& Settings() = 0;
     // Save points and stop requests; nullptr for none.
-    virtual Spades::Data::MatchDriverListener* Listener() { return nullptr; }
+    virtual Spades::Data::MatchFlowListener* Listener() { return nullptr; }
     // True when nothing is to be played at all (a stop after 0 tricks): the loop ends before the first
     // step and Finish follows.
     virtual bool StopBeforePlay() { return false; }

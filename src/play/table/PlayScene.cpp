@@ -16,6 +16,7 @@
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/MatchingScene.h"
 #include "play/results/TeamRoundResultScene.h"
+#include "play/table/PokerView.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
 #include "rules/MatchSettings.h"
@@ -114,12 +115,12 @@ void PlayScene::Awake() {
     BaseScene::Awake();
     table_ = std::make_unique<Misc::PlayTable>(GetNode());
     view_ = std::make_unique<Misc::SceneTable>(*this);
-    ApplyCardStyles();
-    Data::GameData::AddStyleObserver(this);
     for (int c = 0; c < 52; ++c)
         if (Node* cell =
                 Find(fmt::format("Register/Grid/{}", RegisterRow(c) * 13 + RegisterColumn(c)).c_str()))
             _cards[static_cast<std::size_t>(c)] = cell->Handle();
+    ApplyCardStyles();
+    Data::GameData::AddStyleObserver(this);
 
     NodeHandle self = GetNodeHandle();
     auto scene = [self]() -> PlayScene* {
@@ -182,7 +183,16 @@ void PlayScene::ApplyCardStyles() {
     Data::GameData* g = Settings();
     if (!g || !table_) return;
     std::string face = g->GetAppliedCardFaceStyle();
-    table_->SetCardStyle(g->GetCardFaceAtlas(face), face, g->GetAppliedCardBackStyle());
+    const std::string atlas = g->GetCardFaceAtlas(face);
+    table_->SetCardStyle(atlas, face, g->GetAppliedCardBackStyle());
+    // The register's cells wear the suit marks and the ink of the face.
+    for (int c = 0; c < 52; ++c) {
+        Node* cell = RegisterCell(c);
+        if (!cell) continue;
+        const int suit = c / 13 + 1;
+        if (Node* mark = cell->Find("Suit")) mark->Image().sprite = fmt::format("{}[Suit_{}_s]", atlas, suit);
+        if (Node* number = cell->Find("Number")) number->Text().color = Misc::PokerView::SuitInk(suit, face);
+    }
 }
 
 void PlayScene::OnBackgroundStyleChanged(const std::string& style) {
