@@ -44,7 +44,12 @@ struct TableAlone : Misc::TableDriver, Scenes::MenuScreen, Misc::RemoteContentSt
     void StartDriver(Scenes::PlayScene&) override {}
     void OpenMenu() override {}
     void ScheduleRemoteContent(double) override {}
-    ThemeEventsStandIn themes;
+    struct NoThemeEvent : ThemeEvents {
+        void Init() override {}
+        std::optional<ThemeEventTable> EventTable(const std::string&) override { return std::nullopt; }
+        bool NoticeOpen() override { return false; }
+        void ShowNotice() override {}
+    } themes;
     AdServiceStandIn ads;
     struct NoResults : Scenes::RoundResultHost {
         Scenes::AdPlacementStandIn placement;

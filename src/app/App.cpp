@@ -31,9 +31,12 @@ Engine::Routine App::StartRemoteContentLater(RemoteContent* remote, double delay
 App::App(Engine::App& engine, RemoteContent& remote, std::unique_ptr<DeviceSettings> device)
     : Program(engine), remote_(remote), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
     scenes_ = std::make_unique<SceneSystem>(engine);
+    saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
+    Data::GameData::SetSaveProblemView(saveNotice_.get());
 }
 
 App::~App() {
+    Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
 }

@@ -5,7 +5,7 @@
 // more, and shows the network dialog when focus returns to the multi-team table without a connection.
 //
 //   Engine::App engine(options);                     // the frame loop, window and renderer
-//   auto game = Spades::ComposeGame(engine, Spades::GameParts::Standard());   // app/Composition.h
+//   auto game = Spades::ComposeGame(engine, Spades::GameParts::Standard(engine));   // app/Composition.h
 //   engine.Run();
 //
 // The root is made by the game's composition with its collaborators (remote content for the bundle state
@@ -21,6 +21,7 @@
 #include "platform/DeviceSettings.h"
 #include "play/PlayServices.h"
 #include "screens/MySceneManager.h"
+#include "screens/dialogs/SaveProblemNotice.h"
 
 namespace Spades {
 
@@ -78,6 +79,8 @@ class App : public Quillmere::Program, public Misc::RemoteContentStart {
     RemoteContent& remote_;
     std::unique_ptr<DeviceSettings> device_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
+    // Shows on the table, for as long as it lasts, that the saved game cannot be kept.
+    std::unique_ptr<Misc::SaveProblemNotice> saveNotice_;
     int restarts_ = 0;
 };
 

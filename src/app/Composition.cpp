@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/RemoteContent.h"
 #include "app/screens/CustomizeScene.h"
 #include "content/LoaderTextAssets.h"
 #include "diagnostics/MyLogger.h"
@@ -10,18 +11,20 @@
 
 namespace Spades {
 
-GameParts GameParts::Standard() {
+GameParts GameParts::Standard(Engine::App& engine) {
     GameParts p;
-    p.remoteContent = std::make_unique<RemoteContentStandIn>();
-    p.versionCheck = std::make_unique<VersionCheckStandIn>();
-    p.themeEvents = std::make_unique<ThemeEventsStandIn>();
-    p.ads = std::make_unique<AdServiceStandIn>();
-    p.customization = std::make_unique<GameCustomization>();
-    p.debugMenu = std::make_unique<DebugMenuStandIn>();
-    p.menu = std::make_unique<TableMenu>(*p.customization, *p.debugMenu, *p.ads);
-    p.resultAds = std::make_unique<Scenes::AdPlacementStandIn>();
-    p.results = std::make_unique<TableResultHost>(*p.resultAds);
-    p.textAssets = std::make_unique<Quillmere::Helpers::LoaderTextAssets>();
+    auto remote = std::make_shared<GameRemoteContent>(engine);
+    p.remoteContent = remote;
+    p.versionCheck = remote;
+    p.themeEvents = remote;
+    p.themeStyles = std::shared_ptr<Scenes::ThemeStyleSource>(remote, &remote->ThemeStyles());
+    p.ads = std::make_shared<AdServiceStandIn>();
+    p.customization = std::make_shared<GameCustomization>();
+    p.debugMenu = std::make_shared<DebugMenuStandIn>();
+    p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu, *p.ads);
+    p.resultAds = std::make_shared<Scenes::AdPlacementStandIn>();
+    p.results = std::make_shared<TableResultHost>(*p.resultAds);
+    p.textAssets = std::make_shared<Quillmere::Helpers::LoaderTextAssets>();
     return p;
 }
 
@@ -33,6 +36,7 @@ std::vector<std::string> GameParts::Missing() const {
     check(remoteContent.get(), "remote content");
     check(versionCheck.get(), "version check");
     check(themeEvents.get(), "theme events");
+    check(themeStyles.get(), "theme styles");
     check(ads.get(), "ad service");
     check(customization.get(), "customization screen");
     check(debugMenu.get(), "debug menu");
@@ -52,7 +56,7 @@ ComposedGame::ComposedGame(Engine::App& engine, GameParts parts, std::unique_ptr
     loading_ = std::make_unique<Scenes::LoadingServices>(
         Scenes::LoadingServices{*parts_.versionCheck, *parts_.ads, *parts_.themeEvents, *app_});
     RegisterTableScreens();
-    Scenes::RegisterCustomizeScenes(nullptr);  // (no theme event brings styles yet)
+    Scenes::RegisterCustomizeScenes(parts_.themeStyles.get());
     Scenes::RegisterPlayScenes(*play_);
     Scenes::RegisterLoadingScene(*loading_);
     Data::GameData::UseTextAssets(parts_.textAssets.get());
@@ -63,6 +67,7 @@ ComposedGame::~ComposedGame() {
     app_.reset();
     Scenes::UnregisterPlayScenes();
     Scenes::UnregisterLoadingScene();
+    Scenes::RegisterCustomizeScenes(nullptr);
     if (Data::GameData::TextAssets() == parts_.textAssets.get()) Data::GameData::UseTextAssets(nullptr);
 }
 

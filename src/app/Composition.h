@@ -2,10 +2,9 @@
 // The composition of the game: the one place where the real game is put together from its parts.
 //
 //   Engine::App engine(options);
-//   auto game = Spades::ComposeGame(engine, Spades::GameParts::Standard());   // throws when a part lacks
-//   game->Start();                                   // the root's start steps: the loading screen opens
-//   engine.Run();
-//   game->Root().Quitting();
+//   auto game = Spades::ComposeGame(engine, Spades::GameParts::Standard(engine));   // throws when a part
+//   lacks game->Start();                                   // the root's start steps: the loading screen
+//   opens engine.Run(); game->Root().Quitting();
 //
 // GameParts holds every collaborator that the game's own screens reach across libraries. Standard() is
 // exactly what `spades` runs: the real parts where they exist and, where later work builds them, named
@@ -23,6 +22,7 @@
 #include "app/App.h"
 #include "app/MenuServices.h"
 #include "app/TableLinks.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/LoadingScene.h"
 #include "content/RemoteServices.h"
 #include "play/PlayDriver.h"
@@ -31,23 +31,27 @@
 
 namespace Spades {
 
+// One object may serve as several parts (the remote content is also the version check and the theme
+// events): the parts are shared.
 struct GameParts {
-    std::unique_ptr<RemoteContent> remoteContent;
-    std::unique_ptr<VersionCheck> versionCheck;
-    std::unique_ptr<ThemeEvents> themeEvents;
-    std::unique_ptr<AdService> ads;
-    std::unique_ptr<CustomizationScreen> customization;
-    std::unique_ptr<DebugMenuScreen> debugMenu;
+    std::shared_ptr<RemoteContent> remoteContent;
+    std::shared_ptr<VersionCheck> versionCheck;
+    std::shared_ptr<ThemeEvents> themeEvents;
+    // What the customization screens learn about the open theme event's styles.
+    std::shared_ptr<Scenes::ThemeStyleSource> themeStyles;
+    std::shared_ptr<AdService> ads;
+    std::shared_ptr<CustomizationScreen> customization;
+    std::shared_ptr<DebugMenuScreen> debugMenu;
     // Made with the customization screen, the debug menu and the ad service of these parts.
-    std::unique_ptr<Scenes::MenuScreen> menu;
+    std::shared_ptr<Scenes::MenuScreen> menu;
     // The round result's ad steps (placement policy), and the result screens' host made with them.
-    std::unique_ptr<Scenes::RoundResultAds> resultAds;
-    std::unique_ptr<Scenes::RoundResultHost> results;
+    std::shared_ptr<Scenes::RoundResultAds> resultAds;
+    std::shared_ptr<Scenes::RoundResultHost> results;
     // Where the matches read their deal files: the content loader.
-    std::unique_ptr<Data::TextAssetSource> textAssets;
+    std::shared_ptr<Data::TextAssetSource> textAssets;
 
-    // The parts of `spades`.
-    static GameParts Standard();
+    // The parts of `spades`, on the engine app they will run on.
+    static GameParts Standard(Engine::App& engine);
     // The names of the parts that are missing (empty when the game can be composed).
     std::vector<std::string> Missing() const;
 };

@@ -23,6 +23,8 @@ class TableMenuHost : public Scenes::MenuHost {
     void OpenCustomization(Scenes::CustomizePage page) override;
     void OpenDebugMenu() override;
     float BannerHeight() override { return ads_.BannerHeightInPixels(); }
+    std::optional<Scenes::ThemeEventRow> ThemeEvent() override;
+    void ApplyThemeEvent() override;
 
   private:
     CustomizationScreen& customization_;

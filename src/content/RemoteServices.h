@@ -1,8 +1,8 @@
 #pragma once
 // What the game asks of its remote content: the bundles downloaded in the background, the version check
-// and the theme events. The game is composed with one object of each (app/Composition.h); the remote-content
-// work implements them. Until then the composed game uses the named stand-ins below, which do nothing but
-// say so in the log each time they are used (tag "StandIn").
+// and the theme events. The game is composed with one object of each (app/Composition.h; the game's is
+// GameRemoteContent, app/RemoteContent.h, serving all three). LogStandIn, below, is how every stand-in
+// part of the composed game says that it is not built yet.
 //
 // All calls come on the main thread. None may throw; failures are logged and the game goes on.
 #include <optional>
@@ -54,34 +54,6 @@ class ThemeEvents {
     virtual bool NoticeOpen() = 0;
     // Shows the theme-event notice over the table.
     virtual void ShowNotice() = 0;
-};
-
-// ---- stand-ins until the remote content exists -----------------------------------------------------------
-
-class RemoteContentStandIn : public RemoteContent {
-  public:
-    void TidyTemporaryFiles() override;
-    // Written after every trick: said once per run.
-    void SaveBundleRecord() override;
-    void StartBackgroundSequence() override;
-
-  private:
-    bool recordSaid_ = false;
-};
-
-// Answers at once: no update is known.
-class VersionCheckStandIn : public VersionCheck {
-  public:
-    Engine::Routine Run() override;
-};
-
-// No event is ever open.
-class ThemeEventsStandIn : public ThemeEvents {
-  public:
-    void Init() override;
-    std::optional<ThemeEventTable> EventTable(const std::string& style) override;
-    bool NoticeOpen() override;
-    void ShowNotice() override;
 };
 
 // Logs "<what> is not built yet: <detail>" under the tag "StandIn" (warning level, so it reaches the log

@@ -38,7 +38,8 @@ struct SaveProblem {
         SaveFailed,        // the last save did not reach the store; the next save tries again
     };
     Kind kind = Kind::None;
-    std::string message;  // English, one line: what happened and what is done about it
+    std::string message;  // for the player, English, short: what happened and what is done about it
+    std::string detail;   // the cause as the store reported it (logs, tools)
 };
 
 // The screens' side of a save problem: shown while it lasts, cleared once a save succeeds again.

@@ -1,7 +1,7 @@
-// The game exactly as `spades` composes it (GameParts::Standard), driven by pointer events: every loading
-// step runs, every button of the table reaches what it is for, every dialog of the table opens, and the
-// parts that later work builds say in the log that they are stand-ins. A composition that lacks a part
-// does not start.
+// The game exactly as `spades` composes it (GameParts::Standard; its remote content observed through a
+// forwarding spy), driven by pointer events: every loading step runs, every button of the table reaches
+// what it is for, every dialog of the table opens, and the parts that later work builds say in the log
+// that they are stand-ins. A composition that lacks a part does not start.
 #include <gmock/gmock.h>
 
 #include <mutex>
@@ -9,6 +9,7 @@
 #include "GameFixture.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/MenuScene.h"
+#include "content/RemoteServices.h"
 #include "platform/PlatformLog.h"
 #include "play/GamePlay.h"
 #include "play/dialogs/BidDialog.h"
@@ -49,8 +50,59 @@ class PlatformLines {
     int token_ = 0;
 };
 
+// Forwards to the game's remote content (as remote content, version check and theme events) and counts
+// what reaches it: the composition with this in place behaves exactly as the game's.
+struct RemoteSpy : Spades::RemoteContent, Spades::VersionCheck, Spades::ThemeEvents {
+    std::shared_ptr<Spades::RemoteContent> remote;
+    std::shared_ptr<Spades::VersionCheck> version;
+    std::shared_ptr<Spades::ThemeEvents> themes;
+    int tidies = 0, records = 0, starts = 0, checks = 0, inits = 0, tables = 0, notices = 0;
+    void TidyTemporaryFiles() override {
+        ++tidies;
+        remote->TidyTemporaryFiles();
+    }
+    void SaveBundleRecord() override {
+        ++records;
+        remote->SaveBundleRecord();
+    }
+    void StartBackgroundSequence() override {
+        ++starts;
+        remote->StartBackgroundSequence();
+    }
+    Engine::Routine Run() override {
+        ++checks;
+        return version->Run();
+    }
+    void Init() override {
+        ++inits;
+        themes->Init();
+    }
+    std::optional<Spades::ThemeEventTable> EventTable(const std::string& style) override {
+        ++tables;
+        return themes->EventTable(style);
+    }
+    bool NoticeOpen() override {
+        ++notices;
+        return themes->NoticeOpen();
+    }
+    void ShowNotice() override { themes->ShowNotice(); }
+};
+
 class CompositionTest : public GameFixture {
   protected:
+    // The game's parts with the spy around its remote content.
+    Spades::App& StartObserved() {
+        Spades::GameParts parts = Spades::GameParts::Standard(*engine_);
+        spy_ = std::make_shared<RemoteSpy>();
+        spy_->remote = parts.remoteContent;
+        spy_->version = parts.versionCheck;
+        spy_->themes = parts.themeEvents;
+        parts.remoteContent = spy_;
+        parts.versionCheck = spy_;
+        parts.themeEvents = spy_;
+        return h_->Compose(std::move(parts), std::make_unique<FakeDevice>(60, &deviceCalls_));
+    }
+    std::shared_ptr<RemoteSpy> spy_;
     PlayScene* Table() { return PlayScene::Instance; }
     Engine::Node* Find(const char* path) { return Table() ? Table()->Root()->Find(path) : nullptr; }
     Spades::Data::TeamMatch* Match() {
@@ -99,17 +151,20 @@ class CompositionTest : public GameFixture {
 TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoadingSteps) {
     PlatformLines log;
     Spades::Data::GameData::Get().set_playTeamModeTutorial(false);  // a player past the teaching round
-    Spades::App& game = StartStandard();
+    Spades::App& game = StartObserved();
+    EXPECT_EQ(spy_->tidies, 1) << "kept downloads put in place at start";
 
     // Loading: every step runs and hands over to the partnership table.
     ASSERT_TRUE(h_->RunUntil([&] { return Table() != nullptr; }, 2.0));
     EXPECT_NE(dynamic_cast<Spades::Scenes::PlayScene_Team*>(Table()), nullptr);
-    EXPECT_EQ(log.Count("VersionCheck is not built yet"), 1);
+    EXPECT_EQ(spy_->checks, 1);
     EXPECT_EQ(log.Count("AdService is not built yet: no advertisement can hold the back key"), 1);
-    EXPECT_EQ(log.Count("ThemeEvents is not built yet: no theme event configuration"), 1);
-    EXPECT_EQ(log.Count("RemoteContent is not built yet: the background download"), 0);
+    EXPECT_EQ(spy_->inits, 1);
+    EXPECT_EQ(spy_->notices, 1);
+    EXPECT_GE(spy_->tables, 1) << "the table asks for the event's look of its style";
+    EXPECT_EQ(spy_->starts, 0);
     Run(5.0);
-    EXPECT_EQ(log.Count("RemoteContent is not built yet: the background download"), 1) << "5 s later";
+    EXPECT_EQ(spy_->starts, 1) << "the background sequence 5 s later";
 
     // The bid dialog opens; its redeal asks the ad service (no video: the dialog says so).
     ASSERT_TRUE(h_->RunUntil([&] { return FindComponent<Spades::Misc::BidDialog_Team>() != nullptr; }, 60));
@@ -180,7 +235,7 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
         },
         600));
     EXPECT_EQ(Match()->State, MatchState::RoundOver);
-    EXPECT_EQ(log.Count("RemoteContent is not built yet: no asset-bundle state record"), 1);
+    EXPECT_GE(spy_->records, 13) << "the bundle record after every trick";
 
     // Focus back on the multi-team table without a connection: the network dialog.
     Spades::Data::GameData::Get().SwitchToMultiTeamGame();
@@ -202,7 +257,7 @@ TEST_F(CompositionTest, APartTheGameLacksStopsTheStartWithItsName) {
                    Case{"text-asset source", [](Spades::GameParts& p) { p.textAssets.reset(); }},
                    Case{"remote content", [](Spades::GameParts& p) { p.remoteContent.reset(); }},
                    Case{"round result host", [](Spades::GameParts& p) { p.results.reset(); }}}) {
-        Spades::GameParts parts = Spades::GameParts::Standard();
+        Spades::GameParts parts = Spades::GameParts::Standard(*engine_);
         c.drop(parts);
         try {
             Spades::ComposeGame(*engine_, std::move(parts));
@@ -213,7 +268,7 @@ TEST_F(CompositionTest, APartTheGameLacksStopsTheStartWithItsName) {
         // Nothing was registered: no loading screen can be made.
         EXPECT_FALSE(Engine::HasComponentFactory("LoadingScene"));
     }
-    EXPECT_TRUE(Spades::GameParts::Standard().Missing().empty());
+    EXPECT_TRUE(Spades::GameParts::Standard(*engine_).Missing().empty());
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ class GameFixture : public ::testing::Test {
     }
     // Composes the root exactly as `spades` does and runs its start steps.
     Spades::App& StartStandard() {
-        return h_->Compose(Spades::GameParts::Standard(), std::make_unique<FakeDevice>(60, &deviceCalls_));
+        return h_->Compose(Spades::GameParts::Standard(*engine_),
+                           std::make_unique<FakeDevice>(60, &deviceCalls_));
     }
     void Advance(std::chrono::system_clock::duration d) { h_->Advance(d); }
     void Run(double seconds) { h_->Run(seconds); }

@@ -28,6 +28,7 @@
 #include "app/MenuServices.h"
 #include "app/Program.h"
 #include "app/TableLinks.h"
+#include "app/screens/CustomizeScene.h"
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/LoaderTextAssets.h"
@@ -164,6 +165,10 @@ struct GameTableScreens {
     GameTableScreens& operator=(const GameTableScreens&) = delete;
 };
 
+struct NoThemeStyles : Spades::Scenes::ThemeStyleSource {
+    std::optional<Spades::Scenes::ThemeEventStyles> OpenEventStyles() override { return std::nullopt; }
+};
+
 // Game parts that record, for composing the root in tests (each points at its own fake; the composed
 // game owns them, the test reads them through the returned pointers).
 struct RecordingParts {
@@ -192,6 +197,7 @@ struct RecordingParts {
         r.parts.customization = std::make_unique<Spades::GameCustomization>();
         r.parts.debugMenu = std::make_unique<Spades::DebugMenuStandIn>();
         r.parts.menu = std::move(menu);
+        r.parts.themeStyles = std::make_shared<NoThemeStyles>();
         r.parts.resultAds = std::make_unique<Spades::Scenes::AdPlacementStandIn>();
         r.parts.results = std::make_unique<Spades::TableResultHost>(*r.parts.resultAds);
         r.parts.textAssets = std::make_unique<Quillmere::Helpers::LoaderTextAssets>();

@@ -127,6 +127,12 @@ void PlayScene::Awake() {
         Node* n = self.Get();
         return n ? n->GetComponent<PlayScene>() : nullptr;
     };
+    // A closing table lets go of its match at once: the document may be dropped before the screen is
+    // destroyed (the restart in place), and nothing of it may run or be drawn from then on.
+    AddListener([scene](const std::string& state, Quillmere::ScenesManager::BaseScene&) {
+        if (state != Quillmere::ScenesManager::SceneStates::Closing) return;
+        if (PlayScene* s = scene()) s->LeaveTable();
+    });
     auto bind = [&](const char* path, std::function<void()> action) {
         if (Node* n = Find(path)) n->Button().onClick = std::move(action);
     };
@@ -336,6 +342,14 @@ bool PlayScene::IsTopScene() {
 
 void PlayScene::OnBackgroundClick() {
     if (view_) view_->BackgroundClicked();
+}
+
+void PlayScene::LeaveTable() {
+    if (Misc::GamePlay* driver = Driver()) driver->LeaveMatch();
+    if (match && view_ && match->Observer == static_cast<Data::TableObserver*>(view_.get()))
+        match->Observer = nullptr;
+    match = nullptr;
+    if (view_) view_->SetInput(nullptr);
 }
 
 void PlayScene::StopBeforeTransition() {

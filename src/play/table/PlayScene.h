@@ -141,6 +141,9 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     void ReadProperties(const nlohmann::json& properties) override;
     void OnDestroyScene() override;
     void StopBeforeTransition() override;
+    // The screen closes: its driver leaves the match and the screen forgets it (nothing of the match is
+    // touched afterwards, also while the close effect runs).
+    void LeaveTable();
 
   protected:
     // Base start step (every play screen).
