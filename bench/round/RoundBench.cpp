@@ -41,6 +41,7 @@
 
 #include "app/App.h"
 #include "app/Composition.h"
+#include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -54,7 +55,6 @@
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 
 namespace {
@@ -114,7 +114,7 @@ struct Marks : Misc::GamePlayListener {
     }
 };
 
-// The process-wide set-up the game binary makes before its first frame.
+// The process-wide set-up the game binary makes before its first frame (as the spades binary does).
 void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     Platform::SetDataFolder(dataDir);
     Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
@@ -161,8 +161,8 @@ void Emit(const std::map<std::string, double>& values) {
 
 // ---- round -----------------------------------------------------------------------------------------------
 
-int ChildRound(const std::string& renderer, int width, const std::string& dataDir,
-               const std::string& hashes) {
+int ChildRound(const std::string& renderer, int width, const std::string& dataDir, const std::string& hashes,
+               bool whole) {
     const int height = width * 20 / 9;
     Marks marks;
     PrepareGame(dataDir, true, &marks);
@@ -194,6 +194,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         sdl = &window->Renderer();
     }
     if (!sdl) return 2;
+    sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -232,7 +233,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;
         if (app.Time().time > 900) {
-            std::fprintf(stderr, "the round did not end\n");
+            std::fprintf(stderr, "the round did not end (started %d dealt %d plays %d scored %d)\n",
+                         marks.started, marks.dealt, marks.plays, marks.scored);
             return 3;
         }
     }
@@ -502,7 +504,7 @@ int main(int argc, char** argv) {
     const double launched = std::atof(Arg(argc, argv, "--launched", "0").c_str());
     if (child == "round")
         return ChildRound(renderer, std::atoi(Arg(argc, argv, "--width", "540").c_str()), data,
-                          Arg(argc, argv, "--hashes"));
+                          Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1");
     if (child == "startup") return ChildStartup(renderer, data, launched);
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,7 +215,15 @@ int Spades::GameMain(int argc, char** argv) {
     cli.add_flag("--trace", o.trace, "Write the match as JSON Lines on stdout (with --headless --autoplay)");
     cli.add_option("--width", o.width, "Window width in points")->check(CLI::Range(90, 8192));
     cli.add_option("--height", o.height, "Window height in points")->check(CLI::Range(200, 8192));
-    CLI11_PARSE(cli, argc, argv);
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);  // --help
+    } catch (const CLI::ParseError& e) {
+        // One plain line and the usual status of a bad command line.
+        std::cerr << "spades: " << e.what() << " (see spades --help)" << std::endl;
+        return 2;
+    }
 
     if (!o.dataDir.empty()) Platform::SetDataFolder(o.dataDir);
     if (!o.contentServer.empty()) Spades::ServerConfig::OverrideContentServer(o.contentServer);
