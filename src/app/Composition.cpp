@@ -21,8 +21,8 @@ GameParts GameParts::Standard(Engine::App& engine) {
     p.ads = std::make_shared<AdServiceStandIn>();
     p.customization = std::make_shared<GameCustomization>();
     p.debugMenu = std::make_shared<DebugMenuStandIn>();
-    p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu, *p.ads);
-    p.resultAds = std::make_shared<Scenes::AdPlacementStandIn>();
+    p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu);
+    p.resultAds = std::make_shared<PlacementAds>();
     p.results = std::make_shared<TableResultHost>(*p.resultAds);
     p.textAssets = std::make_shared<Quillmere::Helpers::LoaderTextAssets>();
     return p;

@@ -1,5 +1,6 @@
 #include "app/TableLinks.h"
 
+#include "ads/GoogleAdHelper.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "content/remote/ThemeEventHelper.h"
@@ -23,8 +24,11 @@ void TableMenuHost::ShowHintButton(bool shown) {
 }
 
 void TableMenuHost::TableOptionsChanged() {
-    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance)
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) {
         table->SetLeftHanded(!Data::GameData::Get().RightHanded);
+        table->SetAnimationSpeed(Data::GameData::Get().AnimationSpeed);
+        table->SetLastTrickEnabled(Data::GameData::Get().ShowLastTrick);
+    }
 }
 
 void TableMenuHost::StartNewMatch() {
@@ -48,6 +52,32 @@ void TableMenu::OpenMenu() {
     if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(host_);
 }
 
+bool PlacementAds::ConsentCheckDue() {
+    return AdmobInterstitialAd::FistTimeGDPR() || AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::StartConsentCheck() {
+    GoogleAdHelper::Instance().StartGDPR();
+}
+
+bool PlacementAds::InterstitialDue() {
+    return AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
+    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
+        if (loaded) loaded(ok);
+        if (!ok) return;
+        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+            if (closed) closed();
+        });
+    });
+}
+
+void PlacementAds::ShowBannerIfDue() {
+    if (AdmobBannerAd::ShouldPopBanner()) GoogleAdHelper::Instance().ShowBanner();
+}
+
 std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
     if (!ThemeEventHelper::OpenThemeEvent) return std::nullopt;
     Scenes::ThemeEventRow row;
@@ -60,6 +90,11 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
     row.skin.arrow = ThemeEventHelper::AtlasSprite("[icon_more_themeEvent]");
     row.skin.frame = ThemeEventHelper::AtlasSprite("[btn_bg_rect_themeEven]");
     return row;
+}
+
+float TableMenuHost::BannerHeight() {
+    GoogleAdHelper& ads = GoogleAdHelper::Instance();
+    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
 }
 
 void TableMenuHost::ApplyThemeEvent() {

@@ -14,29 +14,39 @@ namespace Spades {
 // The menu's host on the open play screen.
 class TableMenuHost : public Scenes::MenuHost {
   public:
-    TableMenuHost(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService& ads)
-        : customization_(customization), debugMenu_(debugMenu), ads_(ads) {}
+    TableMenuHost(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
+        : customization_(customization), debugMenu_(debugMenu) {}
     void ShowCardRegister(bool shown) override;
     void ShowHintButton(bool shown) override;
     void TableOptionsChanged() override;
     void StartNewMatch() override;
     void OpenCustomization(Scenes::CustomizePage page) override;
     void OpenDebugMenu() override;
-    float BannerHeight() override { return ads_.BannerHeightInPixels(); }
+    // The banner's height in pixels while one shows (the ad service's).
+    float BannerHeight() override;
     std::optional<Scenes::ThemeEventRow> ThemeEvent() override;
     void ApplyThemeEvent() override;
 
   private:
     CustomizationScreen& customization_;
     DebugMenuScreen& debugMenu_;
-    AdService& ads_;
+};
+
+// The result screen's ad steps through the ad placement policy and the ad service.
+class PlacementAds : public Scenes::RoundResultAds {
+  public:
+    bool ConsentCheckDue() override;
+    void StartConsentCheck() override;
+    bool InterstitialDue() override;
+    void ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) override;
+    void ShowBannerIfDue() override;
 };
 
 // The table's menu button: the menu popup with the table as its host (one menu at a time).
 class TableMenu : public Scenes::MenuScreen {
   public:
-    TableMenu(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService& ads)
-        : host_(customization, debugMenu, ads) {}
+    TableMenu(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
+        : host_(customization, debugMenu) {}
     void OpenMenu() override;
     TableMenuHost& Host() { return host_; }
 

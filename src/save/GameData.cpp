@@ -116,9 +116,10 @@ class GameDataSettings : public MatchSettings {
 
 namespace {
 constexpr const char* kExpertPartnerKey = "expert_partner";
-// The setting as last read from or written to a store (the partner's every decision asks for it).
+// The expert-partner setting as last read from or written to the store (the partner's every decision
+// asks for it); forgotten whenever the store or the instance changes.
 struct ExpertPartnerCache {
-    const Platform::PrefsStore* store = nullptr;
+    bool known = false;
     bool on = false;
 };
 ExpertPartnerCache& PartnerCache() {
@@ -128,16 +129,18 @@ ExpertPartnerCache& PartnerCache() {
 }  // namespace
 
 bool GameData::ExpertPartnerSetting() {
-    Platform::PrefsStore& store = Store();
     ExpertPartnerCache& cache = PartnerCache();
-    if (cache.store != &store) cache = {&store, store.GetInt(kExpertPartnerKey, 0) != 0};
+    if (!cache.known) cache = {true, Store().GetInt(kExpertPartnerKey, 0) != 0};
     return cache.on;
 }
 
 void GameData::SetExpertPartnerSetting(bool on) {
     Platform::PrefsStore& store = Store();
     store.SetInt(kExpertPartnerKey, on ? 1 : 0);
-    PartnerCache() = {&store, on};
+    std::string error;
+    if (!store.Flush(&error))
+        Platform::LogWarn("GameData", "the expert-partner setting is not written yet: " + error);
+    PartnerCache() = {true, on};
 }
 
 MatchSettings& GameDataMatchSettings() {
@@ -207,8 +210,10 @@ void GameData::SetRobotAvatars(std::vector<std::string> ids) {
 Platform::PrefsStore& GameData::Store() {
     return G().store != nullptr ? *G().store : Platform::PrefsStore::Default();
 }
+
 void GameData::SetStore(Platform::PrefsStore* store) {
     G().store = store;
+    PartnerCache() = {};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -231,6 +236,7 @@ GameData* GameData::Instance() {
 
 void GameData::DropInstance() {
     G().instance.reset();
+    PartnerCache() = {};
     G().problem = {};
 }
 

@@ -179,6 +179,14 @@ class BaseScene : public Engine::Component {
     std::unique_ptr<Engine::RoutineRunner> routines_;
 };
 
+// The screen (or other component) of type T on a node that is still alive and not going away; null
+// otherwise. Callbacks and routines that outlive a frame resolve their screen's handle with it.
+template <class T>
+T* ResolveScene(Engine::NodeHandle handle) {
+    Engine::Node* n = handle.Get();
+    return n && !n->IsDestroying() ? n->GetComponent<T>() : nullptr;
+}
+
 // Registers a screen type that layouts can name as a component; the screen is made with `args` (copied
 // into the factory: pass collaborators by reference wrapper or pointer and keep them alive while the type
 // is registered).

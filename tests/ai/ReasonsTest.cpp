@@ -56,9 +56,9 @@ class ReasonCheck : public MatchFlowListener {
             ++cards;
             const SeatReason* why = seat->ReasonFor(card);
             ASSERT_NE(why, nullptr);
-            if (why->key != nullptr) {
+            if (const char* key = ReasonKey(*why)) {
                 ++withKey;
-                keys.insert(why->key);
+                keys.insert(key);
             }
         }
         pending.clear();

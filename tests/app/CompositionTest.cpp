@@ -206,7 +206,7 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
     // The hint button raises the advised card; a tap on the felt puts it back.
     h_->Tap(Table()->HintButton());
     EXPECT_NE(Match()->GetMe()->_hintPoker, nullptr);
-    h_->TapAt({540, 1500});
+    h_->TapAt({60, 1300});  // the felt at the left edge (the centre shows the last trick)
     EXPECT_EQ(Match()->GetMe()->_hintPoker, nullptr);
 
     // The register button opens the played-cards panel; its close button closes it.

@@ -188,6 +188,10 @@ TEST_F(CustomizeTest, PagesAreFilledWhenFirstShownWithTheAppliedChoiceMarked) {
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples[0]->GetNode().Find("Front/Face")->Image().sprite, "Poker2Atlas[Face]");
 
+    // Asked again while open, the same screen turns to the page.
+    EXPECT_EQ(CustomizeScene::Open(CustomizeScene::CARD_BACK), screen);
+    EXPECT_EQ(screen->CurrentPage(), CustomizeScene::CARD_BACK);
+
     Tap(screen->GetNode().Find("Header/Close"));
     app_->RunFor(0.6);
     EXPECT_EQ(CustomizeScene::Instance, nullptr);
@@ -286,7 +290,7 @@ TEST_F(CustomizeTest, TheMenusCustomizeRowsOpenTheirPages) {
     Scenes::RegisterMenuScene();
     GameCustomization customization;
     DebugMenuStandIn debugMenu;
-    TableMenuHost menuHost_(customization, debugMenu, fakes_.ads);  // as the game composes it
+    TableMenuHost menuHost_(customization, debugMenu);  // as the game composes it
     struct Row {
         const char* path;
         const char* page;

@@ -40,6 +40,8 @@ class RecordingHost : public Spades::Scenes::MenuHost {
     }
     void OpenDebugMenu() override { calls.push_back("debug menu"); }
     std::optional<Spades::Scenes::ThemeEventRow> ThemeEvent() override { return event; }
+    float banner = 0;
+    float BannerHeight() override { return banner; }
     void ApplyThemeEvent() override {
         calls.push_back("apply event");
         if (event) event->allApplied = true;

@@ -600,3 +600,16 @@ TEST_F(DocumentTextTest, TheTextIsTheCompactFormOfItsOwnJsonAndOddTextsSurvive) 
 }
 
 }  // namespace
+
+TEST_F(GameDataTest, TheExpertPartnerSettingKeepsItsOwnKeyAcrossRuns) {
+    EXPECT_FALSE(GameData::ExpertPartnerSetting()) << "off on a new install";
+    GameData::SetExpertPartnerSetting(true);
+    GameData::Save();
+    GameData& d = Restart();
+    EXPECT_TRUE(GameData::ExpertPartnerSetting());
+    EXPECT_TRUE(Spades::Data::GameDataMatchSettings().ExpertPartner()) << "what the rules read";
+    EXPECT_FALSE(Json::parse(d.ToString()).contains("ExpertPartner")) << "not part of the document";
+    GameData::SetExpertPartnerSetting(false);
+    Restart();
+    EXPECT_FALSE(GameData::ExpertPartnerSetting());
+}

@@ -104,6 +104,21 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     // Left-handed play: the hint button and the played-cards button sit on the other side of the table
     // (mirrored about the table's middle). Applied when the screen starts from the stored RightHanded.
     void SetLeftHanded(bool left);
+    // The menu's animation speed (0 normal, 1 fast, 2 instant) as the frame loop's time scale: the
+    // table's waits and flights run 1, 2 or 8 times as fast; the multi-team countdown runs on unscaled time
+    // and keeps its 16 seconds. Applied when the screen starts; the loop's scale is 1 again when it goes.
+    static constexpr double kSpeedScales[3] = {1.0, 2.0, 8.0};
+    void SetAnimationSpeed(int speed);
+
+    // Last trick (a menu option): while it is on, a tap on the middle of the table shows the round's last
+    // completed trick (each seat's card at its side, the winner named) until the next tap; with no trick
+    // completed yet the tap is an ordinary tap on the table.
+    void SetLastTrickEnabled(bool on);
+    void ShowLastTrick();
+    void HideLastTrick();
+    bool LastTrickShown() const;
+    // "A♠", "10♥": the text of a card on the last-trick view.
+    static std::string CardText(int card);
     bool LeftHanded() const { return leftHanded_; }
 
     // A play screen is the top screen of the default screen stack (no dialog covers it).

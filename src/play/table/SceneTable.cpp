@@ -462,6 +462,10 @@ void SceneTable::OnCardsOrdered(Data::Player& seat, bool dealing) {
     t.LayoutHand(index, {}, false);
 }
 
+void SceneTable::SetTurnMarker(int seat, bool on) {
+    scene_.Table().SetTurn(seat, on);
+}
+
 void SceneTable::OnCountdownStopped(Data::Player& seat, bool clearDesk) {
     if (clearDesk) scene_.Table().ShowCountdown(seat.PlayerIndex, false);
 }
