@@ -60,10 +60,13 @@ ComposedGame::ComposedGame(Engine::App& engine, GameParts parts, std::unique_ptr
     Scenes::RegisterPlayScenes(*play_);
     Scenes::RegisterLoadingScene(*loading_);
     Data::GameData::UseTextAssets(parts_.textAssets.get());
+    App* root = app_.get();
+    Data::GameData::SetRemoteDownloadStarter([root] { root->ScheduleRemoteContent(5.0); });
 }
 
 ComposedGame::~ComposedGame() {
     // The screens go with the root; nothing may make a screen with these parts afterwards.
+    Data::GameData::SetRemoteDownloadStarter({});
     app_.reset();
     Scenes::UnregisterPlayScenes();
     Scenes::UnregisterLoadingScene();

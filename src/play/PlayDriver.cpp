@@ -115,8 +115,7 @@ void GameTableDriver::StartDriver(Scenes::PlayScene& scene) {
     const DriverSettings& s = Settings();
     Data::GameData& data = Data::GameData::Get();
     if (s.autoplay && s.skipTutorial && data.playTeamModeTutorial()) {
-        data.SkipTeamGameTutorial();
-        remoteStart_.ScheduleRemoteContent(5.0);
+        data.SkipTeamGameTutorial();  // (asks for the remote content itself)
     }
     GamePlay& driver = MakeDriver(*scene.Root(), scene.View(), &scene.Observer(), {}, std::move(options));
     scene.SetMatch(driver.Match());

@@ -35,6 +35,7 @@ struct Globals {
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
     TextAssetSource* textAssets = nullptr;
+    std::function<void()> remoteDownloadStarter;
     // Save problems: the one shown, the view, the failures counted; whether the instance was made while
     // the store could not be opened (then a store opened later must not be written over with it).
     SaveProblem problem;
@@ -154,6 +155,10 @@ void InstallGameDataSettings() {
 
 void GameData::SetDebugDealText(std::string text) {
     G().debugDealText = std::move(text);
+}
+
+void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
+    G().remoteDownloadStarter = std::move(starter);
 }
 
 void GameData::UseTextAssets(TextAssetSource* source) {
@@ -574,7 +579,15 @@ void GameData::SkipTeamGameTutorial() {
     TutorialRound = 9999;
     playTutorialFlag = false;
     skipTeamGameTutorial = true;
-    // (Whoever skips starts the remote-content download five seconds later: see play/PlayServices.h.)
+    StartRemoteDownloadLater();
+}
+
+void GameData::StartRemoteDownloadLater() {
+    // The remote-content download starts five seconds later; the composed game schedules it.
+    if (G().remoteDownloadStarter)
+        G().remoteDownloadStarter();
+    else
+        Platform::LogError(kTag, "No remote-content start is set: the download does not start");
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -224,6 +224,10 @@ class GameData {
     static void RemoveStyleObserver(StyleObserver* observer);
     // The theme event's card-face name and picture set (theme events; empty when none).
     static void SetThemeEventCardFace(std::string faceName, std::string atlasAddress);
+    // Where a skipped tutorial or the end of the teaching round asks for the remote-content download
+    // five seconds later: set by the composed game (app/Composition.h); unset, an error is logged.
+    static void SetRemoteDownloadStarter(std::function<void()> starter);
+    static void StartRemoteDownloadLater();
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
     // Where the match reads its deal files (non-owning; the composed game sets it and clears it with

@@ -208,6 +208,16 @@ TEST_F(GameShotsTest, PublishedEventAndCardBackArriveAndDressTheTable) {
     EXPECT_GT(px[2], px[1]) << "the winter felt is blue";
 }
 
+// A new install plays the teaching round first: the downloads wait for its end (or a skip).
+TEST_F(GameShotsTest, DownloadsWaitForTheTeachingRound) {
+    Start();
+    Run(1.5);
+    ASSERT_TRUE(GameData::Get().playTeamModeTutorial());
+    EXPECT_FALSE(game_->Root().RemoteContentScheduled());
+    GameData::StartRemoteDownloadLater();
+    EXPECT_TRUE(game_->Root().RemoteContentScheduled());
+}
+
 class UpdateShotsTest : public GameShotsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UpdateShotsTest, UpdateDialogsHoldTheLoadingScreen) {
