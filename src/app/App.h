@@ -69,6 +69,8 @@ class App : public Quillmere::Program, public Misc::RemoteContentStart {
 
     Quillmere::ScenesManager::SceneSystem& Scenes() { return *scenes_; }
     DeviceSettings& Device() { return *device_; }
+    // The remote content the root was made with (the debug tools reach the bundles through it).
+    RemoteContent& Remote() { return remote_; }
 
   private:
     void OpenLoadingScreen();

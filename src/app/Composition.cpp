@@ -20,7 +20,7 @@ GameParts GameParts::Standard(Engine::App& engine) {
     p.themeStyles = std::shared_ptr<Scenes::ThemeStyleSource>(remote, &remote->ThemeStyles());
     p.ads = std::make_shared<AdServiceStandIn>();
     p.customization = std::make_shared<GameCustomization>();
-    p.debugMenu = std::make_shared<DebugMenuStandIn>();
+    p.debugMenu = std::make_shared<GameDebugMenu>();
     p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu);
     p.resultAds = std::make_shared<PlacementAds>();
     p.results = std::make_shared<TableResultHost>(*p.resultAds);

@@ -1,7 +1,8 @@
 #include "app/MenuServices.h"
 
 #include "app/screens/CustomizeScene.h"
-#include "content/RemoteServices.h"
+#include "app/debug/DebugMenu.h"
+#include "engine/App.h"
 
 namespace Spades {
 
@@ -9,8 +10,8 @@ void GameCustomization::Open(const std::string& page) {
     Scenes::CustomizeScene::Open(page);
 }
 
-void DebugMenuStandIn::Open() {
-    LogStandIn("DebugMenuScreen", "no debug menu opens");
+void GameDebugMenu::Open() {
+    if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
 }
 
 }  // namespace Spades

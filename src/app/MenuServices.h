@@ -27,7 +27,8 @@ class GameCustomization : public CustomizationScreen {
     void Open(const std::string& page) override;
 };
 
-class DebugMenuStandIn : public DebugMenuScreen {
+// The game's debug menu (app/debug/DebugMenu.h) on the running engine app.
+class GameDebugMenu : public DebugMenuScreen {
   public:
     void Open() override;
 };

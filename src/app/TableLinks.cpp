@@ -1,6 +1,7 @@
 #include "app/TableLinks.h"
 
 #include "ads/GoogleAdHelper.h"
+#include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "content/remote/ThemeEventHelper.h"

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "GameFixture.h"
+#include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/MenuScene.h"
 #include "content/RemoteServices.h"
@@ -197,7 +198,7 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
     Run(0.4);
     for (bool debugButton : Spades::Scenes::DebugGestureSequence(MenuScene::kDebugRounds))
         h_->Tap(MenuRow(debugButton ? "AboutGroup/Version/DebugButton" : "AboutGroup/Version/VersionButton"));
-    EXPECT_EQ(log.Count("DebugMenuScreen is not built yet"), 1);
+    EXPECT_NE(Spades::Debug::DebugMenu::Instance(), nullptr) << "the debug gesture opens the debug menu";
     h_->Back();
     Run(0.3);
     EXPECT_EQ(MenuScene::Instance, nullptr);

@@ -289,7 +289,7 @@ TEST_F(CustomizeTest, ThemeEventStylesAreExtraChoicesStoredAsEventStyles) {
 TEST_F(CustomizeTest, TheMenusCustomizeRowsOpenTheirPages) {
     Scenes::RegisterMenuScene();
     GameCustomization customization;
-    DebugMenuStandIn debugMenu;
+    GameDebugMenu debugMenu;
     TableMenuHost menuHost_(customization, debugMenu);  // as the game composes it
     struct Row {
         const char* path;

@@ -195,7 +195,7 @@ struct RecordingParts {
         r.parts.themeEvents = std::move(themes);
         r.parts.ads = std::move(ads);
         r.parts.customization = std::make_unique<Spades::GameCustomization>();
-        r.parts.debugMenu = std::make_unique<Spades::DebugMenuStandIn>();
+        r.parts.debugMenu = std::make_unique<Spades::GameDebugMenu>();
         r.parts.menu = std::move(menu);
         r.parts.themeStyles = std::make_shared<NoThemeStyles>();
         r.parts.resultAds = std::make_unique<Spades::Scenes::AdPlacementStandIn>();

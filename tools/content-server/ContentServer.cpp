@@ -274,10 +274,14 @@ bool WriteZipArchive(const std::string& path, const std::vector<std::pair<std::s
         return false;
     }
     for (const auto& [name, bytes] : entries) {
-        // libzip copies the buffer when freep is set; keep ownership simple with a malloc'd copy.
-        void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+        // libzip frees a malloc'd copy when freep is set (an empty entry has no buffer to own).
+        void* copy = nullptr;
+        if (!bytes.empty()) {
+            copy = std::malloc(bytes.size());
+            std::memcpy(copy, bytes.data(), bytes.size());
+        }
+        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy != nullptr);
+        if (!source) std::free(copy);
         zip_int64_t index =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -508,10 +509,11 @@ bool SdlRenderer::Place(const TextCommand& cmd, Placed& out) {
         TextEntry entry;
         const auto layout = text_.Layout(cmd.text, cmd.font, points, cmd.bold, static_cast<float>(wrapWidth));
         if (auto surface = text_.Render(layout, cmd.font, cmd.bold, cmd.align)) {
-            if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get())) {
+            std::shared_ptr<SDL_Surface> kept;
+            if (SDL_Texture* t = MakeTexture(surface.get(), kept)) {
                 SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-                entry.textureId = Register(t, surface.get());
+                entry.textureId = Register(t, surface.get(), std::move(kept));
                 entry.width = surface->w;
                 entry.height = surface->h;
                 entry.bytes = static_cast<std::size_t>(surface->w) * surface->h * 4;
@@ -802,14 +804,44 @@ SurfacePtr SdlRenderer::ReadPixels() const {
     return out;
 }
 
-std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels) {
+std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
+                                    std::shared_ptr<SDL_Surface> kept) {
     const std::uint32_t id = nextId_++;
-    Texture t{texture, pixels->w, pixels->h, nullptr};
-    if (software_) {
-        t.pixels.reset(SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
-    }
-    textures_[id] = std::move(t);
+    textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept)};
     return id;
+}
+
+SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels) {
+    pixels.reset();
+    if (!software_) return SDL_CreateTextureFromSurface(renderer_, surface);
+    // In software the texture is a picture in memory: it is filled once and its own pixels serve the
+    // quads drawn straight into the target, so the decoded picture is not kept a second time.
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) return nullptr;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
+    if (!texture) return nullptr;
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &memory, &pitch) != 0) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(
+            static_cast<std::uint8_t*>(memory) + static_cast<std::size_t>(y) * pitch,
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
+            static_cast<std::size_t>(argb->w) * 4);
+    SDL_UnlockTexture(texture);
+    // SDL's software textures keep their pixels where the lock showed them, for the texture's life.
+    pixels.reset(
+        SDL_CreateRGBSurfaceWithFormatFrom(memory, argb->w, argb->h, 32, pitch, SDL_PIXELFORMAT_ARGB8888),
+        SDL_FreeSurface);
+    if (!pixels) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
 }
 
 void SdlRenderer::Release(std::uint32_t id) {
@@ -830,10 +862,11 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
     }
     TextureInfo info;
     if (surface && renderer_) {
-        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface)) {
+        std::shared_ptr<SDL_Surface> kept;
+        if (SDL_Texture* t = MakeTexture(surface, kept)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            info = {Register(t, surface), surface->w, surface->h};
+            info = {Register(t, surface, std::move(kept)), surface->w, surface->h};
         } else {
             Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
         }

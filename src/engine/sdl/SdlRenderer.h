@@ -97,7 +97,7 @@ class SdlRenderer final : public Renderer {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
-        std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's pixels for DrawTurned
+        std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's own pixels, for DrawTurned
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -150,7 +150,9 @@ class SdlRenderer final : public Renderer {
     LargeCopy* FindLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                              const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
-    std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels);
+    std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels, std::shared_ptr<SDL_Surface> kept);
+    // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
+    SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);
     void TrimTextCache();
 
