@@ -13,10 +13,6 @@
 
 namespace Spades {
 
-namespace {
-constexpr const char* kTag = "TableLinks";
-}
-
 void TableMenuHost::ShowCardRegister(bool shown) {
     Data::GameData& g = Data::GameData::Get();
     if (Misc::GamePlay* driver = Misc::GamePlay::Instance) driver->ApplyTableSettings(g.PlayingHint, shown);
@@ -44,13 +40,17 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const tabs[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
-                                       Scenes::CustomizeScene::CARD_BACK};
-    Scenes::CustomizeScene::Open(tabs[static_cast<int>(page)]);
+    static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                        Scenes::CustomizeScene::CARD_BACK};
+    customization_.Open(pages[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
-    if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
+    debugMenu_.Open();
+}
+
+void TableMenu::OpenMenu() {
+    if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(host_);
 }
 
 bool PlacementAds::ConsentCheckDue() {
@@ -106,31 +106,9 @@ void TableResultHost::OpenRating(std::function<void()> completion) {
     Scenes::RateScene::Open(std::move(completion));
 }
 
-TableMenuHost& MenuHostOfTable() {
-    static TableMenuHost host;
-    return host;
-}
-
-TableResultHost& ResultHostOfTable() {
-    static TableResultHost host;
-    return host;
-}
-
-void InstallTableLinks() {
+void RegisterTableScreens() {
     Scenes::RegisterMenuScene();
     Scenes::RegisterSmallScreens();
-    Scenes::RegisterRoundResultScenes();
-    Scenes::PlayScene::Hooks& hooks = Scenes::PlayScene::Setup();
-    if (!hooks.openMenu)
-        hooks.openMenu = [] {
-            if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(MenuHostOfTable());
-        };
-    if (!hooks.showRoundResult)
-        hooks.showRoundResult = [](Scenes::PlayScene&, const Data::TeamRoundResult& result, bool matchOver,
-                                   std::function<void()> onContinue) {
-            Scenes::TeamRoundResultScene::Show(result, matchOver, ResultHostOfTable(), std::move(onContinue));
-        };
-    if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { Scenes::TeamRoundResultScene::CloseOpen(); };
 }
 
 }  // namespace Spades
