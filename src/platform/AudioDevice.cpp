@@ -187,8 +187,17 @@ class MixerDevice final : public AudioDevice {
     std::vector<int> generation_;
 };
 
-bool OpenMixer() {
-    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+// Sample frames per mix: short for a speaker (a sound starts within 23 ms); on a silent output nobody waits
+// for the sound, so the mixer wakes a few times a second instead of 43 (a game left waiting costs nothing).
+constexpr int kAudibleChunk = 1024;
+constexpr int kSilentChunk = 16384;
+
+bool SilentDriver(const std::string& name) {
+    return name == "dummy" || name == "disk";
+}
+
+bool OpenMixer(int chunk) {
+    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, chunk) == 0;
 }
 
 }  // namespace
@@ -207,10 +216,11 @@ std::string ClipNameOf(const std::string& address) {
 
 std::unique_ptr<AudioDevice> OpenMixerDevice() {
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && OpenMixer()) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         const char* driver = SDL_GetCurrentAudioDriver();
         const std::string name = driver ? driver : "?";
-        return std::make_unique<MixerDevice>(name != "dummy" && name != "disk", name);
+        if (OpenMixer(SilentDriver(name) ? kSilentChunk : kAudibleChunk))
+            return std::make_unique<MixerDevice>(!SilentDriver(name), name);
     }
     Platform::LogWarn(kTag, std::string("No sound output (") + SDL_GetError() + "); sounds play silently");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -221,7 +231,7 @@ std::unique_ptr<AudioDevice> OpenMixerDevice() {
     const bool opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     SDL_SetHint(SDL_HINT_AUDIODRIVER, previous.empty() ? nullptr : previous.c_str());
     if (opened) {
-        if (OpenMixer()) return std::make_unique<MixerDevice>(false, "dummy");
+        if (OpenMixer(kSilentChunk)) return std::make_unique<MixerDevice>(false, "dummy");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     Mix_Quit();

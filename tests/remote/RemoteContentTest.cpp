@@ -11,7 +11,7 @@ namespace {
 class RemoteContentTest : public RemoteFixture {};
 
 TEST_F(RemoteContentTest, FramesKeepComingWhileATransferRuns) {
-    Spades::RemoteContent remote(*app_);
+    Spades::GameRemoteContent remote(*app_);
     app_->Step(0);
     app_->Step(1.0 / 120);
     ASSERT_FALSE(app_->LastFrameBusy());  // nothing to do: the loop would sleep
