@@ -464,6 +464,31 @@ TEST_F(ReplayDealTest, ThePracticeResultSaysSoAndGoesBackToTheMatch) {
     EXPECT_EQ(continued, 0);
 }
 
+// The game's own host: the record changes, is written, and the partnership play screen opens on it.
+TEST_F(ReplayDealTest, TheTableHostReplaysAndComesBackThroughTheStore) {
+    auto& screens = Spades::Scenes::ConfirmScene::Screens();
+    std::vector<std::string> opened;
+    auto keep = screens.open;
+    screens.open = [&](const std::string& address) { opened.push_back(address); };
+    Watch w = PlayRounds(1);
+    const Json before = Document(Data());
+    Spades::Scenes::AdPlacementStandIn ads;
+    Spades::TableResultHost host(ads);
+
+    host.ReplayDeal(*w.rounds[0].result);
+    EXPECT_EQ(opened, std::vector<std::string>{screens.team});
+    Restart();  // what the store holds
+    EXPECT_TRUE(Data().Practicing());
+    EXPECT_EQ(Match().State, MatchState::DealCards);
+
+    host.PracticeOver([] { ADD_FAILURE() << "the practice match's next round"; });
+    EXPECT_EQ(opened.size(), 2u);
+    Restart();
+    EXPECT_FALSE(Data().Practicing());
+    EXPECT_EQ(Differences(before, Document(Data())), "");
+    screens.open = keep;
+}
+
 // ---- pictures ---------------------------------------------------------------------------------------------
 
 // The result with the deal's code, the score table with the replay button and the practice round's
