@@ -4,9 +4,11 @@
 #
 #   atlas/Poker1Atlas/   the parts of the card face style "1": suit marks, big suits, aces, court
 #                        pictures, the 26 number pictures (black "1"-"13", red "14"-"26")
+#   atlas/Poker2Atlas/   face "2", the four-colour deck: the same parts in four inks, 52 number pictures
+#   atlas/Poker3Atlas/   face "3", large indices: classic inks, 52 tall number pictures
 #   atlas/AvatarsAtlas/  the player portraits avatar_1 ... avatar_14
 #   picture/             table backgrounds "table1".."table3" (JPEG, named by their address), their
-#                        thumbnails tablePlots/table<n>.jpg, and card backs "back1".."back3"
+#                        thumbnails tablePlots/table<n>.jpg, and card backs "back1".."back4"
 set(ART_GENERATED_INPUTS ${CMAKE_CURRENT_LIST_FILE})
 
 set_property(GLOBAL PROPERTY ART_GENERATED_FILES "")
@@ -37,6 +39,7 @@ set(ROBE_4 "#c4471f")
 
 set(SUIT_GRADIENT [=[<defs><linearGradient id="ink" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="@TOP@"/><stop offset="1" stop-color="@BOT@"/></linearGradient></defs>]=])
 
+macro(art_face_suits FACE_ATLAS)
 foreach(s 1 2 3 4)
   set(PATH "${SUIT_PATH_${s}}")
   set(TOP "${SUIT_TOP_${s}}")
@@ -45,13 +48,13 @@ foreach(s 1 2 3 4)
   set(ROBE "${ROBE_${s}}")
 
   # small suit mark beside the number
-  art_write(atlas/Poker1Atlas/Suit_${s}_s.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="54" height="54" viewBox="-3 -3 106 106">@GRAD@<path d="@PATH@" fill="url(#ink)"/></svg>
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}_s.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="54" height="54" viewBox="-3 -3 106 106">@GRAD@<path d="@PATH@" fill="url(#ink)"/></svg>
 ]=])
   # big suit of the two to the ten
-  art_write(atlas/Poker1Atlas/Suit_${s}.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150" viewBox="-4 -4 108 108">@GRAD@<path d="@PATH@" fill="url(#ink)"/><path d="@PATH@" fill="none" stroke="#ffffff" stroke-opacity="0.18" stroke-width="1.5" transform="translate(50 50) scale(0.86) translate(-50 -50)"/></svg>
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="150" height="150" viewBox="-4 -4 108 108">@GRAD@<path d="@PATH@" fill="url(#ink)"/><path d="@PATH@" fill="none" stroke="#ffffff" stroke-opacity="0.18" stroke-width="1.5" transform="translate(50 50) scale(0.86) translate(-50 -50)"/></svg>
 ]=])
   # the ace: the suit inside a gold ring with a fine inner line
-  art_write(atlas/Poker1Atlas/Suit_${s}_a.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="180" height="180" viewBox="0 0 180 180">@GRAD@
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}_a.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="180" height="180" viewBox="0 0 180 180">@GRAD@
 <defs><linearGradient id="gold" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#f7dc7a"/><stop offset="0.5" stop-color="#c99a2e"/><stop offset="1" stop-color="#f0cf6a"/></linearGradient></defs>
 <circle cx="90" cy="90" r="84" fill="#fbf6ea" stroke="url(#gold)" stroke-width="6"/>
 <circle cx="90" cy="90" r="74" fill="none" stroke="#c99a2e" stroke-width="1.5" stroke-dasharray="3 4"/>
@@ -92,7 +95,7 @@ foreach(s 1 2 3 4)
 <circle cx="75" cy="66" r="5" fill="@ROBE@"/><circle cx="58" cy="71" r="3.5" fill="#ffffff"/><circle cx="92" cy="71" r="3.5" fill="#ffffff"/>
 <rect x="44" y="76" width="62" height="8" rx="3" fill="#a77a1a"/>
 ]=])
-  art_write(atlas/Poker1Atlas/Suit_${s}_K.svg "${COURT_HEAD}${COURT_BODY}${COURT_FACE}${COURT_K_1}${COURT_TAIL}")
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}_K.svg "${COURT_HEAD}${COURT_BODY}${COURT_FACE}${COURT_K_1}${COURT_TAIL}")
   # queen: long hair and a tiara
     set(COURT_Q_1 [=[
 <path d="M40 100 C38 64 54 62 75 62 C96 62 112 64 110 100 C110 130 104 146 96 150 L54 150 C46 146 40 130 40 100 Z" fill="#7a4524"/>
@@ -104,7 +107,7 @@ foreach(s 1 2 3 4)
 <circle cx="75" cy="62" r="4.5" fill="@ROBE@"/>
 <circle cx="48" cy="118" r="4" fill="url(#gold)"/><circle cx="102" cy="118" r="4" fill="url(#gold)"/>
 ]=])
-  art_write(atlas/Poker1Atlas/Suit_${s}_Q.svg "${COURT_HEAD}${COURT_Q_1}${COURT_BODY}${COURT_FACE}${COURT_Q_2}${COURT_TAIL}")
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}_Q.svg "${COURT_HEAD}${COURT_Q_1}${COURT_BODY}${COURT_FACE}${COURT_Q_2}${COURT_TAIL}")
   # jack: a young face and a feathered cap
     set(COURT_J_1 [=[
 <path d="M68 110 C72 114 78 114 82 110" fill="none" stroke="#5a3a2a" stroke-width="2.2" stroke-linecap="round"/>
@@ -113,7 +116,40 @@ foreach(s 1 2 3 4)
 <rect x="42" y="74" width="66" height="9" rx="4" fill="url(#gold)"/>
 <path d="M100 62 C112 40 128 34 136 30 C128 44 118 56 104 70 Z" fill="#fbf1d2" stroke="#c99a2e" stroke-width="1.5"/>
 ]=])
-  art_write(atlas/Poker1Atlas/Suit_${s}_J.svg "${COURT_HEAD}${COURT_BODY}${COURT_FACE}${COURT_J_1}${COURT_TAIL}")
+  art_write(atlas/${FACE_ATLAS}/Suit_${s}_J.svg "${COURT_HEAD}${COURT_BODY}${COURT_FACE}${COURT_J_1}${COURT_TAIL}")
+endforeach()
+endmacro()
+
+# Face "1": the classic two-colour deck.
+art_face_suits(Poker1Atlas)
+# Face "3": the large-index face keeps the classic inks (its own numbers and template make it larger).
+art_face_suits(Poker3Atlas)
+# Face "2": the four-colour deck, spades black, hearts red, clubs green, diamonds blue. The shapes stay
+# the same four, so the suits stay apart in greyscale too.
+set(SUIT_TOP_3 "#35b865")
+set(SUIT_BOT_3 "#13672f")
+set(SUIT_TOP_4 "#4a8cf0")
+set(SUIT_BOT_4 "#1846a8")
+set(ROBE_3 "#1f6e3a")
+set(ROBE_4 "#1f4e9e")
+art_face_suits(Poker2Atlas)
+set(SUIT_TOP_3 "#3b4458")
+set(SUIT_BOT_3 "#141925")
+set(SUIT_TOP_4 "#f0524a")
+set(SUIT_BOT_4 "#b81f1f")
+set(ROBE_3 "#2c5a45")
+set(ROBE_4 "#c4471f")
+
+# The card ground, shadow and glows are the same for every face.
+foreach(face Poker2Atlas Poker3Atlas)
+  foreach(part Face yinying faguang2 guang_4)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/atlas/Poker1Atlas/${part}.svg PART_SVG)
+    file(CONFIGURE OUTPUT ${ART_GEN}/atlas/${face}/${part}.svg CONTENT "${PART_SVG}")
+    set_property(GLOBAL APPEND PROPERTY ART_GENERATED_FILES ${ART_GEN}/atlas/${face}/${part}.svg)
+  endforeach()
+endforeach()
+foreach(part Face yinying faguang2 guang_4)
+  list(APPEND ART_GENERATED_INPUTS ${CMAKE_CURRENT_LIST_DIR}/atlas/Poker1Atlas/${part}.svg)
 endforeach()
 
 # --- number pictures: "1"-"13" black two to ace, "14"-"26" the same in red -------------------------
@@ -135,14 +171,54 @@ foreach(i RANGE 1 26)
 ]=])
 endforeach()
 
+# --- face "2": one number picture per card ("1"-"52") in the ink of its suit ------------------------
+set(INK_1 "#1b202c")
+set(INK_2 "#c62424")
+set(INK_3 "#1e8a3c")
+set(INK_4 "#1f5fc8")
+foreach(i RANGE 1 52)
+  math(EXPR r "(${i} - 1) % 13")
+  math(EXPR su "(${i} - 1) / 13 + 1")
+  list(GET RANKS ${r} RANK)
+  set(INK "${INK_${su}}")
+  if(RANK STREQUAL "10")
+    set(SQUEEZE "transform=\"translate(40 0) scale(0.64 1) translate(-40 0)\" letter-spacing=\"-5\"")
+  else()
+    set(SQUEEZE "")
+  endif()
+  art_write(atlas/Poker2Atlas/${i}.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="80" height="84" viewBox="0 0 80 84"><text x="40" y="73" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" font-size="76" fill="@INK@" @SQUEEZE@>@RANK@</text></svg>
+]=])
+endforeach()
+
+# --- face "3": large indices, tall condensed numbers ("1"-"52", black and red) for small screens -----
+foreach(i RANGE 1 52)
+  math(EXPR r "(${i} - 1) % 13")
+  math(EXPR su "(${i} - 1) / 13 + 1")
+  list(GET RANKS ${r} RANK)
+  if(su EQUAL 2 OR su EQUAL 4)
+    set(INK "#c41c1c")
+  else()
+    set(INK "#10141e")
+  endif()
+  if(RANK STREQUAL "10")
+    set(SQUEEZE "transform=\"translate(46 0) scale(0.66 1) translate(-46 0)\" letter-spacing=\"-8\"")
+  else()
+    set(SQUEEZE "")
+  endif()
+  art_write(atlas/Poker3Atlas/${i}.svg [=[<svg xmlns="http://www.w3.org/2000/svg" width="92" height="124" viewBox="0 0 92 124"><text x="46" y="112" text-anchor="middle" font-family="DejaVu Sans Condensed" font-weight="bold" font-size="124" fill="@INK@" @SQUEEZE@>@RANK@</text></svg>
+]=])
+endforeach()
+
 # --- card backs: a lattice in the style's colour inside a white border, a spade medallion -----------
-set(BACK_NAMES back1 back2 back3)
+set(BACK_NAMES back1 back2 back3 back4)
 set(BACK_A_back1 "#2f66c4")
 set(BACK_B_back1 "#173b80")
 set(BACK_A_back2 "#d23a3a")
 set(BACK_B_back2 "#8c1c22")
 set(BACK_A_back3 "#2e9a62")
 set(BACK_B_back3 "#145a3a")
+set(BACK_A_back4 "#7a4cc4")
+set(BACK_B_back4 "#34195e")
 set(PATH "${SUIT_PATH_1}")
 foreach(b IN LISTS BACK_NAMES)
   set(A "${BACK_A_${b}}")

@@ -25,8 +25,8 @@ std::filesystem::path BenchFolder() {
 }
 
 // Stops a match in the middle of its second round, after its seventh trick.
-struct StopMidRound : MatchDriverListener {
-    void OnAfterTrick(HeadlessMatch& d) override {
+struct StopMidRound : MatchFlowListener {
+    void OnAfterTrick(MatchFlow& d) override {
         if (d.Match().Round == 2 && d.Match().CurrentRoundTricks.size() == 7) d.RequestStop();
     }
 };

@@ -28,10 +28,10 @@ namespace {
 
 using namespace Spades;
 
-class StopAtPlay : public Data::MatchDriverListener {
+class StopAtPlay : public Data::MatchFlowListener {
   public:
     int stopAt = 0, plays = 0;
-    void OnPlay(Data::HeadlessMatch& d, Data::Player&, int, int) override {
+    void OnPlay(Data::MatchFlow& d, Data::Player&, int, int) override {
         if (++plays == stopAt) d.RequestStop();
     }
 };

@@ -74,13 +74,14 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     return names;
 }
 
-std::optional<std::vector<uint8_t>> AssetBundle::ReadBytes(const std::string& assetName) const {
+std::optional<std::vector<uint8_t>> AssetBundle::ReadBytes(const std::string& assetName,
+                                                           size_t maxBytes) const {
     zip_int64_t index = zip_name_locate(archive_, assetName.c_str(), 0);
     if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-        !(st.valid & ZIP_STAT_SIZE))
+        !(st.valid & ZIP_STAT_SIZE) || st.size > maxBytes)
         return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file) return std::nullopt;
@@ -96,10 +97,42 @@ std::optional<std::vector<uint8_t>> AssetBundle::ReadBytes(const std::string& as
     return bytes;
 }
 
-std::optional<std::string> AssetBundle::ReadText(const std::string& assetName) const {
-    auto bytes = ReadBytes(assetName);
+std::optional<std::string> AssetBundle::ReadText(const std::string& assetName, size_t maxBytes) const {
+    auto bytes = ReadBytes(assetName, maxBytes);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
+}
+
+bool AssetBundle::Verify(std::string* error, size_t maxEntryBytes) const {
+    auto fail = [error](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    zip_int64_t count = zip_get_num_entries(archive_, 0);
+    std::vector<char> buffer(64 * 1024);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0)
+            return fail("entry " + std::to_string(i) + " cannot be read");
+        std::string name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : std::to_string(i);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > maxEntryBytes)
+            return fail("entry '" + name + "' is too large");
+        zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(i), 0);
+        if (!file) return fail("entry '" + name + "' cannot be opened: " + zip_strerror(archive_));
+        zip_uint64_t total = 0;
+        zip_int64_t n = 0;
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
+            total += static_cast<zip_uint64_t>(n);
+            if (total > maxEntryBytes) break;
+        }
+        std::string why = n < 0 ? zip_file_strerror(file) : std::string();
+        zip_fclose(file);
+        if (n < 0) return fail("entry '" + name + "' is damaged: " + why);
+        if (total > maxEntryBytes) return fail("entry '" + name + "' is too large");
+        if ((st.valid & ZIP_STAT_SIZE) && total != st.size) return fail("entry '" + name + "' is short");
+    }
+    return true;
 }
 
 }  // namespace Quillmere::Helpers

@@ -31,8 +31,15 @@ class AssetBundle {
     bool Contains(const std::string& assetName) const;
     // Every asset (file entry) of the archive, in archive order; folder entries are left out.
     std::vector<std::string> GetAllAssetNames() const;
-    std::optional<std::vector<uint8_t>> ReadBytes(const std::string& assetName) const;
-    std::optional<std::string> ReadText(const std::string& assetName) const;
+    // An entry larger than this is not read (its header's size is not trusted with memory).
+    static constexpr size_t kMaxEntryBytes = size_t(64) << 20;
+    std::optional<std::vector<uint8_t>> ReadBytes(const std::string& assetName,
+                                                  size_t maxBytes = kMaxEntryBytes) const;
+    std::optional<std::string> ReadText(const std::string& assetName, size_t maxBytes = kMaxEntryBytes) const;
+    // Reads every entry through to its end in small pieces, so a damaged archive (data that fails its
+    // check sum, a short entry, an entry over maxEntryBytes) is found before it is used. False with error
+    // filled.
+    bool Verify(std::string* error = nullptr, size_t maxEntryBytes = kMaxEntryBytes) const;
 
     // Only the two loaders above make bundles.
     class Key {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/TableLinks.h"
 #include "app/screens/LoadingScene.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -62,6 +63,7 @@ void ConfigureDriver(const Options& o) {
     settings.trace = o.trace;
     Spades::Misc::SetDriverSettings(std::move(settings));
     Spades::Scenes::InstallPlayScreens();
+    Spades::InstallTableLinks();
     auto& steps = Spades::Scenes::LoadingScene::Steps();
     if (!steps.openPlayScreen) steps.openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
     Spades::Misc::InstallTableDialogs();

@@ -64,6 +64,13 @@ bool Exec(sqlite3* db, const char* sql, std::string* error, StoreFault* fault = 
     return false;
 }
 
+// True when the store has no write-ahead log with pages in it (none, or an empty one).
+bool WalIsEmpty(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path + "-wal", ec);
+    return ec || size == 0;
+}
+
 // "file:" URI of a path (for the immutable read-only form).
 std::string FileUri(const std::string& path) {
     std::string uri = "file:";
@@ -218,9 +225,9 @@ std::unique_ptr<PrefsStore> PrefsStore::Open(const std::string& path, std::strin
         if (kind != StoreFault::Busy || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // A store in a folder that cannot be written, left without its -wal file: read it as it is.
-    if (mode == Mode::ReadOnly && kind != StoreFault::NotAStore &&
-        !std::filesystem::exists(path + "-wal", ec)) {
+    // A store in a folder that cannot be written (or on a full disk), left without pages in its -wal
+    // file: read it as it is.
+    if (mode == Mode::ReadOnly && kind != StoreFault::NotAStore && WalIsEmpty(path)) {
         std::string again;
         StoreFault againKind = StoreFault::None;
         auto store = OpenOnce(path, FileUri(path) + "?immutable=1", flags | SQLITE_OPEN_URI, mode, again,

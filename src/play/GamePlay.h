@@ -1,19 +1,19 @@
 #pragma once
 // GamePlay: the match driver of the play screen, and the seats' routines at the table.
 //
-// It moves the current partnership match through its states as resumable routines on its own
-// RoutineRunner (PlayRound dispatches on Match::State until the screen goes away), shows every step
-// through the TableView and waits exactly as long as the table's animations take. The seats act through
-// the seat routines below (MakeBid, SeatPlayTrick, the human's taps and drags, the hint, the countdown of
-// the multi-team table). After every trick and at the end of every round the saved-state document is
-// written, so that a match resumes where it stopped (RestoreMatch).
+// It runs the match flow (rules/MatchFlow: the order of steps every driver runs) on its own RoutineRunner
+// until the screen goes away, and adds the table's part of each step: it shows the step through the
+// TableView and waits exactly as long as the table's animations take. The seats act through the seat
+// routines below (MakeBid, SeatPlayTrick, the human's taps and drags, the hint, the countdown of the
+// multi-team table). After every trick and at the end of every round the saved-state document is written
+// (the flow's save points), so that a match resumes where it stopped.
 //
-// The random draws happen in the same order as in the headless driver (rules/HeadlessMatch): one seed
-// gives the same deals, bids and cards here as in `spades-cli play`.
+// The headless driver (ai/HeadlessMatch) runs the same flow: one seed gives the same deals, bids and cards
+// here as in `spades-cli play`.
 //
 // Section index:
 //   GamePlayRecord / GamePlayOptions / GamePlayListener   what the driver is given and tells
-//   GamePlay                                              driver routines, seat routines, input
+//   GamePlay                                              the table's part of the flow, seat routines, input
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,10 +27,12 @@
 #include "engine/Routine.h"
 #include "play/TableView.h"
 #include "play/UICountdown.h"
+#include "rules/MatchFlow.h"
 #include "rules/TeamMatch.h"
 
 namespace Spades::Data {
 class GameData;
+class SavePoints;
 class TableObserver;
 }  // namespace Spades::Data
 
@@ -75,20 +77,9 @@ struct GamePlayOptions {
     std::function<void()> tutorialFinished;
 };
 
-// What the driver tells about the match as it goes (the trace, tests). Same events as the headless
-// driver's MatchDriverListener.
-class GamePlayListener {
-  public:
-    virtual ~GamePlayListener() = default;
-    virtual void OnMatchStarted(Data::TeamMatch& /*match*/, bool /*resumed*/) {}
-    virtual void OnDealt(Data::TeamMatch& /*match*/) {}
-    virtual void OnBid(Data::TeamMatch& /*match*/, Data::Player& /*seat*/, int /*bid*/) {}
-    // Before the card is played; `trick` is 1-based.
-    virtual void OnPlay(Data::TeamMatch& /*match*/, Data::Player& /*seat*/, int /*card*/, int /*trick*/) {}
-    virtual void OnTrickWon(Data::TeamMatch& /*match*/, int /*trick*/, Data::Player& /*winner*/) {}
-    virtual void OnRoundScored(Data::TeamMatch& /*match*/, Data::TeamRoundResult& /*result*/) {}
-    virtual void OnMatchOver(Data::TeamMatch& /*match*/) {}
-};
+// What the driver tells about the match as it goes (the trace, tests): the match flow's events, the same
+// as the headless driver's.
+using GamePlayListener = Data::MatchFlowListener;
 
 class GamePlay : public Engine::Component, public TableInput {
   public:
@@ -112,8 +103,8 @@ class GamePlay : public Engine::Component, public TableInput {
     GamePlay(const GamePlay&) = delete;
     GamePlay& operator=(const GamePlay&) = delete;
 
-    void AddListener(GamePlayListener* listener) { listeners_.push_back(listener); }
-    void RemoveListener(GamePlayListener* listener) { std::erase(listeners_, listener); }
+    void AddListener(GamePlayListener* listener);
+    void RemoveListener(GamePlayListener* listener);
     Data::TeamMatch* Match() const { return _match; }
     TableView& View() const { return view_; }
     const GamePlayOptions& Options() const { return options_; }
@@ -123,6 +114,12 @@ class GamePlay : public Engine::Component, public TableInput {
     void OnStart();
     void StartPlayRound();
     void StopPlayround();
+    // The running match is about to be replaced (a new match from the menu or a dialog): every routine
+    // stops and the driver lets go of the match before it is destroyed.
+    void LeaveMatch();
+    // The menu's table settings: the hint button and the played-cards register follow at once while the
+    // tricks are played, and from then on.
+    void ApplyTableSettings(bool playingHint, bool cardRegisterBtn);
     // Deals the current round again (the rewarded redeal).
     void RestartRound();
     // The hint button's action.
@@ -131,19 +128,22 @@ class GamePlay : public Engine::Component, public TableInput {
     void ToggleHint(bool mask);
     bool IsRunning() const;
 
-    Engine::Routine PlayRound();
-    Engine::Routine NewMatch();
-    Engine::Routine WaitPlayer(bool restore);
-    Engine::Routine DealCards(bool restore);
+    // The match flow on the current match (a saved match is repaired first); when the table's match is
+    // replaced (the teaching round is over), it goes on with the new one.
+    Engine::Routine PlayRound(bool restore = false);
+    // The table's part of one step of the flow: its waits, pictures and the seats' acts.
+    Engine::Routine Perform(Data::FlowStep step);
     Engine::Routine TurnCards();
-    Engine::Routine WaitBid(bool restore);
-    Engine::Routine PlayTrick();
-    Engine::Routine TrickOver();
     Engine::Routine WaitForPlaySceneActive();
     Engine::Routine WaitForNetwork();
-    Engine::Routine RoundOverEffect(bool matchOver, std::function<void()> callback);
+    // The deal's flights, the human's cards turning (unless blind nil is offered).
+    Engine::Routine DealEffect();
+    // The round banner and its waits (1 s, 0.5 s).
+    Engine::Routine RoundOverEffect();
+    // The teaching round is over: its flag is cleared, the record starts a real match, which the next play
+    // screen (or this table) plays.
+    Engine::Routine TutorialOver();
     Engine::Routine RestartRoundInner();
-    Engine::Routine RestoreMatch();
     // The lead-card reminder of the tutorial (silent while the tutorial runs, as it is only started then).
     Engine::Routine LeadCardTips();
     // The partner-nil explanation; nothing in the match calls it (the table's controls may).
@@ -188,7 +188,6 @@ class GamePlay : public Engine::Component, public TableInput {
     void SetButtonsForPlay();
     Data::Poker* HumanCard(int card) const;
     std::vector<int> HandOrder(const Data::Player& seat) const;
-    void Emit(const std::function<void(GamePlayListener&)>& f);
     void AttachMatch();
     void DetachMatch();
     static Engine::Routine CountdownTicker(GamePlay* self, int seat);
@@ -206,6 +205,10 @@ class GamePlay : public Engine::Component, public TableInput {
     GamePlayOptions options_;
     Data::TeamMatch* _match = nullptr;
     std::vector<GamePlayListener*> listeners_;
+    // The flow of the current match and its save points; the flow is made again for every match.
+    std::unique_ptr<Data::SavePoints> savePoints_;
+    std::unique_ptr<Data::MatchFlow> flow_;
+    std::uint64_t dispatchFrame_ = 0;
     std::array<UICountdown, 4> countdowns_{};
     std::shared_ptr<Data::TeamRoundResult> lastResult_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -23,33 +23,37 @@ void MatchTrace::Emit(const std::string& line) {
     std::fflush(stdout);
 }
 
-void MatchTrace::OnMatchStarted(Data::TeamMatch& m, bool resumed) {
-    Emit(Data::TraceMatchStart(m, matchNumber, resumed));
+void MatchTrace::OnMatchStarted(Data::MatchFlow& f) {
+    Emit(Data::TraceMatchStart(f.Match(), matchNumber, false));
 }
 
-void MatchTrace::OnDealt(Data::TeamMatch& m) {
-    Emit(Data::TraceDeal(m));
+void MatchTrace::OnMatchResumed(Data::MatchFlow& f) {
+    Emit(Data::TraceMatchStart(f.Match(), matchNumber, true));
 }
 
-void MatchTrace::OnBid(Data::TeamMatch& m, Data::Player& seat, int bid) {
-    Emit(Data::TraceBid(m, seat, bid));
+void MatchTrace::OnDealt(Data::MatchFlow& f, const std::vector<int>& /*dealt*/) {
+    Emit(Data::TraceDeal(f.Match()));
 }
 
-void MatchTrace::OnPlay(Data::TeamMatch& m, Data::Player& seat, int card, int trick) {
-    Emit(Data::TracePlay(m, seat, card, trick, lastHint_));
+void MatchTrace::OnBid(Data::MatchFlow& f, Data::Player& seat, int bid) {
+    Emit(Data::TraceBid(f.Match(), seat, bid));
+}
+
+void MatchTrace::OnPlay(Data::MatchFlow& f, Data::Player& seat, int card, int trick) {
+    Emit(Data::TracePlay(f.Match(), seat, card, trick, lastHint_));
     lastHint_.clear();
 }
 
-void MatchTrace::OnTrickWon(Data::TeamMatch& m, int trick, Data::Player& winner) {
-    Emit(Data::TraceTrick(m, trick, winner));
+void MatchTrace::OnTrickWon(Data::MatchFlow& f, int trick, Data::Player& winner) {
+    Emit(Data::TraceTrick(f.Match(), trick, winner));
 }
 
-void MatchTrace::OnRoundScored(Data::TeamMatch& m, Data::TeamRoundResult& /*result*/) {
-    Emit(Data::TraceRoundOver(m));
+void MatchTrace::OnRoundScored(Data::MatchFlow& f, Data::TeamRoundResult& /*result*/) {
+    Emit(Data::TraceRoundOver(f.Match()));
 }
 
-void MatchTrace::OnMatchOver(Data::TeamMatch& m) {
-    Emit(Data::TraceMatchOver(m, matchNumber));
+void MatchTrace::OnMatchEnded(Data::MatchFlow& f, Data::TeamRoundResult& /*result*/) {
+    Emit(Data::TraceMatchOver(f.Match(), matchNumber));
 }
 
 }  // namespace Spades::Misc

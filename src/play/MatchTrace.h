@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "play/GamePlay.h"
 
@@ -23,13 +24,14 @@ class MatchTrace : public GamePlayListener {
 
     int matchNumber = 1;
 
-    void OnMatchStarted(Data::TeamMatch& match, bool resumed) override;
-    void OnDealt(Data::TeamMatch& match) override;
-    void OnBid(Data::TeamMatch& match, Data::Player& seat, int bid) override;
-    void OnPlay(Data::TeamMatch& match, Data::Player& seat, int card, int trick) override;
-    void OnTrickWon(Data::TeamMatch& match, int trick, Data::Player& winner) override;
-    void OnRoundScored(Data::TeamMatch& match, Data::TeamRoundResult& result) override;
-    void OnMatchOver(Data::TeamMatch& match) override;
+    void OnMatchStarted(Data::MatchFlow& flow) override;
+    void OnMatchResumed(Data::MatchFlow& flow) override;
+    void OnDealt(Data::MatchFlow& flow, const std::vector<int>& dealt) override;
+    void OnBid(Data::MatchFlow& flow, Data::Player& seat, int bid) override;
+    void OnPlay(Data::MatchFlow& flow, Data::Player& seat, int card, int trick) override;
+    void OnTrickWon(Data::MatchFlow& flow, int trick, Data::Player& winner) override;
+    void OnRoundScored(Data::MatchFlow& flow, Data::TeamRoundResult& result) override;
+    void OnMatchEnded(Data::MatchFlow& flow, Data::TeamRoundResult& result) override;
 
   private:
     void Emit(const std::string& line);

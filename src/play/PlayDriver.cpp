@@ -39,7 +39,11 @@ int& MatchNumber() {
 // Counts the matches of the run for the trace (one counter, on every driver).
 class MatchCounter : public GamePlayListener {
   public:
-    void OnMatchStarted(Data::TeamMatch&, bool) override {
+    void OnMatchStarted(Data::MatchFlow&) override { Count(); }
+    void OnMatchResumed(Data::MatchFlow&) override { Count(); }
+
+  private:
+    static void Count() {
         ++MatchNumber();
         if (Trace()) Trace()->matchNumber = MatchNumber();
     }
@@ -49,7 +53,7 @@ class MatchCounter : public GamePlayListener {
 class MatchEnd : public GamePlayListener {
   public:
     explicit MatchEnd(bool* over) : over_(over) {}
-    void OnMatchOver(Data::TeamMatch&) override { *over_ = true; }
+    void OnMatchEnded(Data::MatchFlow&, Data::TeamRoundResult&) override { *over_ = true; }
 
   private:
     bool* over_;

@@ -66,18 +66,15 @@ Engine::Routine GamePlay::MakeBid(Player& seat) {
         runner_.Start("TurnCards", TurnCards());
     }
     // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would.
-    seat.ApplyBid(std::clamp(advice, 0, maxBid));
-    Emit([&](GamePlayListener& l) { l.OnBid(m, seat, seat.RoundBid); });
+    if (flow_) flow_->BidTheAdvice(seat, advice, maxBid);
     ShowBidPop(seat, true, std::nullopt, true);
     co_await Engine::Seconds(kBidWait);
 }
 
 void GamePlay::HumanBid(Player& seat, int bid, bool blindNil) {
     // Only one answer per bidding turn, and only a bid the dialog can offer (the -1 of a redeal is dropped).
-    if (_match == nullptr || seat.State != PlayerState::WaitBid || bid < 0 || bid > 13) return;
-    if (blindNil && bid == 0) seat.BlindNil = true;
-    seat.ApplyBid(bid);
-    Emit([&](GamePlayListener& l) { l.OnBid(*_match, seat, seat.RoundBid); });
+    if (_match == nullptr || !flow_ || seat.State != PlayerState::WaitBid || bid < 0 || bid > 13) return;
+    flow_->Bid(seat, bid, blindNil);
     ShowBidPop(seat, true, std::nullopt, true);
 }
 
@@ -175,14 +172,11 @@ Engine::Routine GamePlay::SeatPlayTrick(Player& seat) {
 }
 
 float GamePlay::PutCard(Player& seat, Poker* card, float delay) {
-    if (card == nullptr || _match == nullptr) return 0.f;
+    if (card == nullptr || _match == nullptr || !flow_) return 0.f;
     const int index = card->Index;
-    Emit([&](GamePlayListener& l) {
-        l.OnPlay(*_match, seat, index, static_cast<int>(_match->CurrentRoundTricks.size()));
-    });
     if (_match->Multiplayer) StopPlayCardCountdown(seat, false);
     WaitPutCardTime = WaitPutCardTimeMax;
-    const float d = seat.PutCard(card, delay);
+    const float d = flow_->PlayCard(seat, card, delay);
     if (seat.IsMe) view_.RemoveTip(kLeadCardTips);
     if (seat.IsMe) {
         // The rest of the hand can no longer be played; the hand goes back to its drawing order once the

@@ -26,6 +26,11 @@ using Quillmere::Localization::GetText;
 
 Tutorial* Tutorial::_instance = nullptr;
 
+namespace {
+// The teaching tips are longer than the table's short messages: a wider, taller box holds three lines.
+constexpr Vec2 kTipSize{940, 200};
+}  // namespace
+
 Tutorial::Tutorial() {
     _instance = this;
 }
@@ -90,14 +95,14 @@ bool Tutorial::IsRunning(const std::string& name) const {
 
 Engine::Routine Tutorial::HighestCardWin(Tutorial* self) {
     co_await Engine::Seconds(kTipDelay);
-    MessageBox::ShowTips(GetText("tutorial_highest_card_win"), {}, {}, {}, kTipTime);
+    MessageBox::ShowTips(GetText("tutorial_highest_card_win"), {}, kTipSize, {}, kTipTime);
     co_await Engine::Seconds(kTipTime);
     self->Data().CompleteTutorial(kHighestCardWin);
 }
 
 Engine::Routine Tutorial::LeadNext(Tutorial* self) {
     co_await Engine::Seconds(kTipDelay);
-    MessageBox::ShowTips(GetText("tutorial_lead_trick"), {}, {}, {}, kTipTime);
+    MessageBox::ShowTips(GetText("tutorial_lead_trick"), {}, kTipSize, {}, kTipTime);
     co_await Engine::Seconds(kTipTime);
     self->Data().CompleteTutorial(kLeadNext);
 }
@@ -105,7 +110,7 @@ Engine::Routine Tutorial::LeadNext(Tutorial* self) {
 Engine::Routine Tutorial::Spade(Tutorial* self) {
     co_await Engine::While([] { return MessageBox::HaveTipsShowing(); });
     co_await Engine::Seconds(kSpadeDelay);
-    MessageBox::ShowTips_TM(GetText("tutorial_spade"), {}, {}, {}, kTipTime);
+    MessageBox::ShowTips_TM(GetText("tutorial_spade"), {}, kTipSize, {}, kTipTime);
     co_await Engine::Seconds(kTipTime);
     self->Data().CompleteTutorial(kSpade);
 }

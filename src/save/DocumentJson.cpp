@@ -5,6 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
@@ -59,55 +62,6 @@ bool ToInt(const Json& v, int& out) {
     if (!ToInt64(v, wide) || wide < INT_MIN || wide > INT_MAX) return false;
     out = int(wide);
     return true;
-}
-
-void Get(const Json& j, const char* key, std::string& out) {
-    if (auto* v = Find(j, key); v && v->is_string()) out = v->get<std::string>();
-}
-void Get(const Json& j, const char* key, bool& out) {
-    if (auto* v = Find(j, key); v && v->is_boolean()) out = v->get<bool>();
-}
-void Get(const Json& j, const char* key, int& out) {
-    if (auto* v = Find(j, key)) ToInt(*v, out);
-}
-void Get(const Json& j, const char* key, int64_t& out) {
-    if (auto* v = Find(j, key)) ToInt64(*v, out);
-}
-void Get(const Json& j, const char* key, float& out) {
-    if (auto* v = Find(j, key); v && v->is_number()) {
-        double d = v->get<double>();
-        if (std::isfinite(d) && std::fabs(d) <= FLT_MAX) out = float(d);
-    }
-}
-template <class E>
-void GetEnum(const Json& j, const char* key, E& out) {
-    int value;
-    if (auto* v = Find(j, key); v && ToInt(*v, value)) out = static_cast<E>(value);
-}
-void Get(const Json& j, const char* key, std::vector<int>& out) {
-    auto* v = Find(j, key);
-    if (!v || !v->is_array()) return;
-    out.clear();
-    for (const auto& e : *v) {
-        int value;
-        if (ToInt(e, value)) out.push_back(value);
-    }
-}
-void Get(const Json& j, const char* key, std::vector<std::string>& out) {
-    auto* v = Find(j, key);
-    if (!v || !v->is_array()) return;
-    out.clear();
-    for (const auto& e : *v)
-        if (e.is_string()) out.push_back(e.get<std::string>());
-}
-// A nested record: the object under the key, or null when the key is missing or no object.
-const Json* Object(const Json& j, const char* key) {
-    auto* v = Find(j, key);
-    return v && v->is_object() ? v : nullptr;
-}
-const Json* Array(const Json& j, const char* key) {
-    auto* v = Find(j, key);
-    return v && v->is_array() ? v : nullptr;
 }
 
 // ---------------------------------------------------------------- the text writer
@@ -217,473 +171,462 @@ class Out {
     std::vector<bool> first_;
 };
 
-void WritePlayer(Out& o, const Player& p);
-void WriteTeam(Out& o, const Team& t);
-void WriteTeamMatch(Out& o, const TeamMatch* m);
-void WriteTeamGame(Out& o, const TeamGame* g);
+// ---------------------------------------------------------------- the field lists
+//
+// One list per record: the writer and the reader walk the same list, so a member is never stored on one
+// side only. v(key, member) takes a scalar, an enumeration, a list of numbers or texts, a list of records,
+// an optional record, an owned nested record (written with its type's defaults when absent) or a
+// record's match (MatchOf, with the matches' before-save and after-load steps).
 
-// ---------------------------------------------------------------- small records
+template <class G>
+struct MatchOf {
+    G& game;
+};
 
-void WriteStep(Out& o, const PlayerStepData& s) {
-    o.Open('{');
-    o.Member("Id", s.Id);
-    o.Member("Card", s.Card);
-    o.Member("RoundTricks", s.RoundTricks);
-    o.Member("NilBroken", s.NilBroken);
-    o.Close('}');
-}
-void ReadStep(const Json& j, PlayerStepData& s) {
-    Get(j, "Id", s.Id);
-    Get(j, "Card", s.Card);
-    Get(j, "RoundTricks", s.RoundTricks);
-    Get(j, "NilBroken", s.NilBroken);
-}
+// A member written only once it differs from its default (read like any other): options added later
+// leave the document of a player who never touches them exactly as before.
+template <class T>
+struct UnlessDefault {
+    T& value;
+    T fallback;
+};
 
-void WriteTeamStep(Out& o, const std::optional<TeamStepData>& present) {
-    const TeamStepData s = present.value_or(TeamStepData{});
-    o.Open('{');
-    o.Member("RoundScore", s.RoundScore);
-    o.Member("NilScore", s.NilScore);
-    o.Member("RoundTricks", s.RoundTricks);
-    o.Member("MatchScore", s.MatchScore);
-    o.Member("Sandbag", s.Sandbag);
-    o.Member("MeetBid", s.MeetBid);
-    o.Member("MatchScoreDisplay", s.MatchScoreDisplay);
-    o.Member("BoardDisplayScore", s.BoardDisplayScore);
-    o.Close('}');
-}
-void ReadTeamStep(const Json& j, std::optional<TeamStepData>& out) {
-    TeamStepData s;
-    Get(j, "RoundScore", s.RoundScore);
-    Get(j, "NilScore", s.NilScore);
-    Get(j, "RoundTricks", s.RoundTricks);
-    Get(j, "MatchScore", s.MatchScore);
-    Get(j, "Sandbag", s.Sandbag);
-    Get(j, "MeetBid", s.MeetBid);
-    Get(j, "MatchScoreDisplay", s.MatchScoreDisplay);
-    Get(j, "BoardDisplayScore", s.BoardDisplayScore);
-    out = s;
+template <class V>
+void VisitFields(V& v, PlayerStepData& s) {
+    v("Id", s.Id);
+    v("Card", s.Card);
+    v("RoundTricks", s.RoundTricks);
+    v("NilBroken", s.NilBroken);
 }
 
-void WriteTrick(Out& o, const TeamTrick& t) {
-    o.Open('{');
-    o.Member("TrickStarter", t.TrickStarter);
-    o.Key("PlayerSteps");
-    o.Open('[');
-    for (const auto& s : t.PlayerSteps) {
-        o.Element();
-        WriteStep(o, s);
-    }
-    o.Close(']');
-    o.Member("BiggestCard", t.BiggestCard);
-    o.Member("SpadesBroken", t.SpadesBroken);
-    o.Key("OurTeamStep");
-    WriteTeamStep(o, t.OurTeamStep);
-    o.Key("TheirTeamStep");
-    WriteTeamStep(o, t.TheirTeamStep);
-    o.Close('}');
+template <class V>
+void VisitFields(V& v, TeamStepData& s) {
+    v("RoundScore", s.RoundScore);
+    v("NilScore", s.NilScore);
+    v("RoundTricks", s.RoundTricks);
+    v("MatchScore", s.MatchScore);
+    v("Sandbag", s.Sandbag);
+    v("MeetBid", s.MeetBid);
+    v("MatchScoreDisplay", s.MatchScoreDisplay);
+    v("BoardDisplayScore", s.BoardDisplayScore);
 }
-void ReadTrick(const Json& j, TeamTrick& t) {
-    Get(j, "TrickStarter", t.TrickStarter);
-    if (auto* steps = Array(j, "PlayerSteps")) {
-        t.PlayerSteps.clear();
-        for (const auto& e : *steps) {
-            if (!e.is_object()) continue;
-            PlayerStepData s;
-            ReadStep(e, s);
-            t.PlayerSteps.push_back(std::move(s));
+
+template <class V>
+void VisitFields(V& v, TeamTrick& t) {
+    v("TrickStarter", t.TrickStarter);
+    v("PlayerSteps", t.PlayerSteps);
+    v("BiggestCard", t.BiggestCard);
+    v("SpadesBroken", t.SpadesBroken);
+    v("OurTeamStep", t.OurTeamStep);
+    v("TheirTeamStep", t.TheirTeamStep);
+}
+
+template <class V>
+void VisitFields(V& v, Player& p) {
+    v("PlayerId", p.PlayerId);
+    v("Nickname", p.Nickname);
+    v("Avatar", p.Avatar);
+    v("State", p.State);
+    v("HandCards", p.HandCards);
+    v("TableCard", p.TableCard);
+    v("PlayerIndex", p.PlayerIndex);
+    v("IsMe", p.IsMe);
+    v("IsPartner", p.IsPartner);
+    v("RoundTricks", p.RoundTricks);
+    v("RoundBid", p.RoundBid);
+    v("MatchScore", p.MatchScore);
+    v("RoundScore", p.RoundScore);
+    v("MatchBag", p.MatchBag);
+    v("HaveBid", p.HaveBid);
+    v("HaveDealBlindNil", p.HaveDealBlindNil);
+    v("NilBroken", p.NilBroken);
+    v("BlindNil", p.BlindNil);
+    v("RunOutSuits", p.RunOutSuits);
+    v("RestartRoundsCount", p.RestartRoundsCount);
+}
+
+template <class V>
+void VisitFields(V& v, Team& t) {
+    v("Id", t.Id);
+    v("Ids", t.Ids);
+    v("IsMyTeam", t.IsMyTeam);
+    v("RoundScore", t.RoundScore);
+    v("NilScore", t.NilScore);
+    v("RoundBid", t.RoundBid);
+    v("RoundTricks", t.RoundTricks);
+    v("MatchScore", t.MatchScore);
+    v("RoundBag", t.RoundBag);
+    v("Sandbag", t.Sandbag);
+    v("SandbagScore", t.SandbagScore);
+    v("SandbagFaildCurRound", t.SandbagFaildCurRound);
+    v("MeetBid", t.MeetBid);
+    v("justMeetBid", t.justMeetBid);
+}
+
+// The members of Match, first in both matches.
+template <class V>
+void VisitMatchFields(V& v, Match& m) {
+    v("Id", m.Id);
+    v("Multiplayer", m.Multiplayer);
+    v("State", m.State);
+    v("Round", m.Round);
+    v("MatchPoint", m.MatchPoint);
+    v("MercyScore", m.MercyScore);
+    v("NilScore", m.NilScore);
+    v("RemainingCards", m.RemainingCards);
+    v("TrickStarter", m.TrickStarter);
+    v("RoundStarter", m.RoundStarter);
+    v("SpadesBroken", m.SpadesBroken);
+    v("SandbagEnabled", m.SandbagEnabled);
+    v("NilSuccess", m.NilSuccess);
+    v("NilRounds", m.NilRounds);
+    v("Shutouts", m.Shutouts);
+    v("currentRoundTricks_team", m.currentRoundTricks_team);
+}
+
+template <class V>
+void VisitFields(V& v, SoloMatch& m) {
+    VisitMatchFields(v, m);
+}
+
+template <class V>
+void VisitFields(V& v, TeamMatch& m) {
+    VisitMatchFields(v, m);
+    v("Teams", m.Teams);
+    v("TeamBidsMet", m.TeamBidsMet);
+    v("OpponentBidsMet", m.OpponentBidsMet);
+    v("PartnerNilSuccess", m.PartnerNilSuccess);
+    v("PartnerNilRounds", m.PartnerNilRounds);
+    v("OpponentNilSuccess", m.OpponentNilSuccess);
+    v("OpponentNilRounds", m.OpponentNilRounds);
+    v("Mode", m.Mode);
+}
+
+// The members of Game, first in every per-mode record.
+template <class V>
+void VisitGameFields(V& v, Game& g) {
+    v("Id", g.Id);
+    v("Won", g.Won);
+    v("Lost", g.Lost);
+    v("Rounds", g.Rounds);
+    v("HighScore", g.HighScore);
+    v("TotalScore", g.TotalScore);
+    v("CurrentWinningStreak", g.CurrentWinningStreak);
+    v("LongestWinningStreak", g.LongestWinningStreak);
+    v("NilSuccess", g.NilSuccess);
+    v("NilRounds", g.NilRounds);
+    v("Shutouts", g.Shutouts);
+    v("MostRoundsPerGame", g.MostRoundsPerGame);
+    v("MutilPlayer", g.MutilPlayer);
+    v("Players", g.Players);
+}
+
+template <class V>
+void VisitFields(V& v, TeamGame& g) {
+    VisitGameFields(v, g);
+    v("TeamBidsMet", g.TeamBidsMet);
+    v("OpponentBidsMet", g.OpponentBidsMet);
+    v("PartnerNilSuccess", g.PartnerNilSuccess);
+    v("PartnerNilRounds", g.PartnerNilRounds);
+    v("OpponentNilSuccess", g.OpponentNilSuccess);
+    v("OpponentNilRounds", g.OpponentNilRounds);
+    v("match", MatchOf<TeamGame>{g});
+}
+
+template <class V>
+void VisitFields(V& v, SoloGame& g) {
+    VisitGameFields(v, g);
+    v("match", MatchOf<SoloGame>{g});
+}
+
+template <class V>
+void VisitFields(V& v, StatisticsData& s) {
+    v("Queue", s.Queue);
+}
+
+template <class V>
+void VisitFields(V& v, GameData& d) {
+    v("ShouldReportUserFunnel", d.ShouldReportUserFunnel);
+    v("PlayerId", d.PlayerId);
+    v("Avatar", d.Avatar);
+    v("Nickname", d.Nickname);
+    v("PartnerAvatar", d.PartnerAvatar);
+    v("TutorialRound", d.TutorialRound);
+    v("TotalMatch", d.TotalMatch);
+    v("TotalRound", d.TotalRound);
+    v("game", DocumentAccess::game(d));
+    v("multiTeamGame", DocumentAccess::multiTeamGame(d));
+    v("soloGame", DocumentAccess::soloGame(d));
+    v("RelaxedHardGame", d.RelaxedHardGame);
+    v("RateUs", d.RateUs);
+    v("RateScenePopTime", d.RateScenePopTime);
+    v("RateScenePopCount", d.RateScenePopCount);
+    v("InstallTime", d.InstallTime);
+    v("RemoveAdsExpiredTime", d.RemoveAdsExpiredTime);
+    v("PlayTime", d.PlayTime);
+    v("interstitialAdPlayedCount", d.interstitialAdPlayedCount);
+    v("lastInterstitialAdTime", d.lastInterstitialAdTime);
+    v("CompletedTutorials", d.CompletedTutorials);
+    v("Statistics", d.Statistics);
+    v("SoundOn", d.SoundOn);
+    v("VibrateOn", d.VibrateOn);
+    v("MatchPoint", d.MatchPoint);
+    v("MercyScore", d.MercyScore);
+    v("Sandbag", d.Sandbag);
+    v("BlindNil", d.BlindNil);
+    v("CardRegisterBtn", d.CardRegisterBtn);
+    v("BiddingHint", d.BiddingHint);
+    v("PlayingHint", d.PlayingHint);
+    v("HardMode", d.HardMode);
+    v("ShowReactions", d.ShowReactions);
+    v("IndividualBids", d.IndividualBids);
+    v("RightHanded", d.RightHanded);
+    v("SortCardsDesc", d.SortCardsDesc);
+    v("PokerFaceStyle", d.PokerFaceStyle);
+    v("PokerBackStyle", d.PokerBackStyle);
+    v("TableStyle", d.TableStyle);
+    v("EventTableStyle", d.EventTableStyle);
+    v("EventCardFaceStyle", d.EventCardFaceStyle);
+    v("EventCardBackStyle", d.EventCardBackStyle);
+    v("themeEventName", d.themeEventName);
+    v("HasThemeEventPreset", d.HasThemeEventPreset);
+    v("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
+    v("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
+    v("skipTeamGameTutorial", d.skipTeamGameTutorial);
+    // The menu's table options.
+    v("ShowLastTrick", UnlessDefault<bool>{d.ShowLastTrick, false});
+    v("AnimationSpeed", UnlessDefault<int>{d.AnimationSpeed, 0});
+    v("TurnMarker", UnlessDefault<bool>{d.TurnMarker, false});
+    v("ShowDealNumber", UnlessDefault<bool>{d.ShowDealNumber, false});
+}
+
+// ---------------------------------------------------------------- kinds of members
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsOwned : std::false_type {};
+template <class T>
+struct IsOwned<std::unique_ptr<T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsMatchOf : std::false_type {};
+template <class G>
+struct IsMatchOf<MatchOf<G>> : std::true_type {};
+template <class T>
+struct IsUnlessDefault : std::false_type {};
+template <class T>
+struct IsUnlessDefault<UnlessDefault<T>> : std::true_type {};
+
+// A record with a field list.
+template <class T>
+concept Record = requires(T& r, int& v) {
+    VisitFields(v, r);
+};
+
+// The value an absent record is written as: every member at its type's default.
+template <class T>
+T& Blank() {
+    static T blank;
+    return blank;
+}
+template <>
+TeamMatch& Blank<TeamMatch>() {
+    static std::unique_ptr<TeamMatch> blank = [] {
+        auto b = std::make_unique<TeamMatch>();
+        b->Mode.clear();  // every member at its type's default
+        return b;
+    }();
+    return *blank;
+}
+
+// ---------------------------------------------------------------- writing through the lists
+
+class Writer {
+  public:
+    explicit Writer(Out& o) : o_(o) {}
+
+    template <class T>
+    void operator()(std::string_view key, T&& member) {
+        if constexpr (IsUnlessDefault<std::remove_cvref_t<T>>::value) {
+            if (member.value == member.fallback) return;
+            o_.Key(key);
+            Write(member.value);
+        } else {
+            o_.Key(key);
+            Write(member);
         }
     }
-    Get(j, "BiggestCard", t.BiggestCard);
-    Get(j, "SpadesBroken", t.SpadesBroken);
-    if (auto* o = Object(j, "OurTeamStep")) ReadTeamStep(*o, t.OurTeamStep);
-    if (auto* o = Object(j, "TheirTeamStep")) ReadTeamStep(*o, t.TheirTeamStep);
-}
 
-// ---------------------------------------------------------------- games
-
-void WriteGameBase(Out& o, const Game& g) {
-    o.Member("Id", g.Id);
-    o.Member("Won", g.Won);
-    o.Member("Lost", g.Lost);
-    o.Member("Rounds", g.Rounds);
-    o.Member("HighScore", g.HighScore);
-    o.Member("TotalScore", g.TotalScore);
-    o.Member("CurrentWinningStreak", g.CurrentWinningStreak);
-    o.Member("LongestWinningStreak", g.LongestWinningStreak);
-    o.Member("NilSuccess", g.NilSuccess);
-    o.Member("NilRounds", g.NilRounds);
-    o.Member("Shutouts", g.Shutouts);
-    o.Member("MostRoundsPerGame", g.MostRoundsPerGame);
-    o.Member("MutilPlayer", g.MutilPlayer);
-    o.Key("Players");
-    o.Open('[');
-    for (const auto& p : g.Players) {
-        if (!p) continue;
-        o.Element();
-        WritePlayer(o, *p);
+    template <Record R>
+    void WriteRecord(R& record) {
+        o_.Open('{');
+        VisitFields(*this, record);
+        o_.Close('}');
     }
-    o.Close(']');
-}
 
-void ReadGameBase(const Json& j, Game& g) {
-    Get(j, "Id", g.Id);
-    Get(j, "Won", g.Won);
-    Get(j, "Lost", g.Lost);
-    Get(j, "Rounds", g.Rounds);
-    Get(j, "HighScore", g.HighScore);
-    Get(j, "TotalScore", g.TotalScore);
-    Get(j, "CurrentWinningStreak", g.CurrentWinningStreak);
-    Get(j, "LongestWinningStreak", g.LongestWinningStreak);
-    Get(j, "NilSuccess", g.NilSuccess);
-    Get(j, "NilRounds", g.NilRounds);
-    Get(j, "Shutouts", g.Shutouts);
-    Get(j, "MostRoundsPerGame", g.MostRoundsPerGame);
-    Get(j, "MutilPlayer", g.MutilPlayer);
-    if (auto* players = Array(j, "Players")) {
-        g.Players.clear();
-        for (const auto& e : *players) {
-            if (!e.is_object()) continue;
-            auto p = std::make_unique<Player>();
-            ReadPlayer(e, *p);
-            g.Players.push_back(std::move(p));
+  private:
+    template <class T>
+    void Write(T& value) {
+        using U = std::remove_const_t<T>;
+        if constexpr (std::is_enum_v<U>) {
+            o_.Value(static_cast<int>(value));
+        } else if constexpr (Record<U>) {
+            WriteRecord(value);
+        } else if constexpr (IsMatchOf<U>::value) {
+            auto* m = value.game.ExistingMatch();
+            if (m != nullptr) {
+                m->OnBeforeSerialize();
+                WriteRecord(*m);
+            } else {
+                WriteRecord(Blank<std::remove_pointer_t<decltype(m)>>());
+            }
+        } else if constexpr (IsOwned<U>::value) {
+            using R = typename U::element_type;
+            WriteRecord(value ? *value : Blank<R>());
+        } else if constexpr (IsOptional<U>::value) {
+            typename U::value_type record = value.value_or(typename U::value_type{});
+            WriteRecord(record);
+        } else if constexpr (IsVector<U>::value) {
+            using E = typename U::value_type;
+            if constexpr (IsOwned<E>::value || Record<E>) {
+                o_.Open('[');
+                for (auto& e : value) {
+                    if constexpr (IsOwned<E>::value) {
+                        if (!e) continue;
+                        o_.Element();
+                        WriteRecord(*e);
+                    } else {
+                        o_.Element();
+                        WriteRecord(e);
+                    }
+                }
+                o_.Close(']');
+            } else {
+                o_.Value(value);
+            }
+        } else {
+            o_.Value(value);
         }
     }
-}
 
-void WriteMatchBase(Out& o, const Match& m) {
-    o.Member("Id", m.Id);
-    o.Member("Multiplayer", m.Multiplayer);
-    o.Member("State", static_cast<int>(m.State));
-    o.Member("Round", m.Round);
-    o.Member("MatchPoint", m.MatchPoint);
-    o.Member("MercyScore", m.MercyScore);
-    o.Member("NilScore", m.NilScore);
-    o.Member("RemainingCards", m.RemainingCards);
-    o.Member("TrickStarter", m.TrickStarter);
-    o.Member("RoundStarter", m.RoundStarter);
-    o.Member("SpadesBroken", m.SpadesBroken);
-    o.Member("SandbagEnabled", m.SandbagEnabled);
-    o.Member("NilSuccess", m.NilSuccess);
-    o.Member("NilRounds", m.NilRounds);
-    o.Member("Shutouts", m.Shutouts);
-    o.Key("currentRoundTricks_team");
-    o.Open('[');
-    for (const auto& t : m.currentRoundTricks_team) {
-        o.Element();
-        WriteTrick(o, t);
+    Out& o_;
+};
+
+// ---------------------------------------------------------------- reading through the lists
+
+// A member's key that is missing, or holds a value of the wrong kind, leaves the member as it is.
+class Reader {
+  public:
+    explicit Reader(const Json& j) : j_(j) {}
+
+    template <class T>
+    void operator()(const char* key, T&& member) {
+        const Json* v = Find(j_, key);
+        if (v == nullptr) return;
+        if constexpr (IsUnlessDefault<std::remove_cvref_t<T>>::value)
+            Read(*v, member.value);
+        else
+            Read(*v, member);
     }
-    o.Close(']');
-}
 
-void ReadMatchBase(const Json& j, Match& m) {
-    Get(j, "Id", m.Id);
-    Get(j, "Multiplayer", m.Multiplayer);
-    GetEnum(j, "State", m.State);
-    Get(j, "Round", m.Round);
-    Get(j, "MatchPoint", m.MatchPoint);
-    Get(j, "MercyScore", m.MercyScore);
-    Get(j, "NilScore", m.NilScore);
-    Get(j, "RemainingCards", m.RemainingCards);
-    Get(j, "TrickStarter", m.TrickStarter);
-    Get(j, "RoundStarter", m.RoundStarter);
-    Get(j, "SpadesBroken", m.SpadesBroken);
-    Get(j, "SandbagEnabled", m.SandbagEnabled);
-    Get(j, "NilSuccess", m.NilSuccess);
-    Get(j, "NilRounds", m.NilRounds);
-    Get(j, "Shutouts", m.Shutouts);
-    if (auto* tricks = Array(j, "currentRoundTricks_team")) {
-        m.currentRoundTricks_team.clear();
-        for (const auto& e : *tricks) {
-            if (!e.is_object()) continue;
-            TeamTrick t;
-            ReadTrick(e, t);
-            m.currentRoundTricks_team.push_back(std::move(t));
+    template <Record R>
+    static void ReadRecord(const Json& j, R& record) {
+        Reader reader(j);
+        VisitFields(reader, record);
+    }
+
+  private:
+    template <class T>
+    static void Read(const Json& v, T& out) {
+        using U = std::remove_const_t<T>;
+        if constexpr (std::is_same_v<U, std::string>) {
+            if (v.is_string()) out = v.get<std::string>();
+        } else if constexpr (std::is_same_v<U, bool>) {
+            if (v.is_boolean()) out = v.get<bool>();
+        } else if constexpr (std::is_same_v<U, int>) {
+            ToInt(v, out);
+        } else if constexpr (std::is_same_v<U, int64_t>) {
+            ToInt64(v, out);
+        } else if constexpr (std::is_same_v<U, float>) {
+            if (v.is_number()) {
+                const double d = v.get<double>();
+                if (std::isfinite(d) && std::fabs(d) <= FLT_MAX) out = float(d);
+            }
+        } else if constexpr (std::is_enum_v<U>) {
+            int value;
+            if (ToInt(v, value)) out = static_cast<U>(value);
+        } else if constexpr (Record<U>) {
+            if (v.is_object()) ReadRecord(v, out);
+        } else if constexpr (IsMatchOf<U>::value) {
+            if (!v.is_object()) return;
+            using M = std::remove_pointer_t<decltype(out.game.ExistingMatch())>;
+            auto m = std::make_unique<M>();
+            ReadRecord(v, *m);
+            m->OnAfterDeserialize();
+            // An absent match was written with defaults: it stays absent so that the first demand makes a
+            // proper one (with an Id and the Mode of the settings).
+            if (!IsAbsentForm(*m)) out.game.SetMatch(std::move(m));
+        } else if constexpr (IsOwned<U>::value) {
+            if (!v.is_object()) return;
+            out = std::make_unique<typename U::element_type>();
+            ReadRecord(v, *out);
+        } else if constexpr (IsOptional<U>::value) {
+            if (!v.is_object()) return;
+            typename U::value_type record;
+            ReadRecord(v, record);
+            out = record;
+        } else if constexpr (IsVector<U>::value) {
+            if (!v.is_array()) return;
+            using E = typename U::value_type;
+            out.clear();
+            for (const auto& e : v) {
+                if constexpr (IsOwned<E>::value) {
+                    if (!e.is_object()) continue;
+                    auto record = std::make_unique<typename E::element_type>();
+                    ReadRecord(e, *record);
+                    out.push_back(std::move(record));
+                } else if constexpr (Record<E>) {
+                    if (!e.is_object()) continue;
+                    E record;
+                    ReadRecord(e, record);
+                    out.push_back(std::move(record));
+                } else {
+                    E value;
+                    if constexpr (std::is_same_v<E, std::string>) {
+                        if (e.is_string()) out.push_back(e.get<std::string>());
+                    } else if (ToInt(e, value)) {
+                        out.push_back(value);
+                    }
+                }
+            }
+        } else {
+            static_assert(sizeof(U) == 0, "a member kind the document has no form for");
         }
     }
-}
 
-// The form an absent match takes once read back: no Id, no mode, never started.
-bool IsAbsentForm(const TeamMatch& m) {
-    return m.Id.empty() && m.Mode.empty() && m.State == MatchState::NewMatch;
-}
-
-void WriteSoloGame(Out& o, const SoloGame* g) {
-    static const SoloGame blank;
-    const SoloGame& game = g ? *g : blank;
-    o.Open('{');
-    WriteGameBase(o, game);
-    o.Key("match");
-    o.Open('{');
-    if (SoloMatch* m = game.ExistingMatch()) {
-        m->OnBeforeSerialize();
-        WriteMatchBase(o, *m);
-    } else {
-        static const SoloMatch blankMatch;
-        WriteMatchBase(o, blankMatch);
+    // The form an absent match takes once read back: no Id, no mode, never started.
+    static bool IsAbsentForm(const TeamMatch& m) {
+        return m.Id.empty() && m.Mode.empty() && m.State == MatchState::NewMatch;
     }
-    o.Close('}');
-    o.Close('}');
-}
+    static bool IsAbsentForm(const SoloMatch& m) { return m.Id.empty() && m.State == MatchState::NewMatch; }
 
-void ReadSoloGame(const Json& j, SoloGame& g) {
-    ReadGameBase(j, g);
-    if (auto* o = Object(j, "match")) {
-        auto m = std::make_unique<SoloMatch>();
-        ReadMatchBase(*o, *m);
-        m->OnAfterDeserialize();
-        if (!m->Id.empty() || m->State != MatchState::NewMatch) g.SetMatch(std::move(m));
-    }
-}
+    const Json& j_;
+};
 
 }  // namespace
-
-// ---------------------------------------------------------------- public records
-
-namespace {
-void WritePlayer(Out& o, const Player& p) {
-    o.Open('{');
-    o.Member("PlayerId", p.PlayerId);
-    o.Member("Nickname", p.Nickname);
-    o.Member("Avatar", p.Avatar);
-    o.Member("State", static_cast<int>(p.State));
-    o.Member("HandCards", p.HandCards);
-    o.Member("TableCard", p.TableCard);
-    o.Member("PlayerIndex", p.PlayerIndex);
-    o.Member("IsMe", p.IsMe);
-    o.Member("IsPartner", p.IsPartner);
-    o.Member("RoundTricks", p.RoundTricks);
-    o.Member("RoundBid", p.RoundBid);
-    o.Member("MatchScore", p.MatchScore);
-    o.Member("RoundScore", p.RoundScore);
-    o.Member("MatchBag", p.MatchBag);
-    o.Member("HaveBid", p.HaveBid);
-    o.Member("HaveDealBlindNil", p.HaveDealBlindNil);
-    o.Member("NilBroken", p.NilBroken);
-    o.Member("BlindNil", p.BlindNil);
-    o.Member("RunOutSuits", p.RunOutSuits);
-    o.Member("RestartRoundsCount", p.RestartRoundsCount);
-    o.Close('}');
-}
-}  // namespace
-
-void ReadPlayer(const Json& j, Player& p) {
-    Get(j, "PlayerId", p.PlayerId);
-    Get(j, "Nickname", p.Nickname);
-    Get(j, "Avatar", p.Avatar);
-    GetEnum(j, "State", p.State);
-    Get(j, "HandCards", p.HandCards);
-    Get(j, "TableCard", p.TableCard);
-    Get(j, "PlayerIndex", p.PlayerIndex);
-    Get(j, "IsMe", p.IsMe);
-    Get(j, "IsPartner", p.IsPartner);
-    Get(j, "RoundTricks", p.RoundTricks);
-    Get(j, "RoundBid", p.RoundBid);
-    Get(j, "MatchScore", p.MatchScore);
-    Get(j, "RoundScore", p.RoundScore);
-    Get(j, "MatchBag", p.MatchBag);
-    Get(j, "HaveBid", p.HaveBid);
-    Get(j, "HaveDealBlindNil", p.HaveDealBlindNil);
-    Get(j, "NilBroken", p.NilBroken);
-    Get(j, "BlindNil", p.BlindNil);
-    Get(j, "RunOutSuits", p.RunOutSuits);
-    Get(j, "RestartRoundsCount", p.RestartRoundsCount);
-}
-
-namespace {
-void WriteTeam(Out& o, const Team& t) {
-    o.Open('{');
-    o.Member("Id", t.Id);
-    o.Member("Ids", t.Ids);
-    o.Member("IsMyTeam", t.IsMyTeam);
-    o.Member("RoundScore", t.RoundScore);
-    o.Member("NilScore", t.NilScore);
-    o.Member("RoundBid", t.RoundBid);
-    o.Member("RoundTricks", t.RoundTricks);
-    o.Member("MatchScore", t.MatchScore);
-    o.Member("RoundBag", t.RoundBag);
-    o.Member("Sandbag", t.Sandbag);
-    o.Member("SandbagScore", t.SandbagScore);
-    o.Member("SandbagFaildCurRound", t.SandbagFaildCurRound);
-    o.Member("MeetBid", t.MeetBid);
-    o.Member("justMeetBid", t.justMeetBid);
-    o.Close('}');
-}
-}  // namespace
-
-void ReadTeam(const Json& j, Team& t) {
-    Get(j, "Id", t.Id);
-    Get(j, "Ids", t.Ids);
-    Get(j, "IsMyTeam", t.IsMyTeam);
-    Get(j, "RoundScore", t.RoundScore);
-    Get(j, "NilScore", t.NilScore);
-    Get(j, "RoundBid", t.RoundBid);
-    Get(j, "RoundTricks", t.RoundTricks);
-    Get(j, "MatchScore", t.MatchScore);
-    Get(j, "RoundBag", t.RoundBag);
-    Get(j, "Sandbag", t.Sandbag);
-    Get(j, "SandbagScore", t.SandbagScore);
-    Get(j, "SandbagFaildCurRound", t.SandbagFaildCurRound);
-    Get(j, "MeetBid", t.MeetBid);
-    Get(j, "justMeetBid", t.justMeetBid);
-}
-
-namespace {
-void WriteTeamMatch(Out& o, const TeamMatch* m) {
-    o.Open('{');
-    if (m == nullptr) {
-        static const std::unique_ptr<TeamMatch> blank = [] {
-            auto b = std::make_unique<TeamMatch>();
-            b->Mode.clear();  // every member at its type's default
-            return b;
-        }();
-        m = blank.get();
-    }
-    WriteMatchBase(o, *m);
-    o.Key("Teams");
-    o.Open('[');
-    for (const auto& t : m->Teams) {
-        if (!t) continue;
-        o.Element();
-        WriteTeam(o, *t);
-    }
-    o.Close(']');
-    o.Member("TeamBidsMet", m->TeamBidsMet);
-    o.Member("OpponentBidsMet", m->OpponentBidsMet);
-    o.Member("PartnerNilSuccess", m->PartnerNilSuccess);
-    o.Member("PartnerNilRounds", m->PartnerNilRounds);
-    o.Member("OpponentNilSuccess", m->OpponentNilSuccess);
-    o.Member("OpponentNilRounds", m->OpponentNilRounds);
-    o.Member("Mode", m->Mode);
-    o.Close('}');
-}
-}  // namespace
-
-void ReadTeamMatch(const Json& j, TeamMatch& m) {
-    ReadMatchBase(j, m);
-    if (auto* teams = Array(j, "Teams")) {
-        m.Teams.clear();
-        for (const auto& e : *teams) {
-            if (!e.is_object()) continue;
-            auto t = std::make_unique<Team>();
-            ReadTeam(e, *t);
-            m.Teams.push_back(std::move(t));
-        }
-    }
-    Get(j, "TeamBidsMet", m.TeamBidsMet);
-    Get(j, "OpponentBidsMet", m.OpponentBidsMet);
-    Get(j, "PartnerNilSuccess", m.PartnerNilSuccess);
-    Get(j, "PartnerNilRounds", m.PartnerNilRounds);
-    Get(j, "OpponentNilSuccess", m.OpponentNilSuccess);
-    Get(j, "OpponentNilRounds", m.OpponentNilRounds);
-    Get(j, "Mode", m.Mode);
-    m.OnAfterDeserialize();
-}
-
-namespace {
-void WriteTeamGame(Out& o, const TeamGame* g) {
-    static const TeamGame blank;
-    const TeamGame& game = g ? *g : blank;
-    o.Open('{');
-    WriteGameBase(o, game);
-    o.Member("TeamBidsMet", game.TeamBidsMet);
-    o.Member("OpponentBidsMet", game.OpponentBidsMet);
-    o.Member("PartnerNilSuccess", game.PartnerNilSuccess);
-    o.Member("PartnerNilRounds", game.PartnerNilRounds);
-    o.Member("OpponentNilSuccess", game.OpponentNilSuccess);
-    o.Member("OpponentNilRounds", game.OpponentNilRounds);
-    TeamMatch* m = game.ExistingMatch();
-    if (m) m->OnBeforeSerialize();
-    o.Key("match");
-    WriteTeamMatch(o, m);
-    o.Close('}');
-}
-}  // namespace
-
-void ReadTeamGame(const Json& j, TeamGame& g) {
-    ReadGameBase(j, g);
-    Get(j, "TeamBidsMet", g.TeamBidsMet);
-    Get(j, "OpponentBidsMet", g.OpponentBidsMet);
-    Get(j, "PartnerNilSuccess", g.PartnerNilSuccess);
-    Get(j, "PartnerNilRounds", g.PartnerNilRounds);
-    Get(j, "OpponentNilSuccess", g.OpponentNilSuccess);
-    Get(j, "OpponentNilRounds", g.OpponentNilRounds);
-    if (auto* o = Object(j, "match")) {
-        auto m = std::make_unique<TeamMatch>();
-        ReadTeamMatch(*o, *m);
-        // An absent match was written with defaults: keep it absent so that the first demand makes a
-        // proper one (with an Id and the Mode of the settings).
-        if (!IsAbsentForm(*m)) g.SetMatch(std::move(m));
-    }
-}
 
 // ---------------------------------------------------------------- the document
-
-namespace {
-void WriteDocument(Out& o, GameData& d) {
-    o.Open('{');
-    o.Member("ShouldReportUserFunnel", d.ShouldReportUserFunnel);
-    o.Member("PlayerId", d.PlayerId);
-    o.Member("Avatar", d.Avatar);
-    o.Member("Nickname", d.Nickname);
-    o.Member("PartnerAvatar", d.PartnerAvatar);
-    o.Member("TutorialRound", d.TutorialRound);
-    o.Member("TotalMatch", d.TotalMatch);
-    o.Member("TotalRound", d.TotalRound);
-    o.Key("game");
-    WriteTeamGame(o, DocumentAccess::game(d).get());
-    o.Key("multiTeamGame");
-    WriteTeamGame(o, DocumentAccess::multiTeamGame(d).get());
-    o.Key("soloGame");
-    WriteSoloGame(o, DocumentAccess::soloGame(d).get());
-    o.Key("RelaxedHardGame");
-    WriteTeamGame(o, d.RelaxedHardGame.get());
-    o.Member("RateUs", d.RateUs);
-    o.Member("RateScenePopTime", d.RateScenePopTime);
-    o.Member("RateScenePopCount", d.RateScenePopCount);
-    o.Member("InstallTime", d.InstallTime);
-    o.Member("RemoveAdsExpiredTime", d.RemoveAdsExpiredTime);
-    o.Member("PlayTime", d.PlayTime);
-    o.Member("interstitialAdPlayedCount", d.interstitialAdPlayedCount);
-    o.Member("lastInterstitialAdTime", d.lastInterstitialAdTime);
-    o.Member("CompletedTutorials", d.CompletedTutorials);
-    o.Key("Statistics");
-    o.Open('{');
-    o.Member("Queue", d.Statistics ? d.Statistics->Queue : std::vector<std::string>{});
-    o.Close('}');
-    o.Member("SoundOn", d.SoundOn);
-    o.Member("VibrateOn", d.VibrateOn);
-    o.Member("MatchPoint", d.MatchPoint);
-    o.Member("MercyScore", d.MercyScore);
-    o.Member("Sandbag", d.Sandbag);
-    o.Member("BlindNil", d.BlindNil);
-    o.Member("CardRegisterBtn", d.CardRegisterBtn);
-    o.Member("BiddingHint", d.BiddingHint);
-    o.Member("PlayingHint", d.PlayingHint);
-    o.Member("HardMode", d.HardMode);
-    o.Member("ShowReactions", d.ShowReactions);
-    o.Member("IndividualBids", d.IndividualBids);
-    o.Member("RightHanded", d.RightHanded);
-    o.Member("SortCardsDesc", d.SortCardsDesc);
-    o.Member("PokerFaceStyle", d.PokerFaceStyle);
-    o.Member("PokerBackStyle", d.PokerBackStyle);
-    o.Member("TableStyle", d.TableStyle);
-    o.Member("EventTableStyle", d.EventTableStyle);
-    o.Member("EventCardFaceStyle", d.EventCardFaceStyle);
-    o.Member("EventCardBackStyle", d.EventCardBackStyle);
-    o.Member("themeEventName", d.themeEventName);
-    o.Member("HasThemeEventPreset", d.HasThemeEventPreset);
-    o.Member("LastTimeThemeEventPreviewPop", d.LastTimeThemeEventPreviewPop);
-    o.Member("playTutorialFlag", DocumentAccess::playTutorialFlag(d));
-    o.Member("skipTeamGameTutorial", d.skipTeamGameTutorial);
-    o.Close('}');
-}
-}  // namespace
 
 std::string WriteText(GameData& data) {
     Out o;
     o.s.reserve(16384);
-    WriteDocument(o, data);
+    Writer(o).WriteRecord(data);
     return std::move(o.s);
 }
 
@@ -697,68 +640,12 @@ std::unique_ptr<GameData> Read(std::string_view text) {
     if (!j.is_object()) throw ParseError("the stored text is not a JSON object");
 
     auto d = std::make_unique<GameData>();
-    Get(j, "ShouldReportUserFunnel", d->ShouldReportUserFunnel);
-    Get(j, "PlayerId", d->PlayerId);
-    Get(j, "Avatar", d->Avatar);
-    Get(j, "Nickname", d->Nickname);
-    Get(j, "PartnerAvatar", d->PartnerAvatar);
-    Get(j, "TutorialRound", d->TutorialRound);
-    Get(j, "TotalMatch", d->TotalMatch);
-    Get(j, "TotalRound", d->TotalRound);
-    auto readTeamGame = [&](const char* key, std::unique_ptr<TeamGame>& slot) {
-        if (auto* o = Object(j, key)) {
-            slot = std::make_unique<TeamGame>();
-            ReadTeamGame(*o, *slot);
-            slot->Owner = d.get();
-        }
-    };
-    readTeamGame("game", DocumentAccess::game(*d));
-    readTeamGame("multiTeamGame", DocumentAccess::multiTeamGame(*d));
-    if (auto* o = Object(j, "soloGame")) {
-        auto& slot = DocumentAccess::soloGame(*d);
-        slot = std::make_unique<SoloGame>();
-        ReadSoloGame(*o, *slot);
-        slot->Owner = d.get();
-    }
-    readTeamGame("RelaxedHardGame", d->RelaxedHardGame);
-    Get(j, "RateUs", d->RateUs);
-    Get(j, "RateScenePopTime", d->RateScenePopTime);
-    Get(j, "RateScenePopCount", d->RateScenePopCount);
-    Get(j, "InstallTime", d->InstallTime);
-    Get(j, "RemoveAdsExpiredTime", d->RemoveAdsExpiredTime);
-    Get(j, "PlayTime", d->PlayTime);
-    Get(j, "interstitialAdPlayedCount", d->interstitialAdPlayedCount);
-    Get(j, "lastInterstitialAdTime", d->lastInterstitialAdTime);
-    Get(j, "CompletedTutorials", d->CompletedTutorials);
-    if (auto* o = Object(j, "Statistics")) {
-        d->Statistics = std::make_unique<StatisticsData>();
-        Get(*o, "Queue", d->Statistics->Queue);
-    }
-    Get(j, "SoundOn", d->SoundOn);
-    Get(j, "VibrateOn", d->VibrateOn);
-    Get(j, "MatchPoint", d->MatchPoint);
-    Get(j, "MercyScore", d->MercyScore);
-    Get(j, "Sandbag", d->Sandbag);
-    Get(j, "BlindNil", d->BlindNil);
-    Get(j, "CardRegisterBtn", d->CardRegisterBtn);
-    Get(j, "BiddingHint", d->BiddingHint);
-    Get(j, "PlayingHint", d->PlayingHint);
-    Get(j, "HardMode", d->HardMode);
-    Get(j, "ShowReactions", d->ShowReactions);
-    Get(j, "IndividualBids", d->IndividualBids);
-    Get(j, "RightHanded", d->RightHanded);
-    Get(j, "SortCardsDesc", d->SortCardsDesc);
-    Get(j, "PokerFaceStyle", d->PokerFaceStyle);
-    Get(j, "PokerBackStyle", d->PokerBackStyle);
-    Get(j, "TableStyle", d->TableStyle);
-    Get(j, "EventTableStyle", d->EventTableStyle);
-    Get(j, "EventCardFaceStyle", d->EventCardFaceStyle);
-    Get(j, "EventCardBackStyle", d->EventCardBackStyle);
-    Get(j, "themeEventName", d->themeEventName);
-    Get(j, "HasThemeEventPreset", d->HasThemeEventPreset);
-    Get(j, "LastTimeThemeEventPreviewPop", d->LastTimeThemeEventPreviewPop);
-    Get(j, "playTutorialFlag", DocumentAccess::playTutorialFlag(*d));
-    Get(j, "skipTeamGameTutorial", d->skipTeamGameTutorial);
+    Reader::ReadRecord(j, *d);
+    for (Game* g : {static_cast<Game*>(DocumentAccess::game(*d).get()),
+                    static_cast<Game*>(DocumentAccess::multiTeamGame(*d).get()),
+                    static_cast<Game*>(DocumentAccess::soloGame(*d).get()),
+                    static_cast<Game*>(d->RelaxedHardGame.get())})
+        if (g != nullptr) g->Owner = d.get();
     return d;
 }
 

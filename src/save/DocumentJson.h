@@ -1,5 +1,7 @@
 #pragma once
-// The saved-state document as JSON. Writing: every record is an object whose keys are its stored members
+// The saved-state document as JSON. Each record has one field list (DocumentJson.cpp) that both the
+// writer and the reader walk, so no member is written without being read back. Writing: every record is
+// an object whose keys are its stored members
 // in declaration order (base class first); an absent nested record is written with its type's defaults
 // (empty strings, zeros, false, empty lists). Reading: the record is constructed first, then every key
 // found overwrites its member; missing keys keep the default, keys that name no member are ignored, and a
@@ -41,12 +43,6 @@ Json Write(GameData& data);
 // Reads a document into a new instance (constructor values first, PlayerId and Nickname empty,
 // InstallTime 0); throws ParseError when the text is no JSON object.
 std::unique_ptr<GameData> Read(std::string_view text);
-
-// The records on their own (reading).
-void ReadPlayer(const Json& j, Player& p);
-void ReadTeam(const Json& j, Team& t);
-void ReadTeamMatch(const Json& j, TeamMatch& m);  // ends with the after-load step
-void ReadTeamGame(const Json& j, TeamGame& g);
 
 }  // namespace Document
 }  // namespace Spades::Data

@@ -13,6 +13,7 @@
 #include "platform/Random.h"
 #include "rules/CollectionExtensions.h"
 #include "rules/MatchSettings.h"
+#include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
 #include "save/IOExtension.h"
 #include "save/Resume.h"
@@ -41,6 +42,9 @@ struct Globals {
     SaveProblemView* problemView = nullptr;
     int failedSaves = 0;
     bool madeWithoutStore = false;
+    // The stored text of the last load, until the load checks are done; where it was kept, if it was.
+    std::string loadedText;
+    std::string loadedTextKept;
 };
 Globals& G() {
     static Globals g;
@@ -75,6 +79,17 @@ std::string KeepUnreadableText(const std::string& text) {
     std::string path = base + ".txt";
     for (int n = 2; std::filesystem::exists(path); ++n) path = base + "-" + std::to_string(n) + ".txt";
     return Quillmere::Helpers::IOExtension::WriteAllText(path, text) ? path : std::string();
+}
+
+// Keeps the text of the last load beside the store (once per load) and logs where.
+void KeepLoadedText() {
+    auto& g = G();
+    if (!g.loadedTextKept.empty() || g.loadedText.empty()) return;
+    g.loadedTextKept = KeepUnreadableText(g.loadedText);
+    if (!g.loadedTextKept.empty())
+        Platform::LogError(kTag, "The saved data as it was stored is kept in " + g.loadedTextKept);
+    else
+        Platform::LogError(kTag, "The saved data as it was stored could not be kept in a file.");
 }
 
 // The rules read the settings of the instance through this adapter.
@@ -248,6 +263,11 @@ std::unique_ptr<GameData> GameData::LoadFromStorage() {
             text = store.GetString(kPrefsKey);
             auto d = Document::Read(text);
             d->lastInterstitialAdTime = UtcNowTicks();
+            G().loadedText = text;
+            G().loadedTextKept.clear();
+            const std::vector<std::string> faults = MendDocument(*d);
+            for (const auto& fault : faults) Platform::LogError(kTag, "Saved data mended: " + fault);
+            if (!faults.empty()) KeepLoadedText();
             return d;
         }
         auto d = New();
@@ -339,23 +359,22 @@ void GameData::InvokeAfterLoad() {
                 Platform::LogError("RestoreMatch", "The saved match cannot be continued (" + *fault +
                                                        "); a new match starts.");
                 game->NewMatch();
+                KeepLoadedText();
             }
         }
     }
     if (Statistics) Statistics->RestoreFromPreVersionIfNeeded();
+    G().loadedText.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Records
 // ---------------------------------------------------------------------------------------------------------
 
-TeamGame* GameData::MakeTeamGame(bool multi) {
-    auto record = std::make_unique<TeamGame>();
-    record->Id = Platform::NewGuid();
-    record->MutilPlayer = multi;
-    record->Owner = this;
+void GameData::RebuildSeats(TeamGame& record) {
     std::vector<std::string> avatars = G().robotAvatars;
-    record->Players.push_back(std::make_unique<Player>(PlayerId, Nickname, Avatar, true));
+    record.Players.clear();
+    record.Players.push_back(std::make_unique<Player>(PlayerId, Nickname, Avatar, true));
     for (int i = 0; i < 3; ++i) {
         auto p =
             std::make_unique<Player>(Platform::NewGuidDigits(), "Player" + std::to_string(i + 1), "", false);
@@ -365,8 +384,16 @@ TeamGame* GameData::MakeTeamGame(bool multi) {
         } else {
             p->Avatar = CollectionExtensions::RandomPop(avatars);
         }
-        record->Players.push_back(std::move(p));
+        record.Players.push_back(std::move(p));
     }
+}
+
+TeamGame* GameData::MakeTeamGame(bool multi) {
+    auto record = std::make_unique<TeamGame>();
+    record->Id = Platform::NewGuid();
+    record->MutilPlayer = multi;
+    record->Owner = this;
+    RebuildSeats(*record);
     auto& slot = multi ? multiTeamGame : game;
     if (currentGame == slot.get()) currentGame = record.get();
     slot = std::move(record);
@@ -441,45 +468,47 @@ TeamGame* StatisticsRecord(GameData& d, const TeamMatch& match) {
 }
 }  // namespace
 
+// The sums below are held at the largest int: a document at the edge of the counters' range never
+// overflows.
 void GameData::RecordMatchResult(TeamMatch& match, bool won) {
     if (playTeamModeTutorial()) return;
     TeamGame* r = StatisticsRecord(*this, match);
     const int score = match.OurTeam != nullptr ? match.OurTeam->MatchScore : 0;
     if (won) {
-        r->Won += 1;
-        r->CurrentWinningStreak += 1;
+        AddClamped(r->Won, 1);
+        AddClamped(r->CurrentWinningStreak, 1);
     } else {
-        r->Lost += 1;
+        AddClamped(r->Lost, 1);
         r->CurrentWinningStreak = 0;
     }
     r->HighScore = std::max(r->HighScore, score);
-    r->TotalScore += score;
+    AddClamped(r->TotalScore, score);
     r->LongestWinningStreak = std::max(r->LongestWinningStreak, r->CurrentWinningStreak);
 }
 
 void GameData::RecordRoundEnd(TeamMatch& /*match*/) {
     if (playTeamModeTutorial()) {
-        TutorialRound += 1;
+        AddClamped(TutorialRound, 1);
     } else {
-        TotalRound += 1;
+        AddClamped(TotalRound, 1);
     }
 }
 
 void GameData::RecordMatchEnd(TeamMatch& match) {
     if (match.IsTutorialMatch) return;
-    TotalMatch += 1;
+    AddClamped(TotalMatch, 1);
     TeamGame* r = StatisticsRecord(*this, match);
     r->MostRoundsPerGame = std::max(r->MostRoundsPerGame, match.Round);
-    r->Rounds += match.Round;
-    r->TeamBidsMet += match.TeamBidsMet;
-    r->OpponentBidsMet += match.OpponentBidsMet;
-    r->NilSuccess += match.NilSuccess;
-    r->NilRounds += match.NilRounds;
-    r->PartnerNilSuccess += match.PartnerNilSuccess;
-    r->PartnerNilRounds += match.PartnerNilRounds;
-    r->OpponentNilSuccess += match.OpponentNilSuccess;
-    r->OpponentNilRounds += match.OpponentNilRounds;
-    r->Shutouts += match.Shutouts;
+    AddClamped(r->Rounds, match.Round);
+    AddClamped(r->TeamBidsMet, match.TeamBidsMet);
+    AddClamped(r->OpponentBidsMet, match.OpponentBidsMet);
+    AddClamped(r->NilSuccess, match.NilSuccess);
+    AddClamped(r->NilRounds, match.NilRounds);
+    AddClamped(r->PartnerNilSuccess, match.PartnerNilSuccess);
+    AddClamped(r->PartnerNilRounds, match.PartnerNilRounds);
+    AddClamped(r->OpponentNilSuccess, match.OpponentNilSuccess);
+    AddClamped(r->OpponentNilRounds, match.OpponentNilRounds);
+    AddClamped(r->Shutouts, match.Shutouts);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -106,6 +106,11 @@ class GameData {
     float _playTimeRecordPoint = 0.f;  // not stored
     // playTutorialFlag (stored, private) below.
     bool skipTeamGameTutorial = false;
+    // Table options of the menu (stored after the members above).
+    bool ShowLastTrick = false;   // a tap on the table's centre shows the last completed trick
+    int AnimationSpeed = 0;       // 0 normal, 1 fast, 2 instant: the table's waits and flights
+    bool TurnMarker = false;      // the ordinary table marks the seat to act
+    bool ShowDealNumber = false;  // the round result shows the deal's code; the score table replays it
 
     // ---- class-wide operations ----
     // The instance; loaded with LoadFromStorage and InvokeAfterLoad on first use.
@@ -146,6 +151,9 @@ class GameData {
     TeamGame* GetMultiTeamGame();
     void SwitchToTeamGame();
     void SwitchToMultiTeamGame();
+    // Gives a record four new seats: the human's (from PlayerId, Nickname, Avatar) and three computer
+    // seats, the partner third (used by new records and by records whose saved seats were damaged).
+    void RebuildSeats(TeamGame& record);
     // Replaces the current record's match by a new one (a current record must be set).
     void StartNewMatch();
     // The partnership record as stored, without creating it (may be null).

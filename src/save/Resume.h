@@ -2,7 +2,7 @@
 // Loading a saved partnership match: after the match's RestoreData has rebuilt seats and teams
 // (GameData::InvokeAfterLoad), CheckRestoredMatch decides whether the saved match can be played on at
 // all. A match that cannot is replaced by a new one instead of being resumed into a broken table. The
-// state-by-state resume steps are the driver's (HeadlessMatch::Restore, the play screen's RestoreMatch).
+// state-by-state resume steps are the match flow's (MatchFlow::RestoreMatch, run by every driver).
 #include <optional>
 #include <string>
 

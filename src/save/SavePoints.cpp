@@ -4,23 +4,33 @@
 
 namespace Spades::Data {
 
-void SavePoints::OnAfterTrick(HeadlessMatch& /*driver*/) {
-    GameData::Save();
+void SavePoints::Write() {
+    if (write_)
+        write_();
+    else
+        GameData::Save();
 }
 
-void SavePoints::OnRoundScored(HeadlessMatch& driver, TeamRoundResult& result) {
-    data_.RecordRoundEnd(driver.Match());
-    result.MatchCount = data_.GetCurrentGame()->MatchCount();
+void SavePoints::OnAfterTrick(MatchFlow& /*flow*/) {
+    Write();
 }
 
-void SavePoints::OnRoundEnded(HeadlessMatch& /*driver*/, TeamRoundResult& /*result*/) {
-    GameData::Save();
+void SavePoints::OnRoundScored(MatchFlow& flow, TeamRoundResult& result) {
+    if (data_ == nullptr) return;
+    data_->RecordRoundEnd(flow.Match());
+    result.MatchCount = data_->GetCurrentGame()->MatchCount();
 }
 
-void SavePoints::OnMatchEnded(HeadlessMatch& driver, TeamRoundResult& result) {
-    data_.RecordMatchEnd(driver.Match());
-    result.MatchCount = data_.GetCurrentGame()->MatchCount();
-    GameData::Save();
+void SavePoints::OnRoundEnded(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) {
+    Write();
+}
+
+void SavePoints::OnMatchEnded(MatchFlow& flow, TeamRoundResult& result) {
+    if (data_ != nullptr) {
+        data_->RecordMatchEnd(flow.Match());
+        result.MatchCount = data_->GetCurrentGame()->MatchCount();
+    }
+    Write();
 }
 
 }  // namespace Spades::Data

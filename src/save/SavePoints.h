@@ -1,30 +1,36 @@
 #pragma once
-// SavePoints: what the match driver does to the saved state while a partnership match runs, as a
-// listener of the headless driver (rules/HeadlessMatch.h): the document is written after every trick
-// that leaves cards in the hands, at every round end and at match end; the round and match counters of
-// GameData are updated before those writes. spades-cli's --data-dir mode and the tests drive matches
-// with it; the play screen's driver makes the same calls at the same points.
-#include "ai/HeadlessMatch.h"
+// SavePoints: what the match flow's save points do to the saved state while a partnership match runs, for
+// every driver (the play screen's and the headless one): the document is written after every trick that
+// leaves cards in the hands, at every round end and at match end; the round and match counters of GameData
+// are updated before those writes.
+#include <functional>
+
+#include "rules/MatchFlow.h"
 
 namespace Spades::Data {
 
 class GameData;
 
-class SavePoints : public MatchDriverListener {
+class SavePoints : public MatchFlowListener {
   public:
-    explicit SavePoints(GameData& data) : data_(data) {}
+    // `data` null: no counters, only the writes. `write` absent: GameData::Save().
+    explicit SavePoints(GameData* data, std::function<void()> write = {})
+        : data_(data), write_(std::move(write)) {}
+    explicit SavePoints(GameData& data) : SavePoints(&data) {}
 
     // State PlayTrick again after a trick: write the document.
-    void OnAfterTrick(HeadlessMatch& driver) override;
+    void OnAfterTrick(MatchFlow& flow) override;
     // The round was scored: the tutorial or total round counter; the result's MatchCount.
-    void OnRoundScored(HeadlessMatch& driver, TeamRoundResult& result) override;
+    void OnRoundScored(MatchFlow& flow, TeamRoundResult& result) override;
     // State RoundOver: write the document.
-    void OnRoundEnded(HeadlessMatch& driver, TeamRoundResult& result) override;
+    void OnRoundEnded(MatchFlow& flow, TeamRoundResult& result) override;
     // State MatchOver: the match's tallies into the statistics record, then write the document.
-    void OnMatchEnded(HeadlessMatch& driver, TeamRoundResult& result) override;
+    void OnMatchEnded(MatchFlow& flow, TeamRoundResult& result) override;
 
   protected:
-    GameData& data_;
+    void Write();
+    GameData* data_;
+    std::function<void()> write_;
 };
 
 }  // namespace Spades::Data

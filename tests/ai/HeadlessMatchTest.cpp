@@ -9,7 +9,7 @@ namespace Spades::Data::Testing {
 namespace {
 
 // Records every event as text and checks the rules on the way.
-class Checker : public MatchDriverListener {
+class Checker : public MatchFlowListener {
   public:
     std::ostringstream log;
     int rounds = 0;
@@ -28,9 +28,9 @@ class Checker : public MatchDriverListener {
     int scoreBefore[2] = {0, 0};
     bool stopAtRoundEnd = false;
 
-    void OnMatchStarted(HeadlessMatch& d) override { log << "start " << d.Match().NilScore << "\n"; }
+    void OnMatchStarted(MatchFlow& d) override { log << "start " << d.Match().NilScore << "\n"; }
 
-    void OnDealt(HeadlessMatch& d, const std::vector<int>& dealt) override {
+    void OnDealt(MatchFlow& d, const std::vector<int>& dealt) override {
         TeamMatch& m = d.Match();
         ++rounds;
         tricksInRound = 0;
@@ -47,7 +47,7 @@ class Checker : public MatchDriverListener {
         log << "\n";
     }
 
-    void OnBid(HeadlessMatch& d, Player& seat, int bid) override {
+    void OnBid(MatchFlow& d, Player& seat, int bid) override {
         EXPECT_EQ(seat.PlayerIndex, expectedSeat) << "bids go round from the round starter";
         expectedSeat = (expectedSeat + 1) % 4;
         ++bidsInRound;
@@ -60,7 +60,7 @@ class Checker : public MatchDriverListener {
         if (++bidsMade == stopAtBid) d.RequestStop();
     }
 
-    void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
+    void OnPlay(MatchFlow& d, Player& seat, int card, int trick) override {
         TeamMatch& m = d.Match();
         EXPECT_EQ(trick, tricksInRound + 1);
         if (playsInTrick == 0) {
@@ -91,7 +91,7 @@ class Checker : public MatchDriverListener {
         if (plays == stopAtPlay) d.RequestStop();
     }
 
-    void OnTrickWon(HeadlessMatch& d, int trick, Player& winner) override {
+    void OnTrickWon(MatchFlow& d, int trick, Player& winner) override {
         EXPECT_EQ(playsInTrick, 4);
         const Trick& t = *d.Match().CurrentTrick();
         ASSERT_TRUE(t.IsCompleted());
@@ -110,7 +110,7 @@ class Checker : public MatchDriverListener {
         if (stopAfterTricks >= 0 && d.TricksPlayed() == stopAfterTricks) d.RequestStop();
     }
 
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& result) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& result) override {
         TeamMatch& m = d.Match();
         EXPECT_EQ(tricksInRound, 13);
         EXPECT_EQ(bidsInRound, 4);
@@ -125,7 +125,7 @@ class Checker : public MatchDriverListener {
         log << "round " << m.Round << " " << m.OurTeam->MatchScore << " " << m.TheirTeam->MatchScore << "\n";
     }
 
-    void OnRoundEnded(HeadlessMatch& d, TeamRoundResult&) override {
+    void OnRoundEnded(MatchFlow& d, TeamRoundResult&) override {
         if (stopAtRoundEnd) d.RequestStop();
     }
 };

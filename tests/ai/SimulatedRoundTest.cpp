@@ -123,9 +123,9 @@ TEST(SimulatedRound, RefusesAMatchWithoutSeats) {
 }
 
 // Checks every decision of whole matches: legal, and exactly one Hint line per card.
-class LegalityCheck : public MatchDriverListener {
+class LegalityCheck : public MatchFlowListener {
   public:
-    void OnPlay(HeadlessMatch& driver, Player& seat, int card, int /*trick*/) override {
+    void OnPlay(MatchFlow& driver, Player& seat, int card, int /*trick*/) override {
         ++plays;
         const TeamMatch& m = driver.Match();
         const Player* starter = m.GetTrickStarter();

@@ -51,6 +51,8 @@ const std::map<std::string, int> kFormatted = {
     {"play_result_title_relaxed", 1},
     {"play_result_desc", 1},
     {"next_round_time", 1},
+    {"deal_code", 1},
+    {"last_trick_winner", 1},
 };
 
 class ShippedContentTest : public ContentFixture {
@@ -129,7 +131,9 @@ TEST_F(ShippedContentTest, PlatformStringsAndServerConfig) {
         EXPECT_FALSE(PlatformStringHelper::GetString(key).empty()) << key;
     auto server = Quillmere::Helpers::ScriptConfig<Spades::ServerConfig>::Get(Spades::ServerConfig::kAddress);
     ASSERT_TRUE(server);
-    EXPECT_THAT(server->StorageServer, ::testing::EndsWith("/container/spades/storage"));
+    // The shipped game points at no server and plays offline (--content-server points it at one).
+    EXPECT_EQ(server->StorageServer, "");
+    EXPECT_EQ(server->MoreGamesServer, "");
 }
 
 }  // namespace

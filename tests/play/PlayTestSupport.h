@@ -36,25 +36,28 @@ struct Recorder : Misc::GamePlayListener {
     std::vector<Event> events;
     int matchesOver = 0;
     static double Now() { return Engine::CurrentTime().time; }
-    void OnMatchStarted(Data::TeamMatch& m, bool resumed) override {
-        events.push_back({resumed ? "resumed" : "match", Now(), m.Round});
+    void OnMatchStarted(Data::MatchFlow& f) override { events.push_back({"match", Now(), f.Match().Round}); }
+    void OnMatchResumed(Data::MatchFlow& f) override {
+        events.push_back({"resumed", Now(), f.Match().Round});
     }
-    void OnDealt(Data::TeamMatch& m) override { events.push_back({"deal", Now(), m.Round}); }
-    void OnBid(Data::TeamMatch& m, Data::Player& s, int bid) override {
-        events.push_back({"bid", Now(), m.Round, s.PlayerIndex, bid});
+    void OnDealt(Data::MatchFlow& f, const std::vector<int>&) override {
+        events.push_back({"deal", Now(), f.Match().Round});
     }
-    void OnPlay(Data::TeamMatch& m, Data::Player& s, int card, int trick) override {
-        events.push_back({"play", Now(), m.Round, s.PlayerIndex, card, trick});
+    void OnBid(Data::MatchFlow& f, Data::Player& s, int bid) override {
+        events.push_back({"bid", Now(), f.Match().Round, s.PlayerIndex, bid});
     }
-    void OnTrickWon(Data::TeamMatch& m, int trick, Data::Player& w) override {
-        events.push_back({"trick", Now(), m.Round, w.PlayerIndex, -1, trick});
+    void OnPlay(Data::MatchFlow& f, Data::Player& s, int card, int trick) override {
+        events.push_back({"play", Now(), f.Match().Round, s.PlayerIndex, card, trick});
     }
-    void OnRoundScored(Data::TeamMatch& m, Data::TeamRoundResult&) override {
-        events.push_back({"scored", Now(), m.Round});
+    void OnTrickWon(Data::MatchFlow& f, int trick, Data::Player& w) override {
+        events.push_back({"trick", Now(), f.Match().Round, w.PlayerIndex, -1, trick});
     }
-    void OnMatchOver(Data::TeamMatch& m) override {
+    void OnRoundScored(Data::MatchFlow& f, Data::TeamRoundResult&) override {
+        events.push_back({"scored", Now(), f.Match().Round});
+    }
+    void OnMatchEnded(Data::MatchFlow& f, Data::TeamRoundResult&) override {
         ++matchesOver;
-        events.push_back({"over", Now(), m.Round});
+        events.push_back({"over", Now(), f.Match().Round});
     }
     std::vector<Event> Of(const std::string& kind) const {
         std::vector<Event> out;

@@ -626,3 +626,31 @@ TEST_F(ScreenTest, TheTeachingRoundIsDealtFromItsFileAndShowsEachTipAtItsMoment)
     EXPECT_EQ(Data::GameData::Get().TutorialRound, 2);
     Data::GameData::SetTextAssetLoader(nullptr);
 }
+
+// The partner-nil explanation: a dialog with its title, the text with the match's nil value twice, the nil
+// icon and one "OK" button.
+TEST_F(ScreenTest, ThePartnerNilExplanationShowsTheNilValue) {
+    OpenScreens();
+    ASSERT_TRUE(Run([&] { return Match() != nullptr && Match()->State >= MatchState::WaitBid; }, 60));
+    Misc::GamePlay::Instance->ShowParterNil();
+    app_->RunFor(0.5);
+    auto* dialog = dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene());
+    ASSERT_NE(dialog, nullptr);
+    Engine::Node& n = dialog->GetNode();
+    EXPECT_EQ(n.Find("Root/Title")->Text().text, "Your Partner Bid Nil");
+    const std::string nil = std::to_string(Match()->NilScore);
+    EXPECT_NE(n.Find("Root/Content/Desc")
+                  ->Text()
+                  .text.find("your team scores " + nil +
+                             "; if they take a trick, "
+                             "your team loses " +
+                             nil),
+              std::string::npos);
+    EXPECT_TRUE(n.Find("Root/Content/Icon")->Active());
+    EXPECT_EQ(n.Find("Root/Content/Icon")->Image().sprite, "Textures/NotAtlasShared/NIL_icon.png");
+    EXPECT_EQ(n.Find("Root/Buttons/Yes/Label")->Text().text, "OK");
+    EXPECT_FALSE(n.Find("Root/Buttons/No")->Active());
+    Tap(n.Find("Root/Buttons/Yes"));
+    app_->RunFor(0.5);
+    EXPECT_EQ(dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene()), nullptr);
+}

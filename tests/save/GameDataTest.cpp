@@ -224,6 +224,26 @@ TEST_F(GameDataTest, SaveAndLoadKeepEveryStoredMember) {
     EXPECT_EQ(a, b);
 }
 
+TEST_F(GameDataTest, TableOptionsAreStoredOnlyOnceChanged) {
+    EXPECT_FALSE(Json::parse(GameData::Get().ToString()).contains("ShowLastTrick"));
+    {
+        GameData& d = GameData::Get();
+        d.ShowLastTrick = true;
+        d.AnimationSpeed = 2;
+        d.TurnMarker = true;
+        d.ShowDealNumber = true;
+        GameData::Save();
+    }
+    GameData& d = Restart();
+    EXPECT_TRUE(d.ShowLastTrick);
+    EXPECT_EQ(d.AnimationSpeed, 2);
+    EXPECT_TRUE(d.TurnMarker);
+    EXPECT_TRUE(d.ShowDealNumber);
+    d.AnimationSpeed = 0;
+    EXPECT_FALSE(Json::parse(d.ToString()).contains("AnimationSpeed"));
+    EXPECT_EQ(Json::parse(d.ToString()).back(), true) << "the options come last";
+}
+
 TEST_F(GameDataTest, PlayTimeGrowsOncePerIntervalAndSaveLogsItsLines) {
     SaveTest::LogCapture log;
     realtime_ = 5.f;

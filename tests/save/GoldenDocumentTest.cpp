@@ -54,3 +54,59 @@ TEST(GoldenDocumentTest, StoredDocumentsReadAndWriteBackToTheSameBytes) {
 }
 
 }  // namespace
+
+#include <functional>
+
+#include "save/DocumentJson.h"
+
+namespace {
+
+using Json = Spades::Data::Document::Json;
+
+// Every value the writer puts in a document is read back into its member: change any one of them in the
+// text, read and write again, and the change is still there. (A member written but not read, or read under
+// another key, loses the change.)
+TEST(GoldenDocumentTest, EveryWrittenValueIsReadBack) {
+    for (const char* name : {"mid-trick.json", "finished-match.json"}) {
+        SCOPED_TRACE(name);
+        const Json doc = Json::parse(ReadGolden(name));
+        int changed = 0;
+        std::function<void(const Json::json_pointer&, const Json&)> walk = [&](const Json::json_pointer& at,
+                                                                               const Json& value) {
+            if (value.is_object()) {
+                for (auto it = value.begin(); it != value.end(); ++it) walk(at / it.key(), it.value());
+                return;
+            }
+            if (value.is_array()) {
+                if (!value.empty()) walk(at / 0, value[0]);
+                return;
+            }
+            // A match that was never made is written in its absent form and read back as absent: a
+            // change inside it (other than giving it an Id) is rightly dropped.
+            const std::string path = at.to_string();
+            const auto matchAt = path.find("/match/");
+            if (matchAt != std::string::npos && path.substr(matchAt) != "/match/Id") {
+                const Json& match = doc[Json::json_pointer(path.substr(0, matchAt + 6))];
+                if (match["Id"] == "") return;
+            }
+            Json altered = doc;
+            Json& leaf = altered[at];
+            if (leaf.is_boolean()) {
+                leaf = !leaf.get<bool>();
+            } else if (leaf.is_number_integer()) {
+                leaf = leaf.get<int64_t>() == 7 ? 8 : 7;
+            } else if (leaf.is_number_float()) {
+                leaf = 7.5;
+            } else if (leaf.is_string()) {
+                leaf = leaf.get<std::string>() + "x";
+            }
+            const Json back = Json::parse(Spades::Data::Document::Read(altered.dump())->ToString());
+            EXPECT_EQ(back[at], altered[at]) << at.to_string();
+            ++changed;
+        };
+        walk(Json::json_pointer(), doc);
+        EXPECT_GT(changed, 120);
+    }
+}
+
+}  // namespace

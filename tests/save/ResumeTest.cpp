@@ -1,6 +1,11 @@
 // A match saved in each state that can occur, taken up again after a restart and played to its end.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include <algorithm>
 #include <set>
 
@@ -48,47 +53,47 @@ class Interrupting : public SavePoints {
     Interrupting(GameData& data, StopAt at) : SavePoints(data), at_(at) {}
     bool interrupted = false;
 
-    void OnBid(HeadlessMatch& d, Player&, int) override {
+    void OnBid(MatchFlow& d, Player&, int) override {
         if (at_ == StopAt::WaitBid && Due(d) && Bids(d) == 2) Interrupt(d);
     }
-    void OnPlay(HeadlessMatch& d, Player&, int, int) override {
+    void OnPlay(MatchFlow& d, Player&, int, int) override {
         if (at_ == StopAt::PlayTrickTwoCards && Due(d) && OnTable(d) == 2 &&
             d.Match().CurrentRoundTricks.size() == 3)
             Interrupt(d);
     }
-    void OnTrickWon(HeadlessMatch& d, int trick, Player&) override {
+    void OnTrickCleared(MatchFlow& d, int trick, Player&) override {
         if (at_ == StopAt::TrickOver && Due(d) && trick == 5) Interrupt(d);
         if (at_ == StopAt::TrickOverEmpty && Due(d) && trick == 13) Interrupt(d);
     }
-    void OnAfterTrick(HeadlessMatch& d) override {
+    void OnAfterTrick(MatchFlow& d) override {
         SavePoints::OnAfterTrick(d);
         if (at_ == StopAt::AfterTrick && Due(d) && d.Match().CurrentRoundTricks.size() == 7) Stop(d);
     }
-    void OnRoundEnded(HeadlessMatch& d, TeamRoundResult& r) override {
+    void OnRoundEnded(MatchFlow& d, TeamRoundResult& r) override {
         SavePoints::OnRoundEnded(d, r);
         if (at_ == StopAt::RoundOver && Due(d)) Stop(d);
     }
-    void OnMatchEnded(HeadlessMatch& d, TeamRoundResult& r) override {
+    void OnMatchEnded(MatchFlow& d, TeamRoundResult& r) override {
         SavePoints::OnMatchEnded(d, r);
         if (at_ == StopAt::MatchOver) Stop(d);
     }
 
   private:
-    bool Due(HeadlessMatch& d) const { return !interrupted && d.Match().Round == 2; }
-    static int Bids(HeadlessMatch& d) {
+    bool Due(MatchFlow& d) const { return !interrupted && d.Match().Round == 2; }
+    static int Bids(MatchFlow& d) {
         auto& p = d.Match().Players;
         return static_cast<int>(std::count_if(p.begin(), p.end(), [](Player* s) { return s->HaveBid; }));
     }
-    static int OnTable(HeadlessMatch& d) {
+    static int OnTable(MatchFlow& d) {
         auto& p = d.Match().Players;
         return static_cast<int>(
             std::count_if(p.begin(), p.end(), [](Player* s) { return s->TableCard >= 0; }));
     }
-    void Interrupt(HeadlessMatch& d) {
+    void Interrupt(MatchFlow& d) {
         GameData::Save();
         Stop(d);
     }
-    void Stop(HeadlessMatch& d) {
+    void Stop(MatchFlow& d) {
         interrupted = true;
         d.RequestStop();
     }
@@ -98,7 +103,7 @@ class Interrupting : public SavePoints {
 class ResumeTest : public SaveTest::SaveFixture,
                    public ::testing::WithParamInterface<std::tuple<StopAt, int>> {
   protected:
-    HeadlessMatch::Result Play(GameData& d, MatchDriverListener& listener) {
+    HeadlessMatch::Result Play(GameData& d, MatchFlowListener& listener) {
         TeamGame* g = d.GetTeamGame(true);
         TeamMatch& m = *g->GetMatch();
         HeadlessMatch driver(m, g->PlayerList());
@@ -250,6 +255,17 @@ TEST_F(LoadCheckTest, ADamagedSavedMatchIsReplacedByANewMatch) {
         {"team of one", [](Json& j) { j["game"]["match"]["Teams"][0]["Ids"].erase(1); }},
         {"remaining cards", [](Json& j) { j["game"]["match"]["RemainingCards"].erase(0); }},
         {"seat missing", [](Json& j) { j["game"]["Players"].erase(3); }},
+        {"no seats", [](Json& j) { j["game"]["Players"] = Json::array(); }},
+        {"seats not a list", [](Json& j) { j["game"]["Players"] = 5; }},
+        {"seats missing", [](Json& j) { j["game"].erase("Players"); }},
+        {"three seats", [](Json& j) { j["game"]["Players"].erase(1); }},
+        {"five seats", [](Json& j) { j["game"]["Players"].push_back(j["game"]["Players"][1]); }},
+        {"two humans", [](Json& j) { j["game"]["Players"][2]["IsMe"] = true; }},
+        {"table card past the deck", [](Json& j) { j["game"]["Players"][3]["TableCard"] = 80; }},
+        {"score at the edge", [](Json& j) { j["game"]["match"]["Teams"][1]["MatchScore"] = INT_MIN; }},
+        {"seat score at the edge", [](Json& j) { j["game"]["Players"][1]["MatchScore"] = INT_MAX; }},
+        {"winning score never reached", [](Json& j) { j["game"]["match"]["MatchPoint"] = INT_MAX; }},
+        {"round at the edge", [](Json& j) { j["game"]["match"]["Round"] = INT_MAX; }},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
@@ -259,7 +275,9 @@ TEST_F(LoadCheckTest, ADamagedSavedMatchIsReplacedByANewMatch) {
         ASSERT_TRUE(store_->Flush());
         SaveTest::LogCapture log;
         GameData& d = Restart();
-        EXPECT_TRUE(log.HasPrefix("RestoreMatch|The saved match cannot be continued"));
+        EXPECT_TRUE(log.HasPrefix("RestoreMatch|The saved match cannot be continued") ||
+                    log.HasPrefix("GameData|Saved data mended: "));
+        EXPECT_TRUE(log.HasPrefix("GameData|The saved data as it was stored is kept in"));
         TeamMatch* m = d.teamGame()->ExistingMatch();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->State, MatchState::NewMatch);
@@ -267,13 +285,94 @@ TEST_F(LoadCheckTest, ADamagedSavedMatchIsReplacedByANewMatch) {
         SavePoints points(d);
         HeadlessMatch driver(*m, d.teamGame()->PlayerList());
         driver.AddListener(&points);
-        if (d.teamGame()->Players.size() == 4) {
-            EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
-            EXPECT_EQ(d.teamGame()->MatchCount(), 1);
-        }
+        ASSERT_EQ(d.teamGame()->Players.size(), 4u);
+        EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
+        EXPECT_EQ(d.teamGame()->MatchCount(), 1);
         store_->SetString(GameData::kPrefsKey, doc.dump());
         ASSERT_TRUE(store_->Flush());
     }
+}
+
+// Counters at the edges of int: each is set back to 0 with a line saying so (the others are kept), and
+// the statistics never overflow or show a negative count afterwards.
+TEST_F(LoadCheckTest, CountersOutsideTheirRangeAreMendedOneByOne) {
+    GameData::Get().GetTeamGame(true);
+    GameData::Get().SkipTeamGameTutorial();
+    ASSERT_TRUE(GameData::Save());
+    Json doc = Json::parse(store_->GetString(GameData::kPrefsKey));
+    doc["game"]["Won"] = 7;
+    doc["game"]["Lost"] = INT_MIN;
+    doc["game"]["TotalScore"] = INT_MAX;
+    doc["game"]["Rounds"] = -3;
+    doc["TotalMatch"] = INT_MAX;
+    doc["MercyScore"] = 12;
+    doc["MatchPoint"] = INT_MAX;
+    doc["Nickname"] = std::string(5 << 20, 'n');
+    store_->SetString(GameData::kPrefsKey, doc.dump());
+    ASSERT_TRUE(store_->Flush());
+
+    SaveTest::LogCapture log;
+    GameData& d = Restart();
+    for (const char* line : {"GameData|Saved data mended: game: Lost -2147483648 is outside 0..100000000",
+                             "GameData|Saved data mended: game: TotalScore 2147483647 is outside "
+                             "-100000000..100000000",
+                             "GameData|Saved data mended: game: Rounds -3 is outside 0..100000000"})
+        EXPECT_TRUE(log.Has(line)) << line;
+    EXPECT_TRUE(log.HasPrefix("GameData|The saved data as it was stored is kept in"));
+    EXPECT_EQ(d.teamGame()->Won, 7);
+    EXPECT_EQ(d.teamGame()->Lost, 0);
+    EXPECT_EQ(d.TotalMatch, 0);
+    EXPECT_EQ(d.MatchPoint, 250);
+    EXPECT_EQ(d.MercyScore, INT_MIN);
+    EXPECT_EQ(d.Nickname.size(), 32u);
+
+    TeamGame* g = d.teamGame();
+    SavePoints points(d);
+    HeadlessMatch driver(*g->GetMatch(), g->PlayerList());
+    driver.AddListener(&points);
+    ASSERT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
+    EXPECT_EQ(g->MatchCount(), 8);
+    EXPECT_EQ(d.TotalMatch, 1);
+    EXPECT_LT(store_->GetString(GameData::kPrefsKey).size(), 64u * 1024);  // the long name is not saved
+}
+
+// The document the fuzzer found: seat 3's table card is 80 and seat 0 holds ten cards beside a card on
+// the table, in a match saved before the deal. The seats are rebuilt, the original text is kept and a
+// new match plays to its end.
+TEST_F(LoadCheckTest, ATableCardPastTheDeckRebuildsTheSeats) {
+    std::ifstream in(
+        std::string(SPADES_SOURCE_DIR) + "/fuzz/corpus/document_fuzzer/table-card-out-of-range.json",
+        std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    store_->SetString(GameData::kPrefsKey, text.str());
+    ASSERT_TRUE(store_->Flush());
+
+    SaveTest::LogCapture log;
+    GameData& d = Restart();
+    EXPECT_TRUE(log.Has("GameData|Saved data mended: game seats: TableCard 80 is outside -1..51"));
+    EXPECT_TRUE(log.Has("GameData|Saved data mended: game seats: four new seats and a new match"));
+    EXPECT_TRUE(log.HasPrefix("GameData|The saved data as it was stored is kept in"));
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("_________.dat.unreadable-", 0) != 0) continue;
+        std::ifstream copy(entry.path(), std::ios::binary);
+        std::stringstream copied;
+        copied << copy.rdbuf();
+        kept = kept || copied.str() == text.str();
+    }
+    EXPECT_TRUE(kept) << "the original text is kept byte for byte";
+
+    TeamGame* g = d.teamGame();
+    ASSERT_EQ(g->Players.size(), 4u);
+    EXPECT_EQ(g->Players[0]->PlayerId, d.PlayerId);
+    EXPECT_EQ(g->ExistingMatch()->State, MatchState::NewMatch);
+    for (const auto& p : g->Players) EXPECT_EQ(p->TableCard, -1);
+    SavePoints points(d);
+    HeadlessMatch driver(*g->GetMatch(), g->PlayerList());
+    driver.AddListener(&points);
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ TEST_F(SceneTest, IntroductionLastsItsSteps) {
 TEST_F(SceneTest, MarkingPlayableCardsDimsTheOthersAndSpreadsThePlayable) {
     StopAt stop;
     // Stop just before the human follows a trick led by someone else.
-    stop.stopWhen = [](HeadlessMatch& d, Player& seat, int) {
+    stop.stopWhen = [](MatchFlow& d, Player& seat, int) {
         return seat.IsMe && d.Match().TrickStarter != seat.PlayerId && d.TricksPlayed() > 0;
     };
     PlayUntil(3, stop);

@@ -70,7 +70,7 @@ TEST_F(ShotsTest, HumanChoosingWithUnplayableCardsDimmed) {
     if (IsSkipped()) return;
     StopAt stop;
     // The human is about to follow; the others' cards of this trick are on the table.
-    stop.stopWhen = [](HeadlessMatch& d, Player& seat, int) {
+    stop.stopWhen = [](MatchFlow& d, Player& seat, int) {
         return seat.PlayerIndex == 3 && d.TricksPlayed() == 2;
     };
     PlayUntil(5, stop);
@@ -107,7 +107,7 @@ TEST_F(ShotsTest, FullTrickWonByATrumpingSpade) {
     int trumpPlay = -1, trumpCardIndex = -1;
     int count = 0, inTrick = 0, led = 0;
     bool spadeSeen = false;
-    find.stopWhen = [&](HeadlessMatch& d, Player&, int card) {
+    find.stopWhen = [&](MatchFlow& d, Player&, int card) {
         ++count;
         if (inTrick == 0) {
             led = card / 13 + 1;
@@ -200,7 +200,7 @@ TEST_F(ShotsTest, MultiTeamTableWithItsCountdown) {
     Open(true, true);
     if (IsSkipped()) return;
     StopAt stop;
-    stop.stopWhen = [](HeadlessMatch& d, Player& seat, int) {
+    stop.stopWhen = [](MatchFlow& d, Player& seat, int) {
         return seat.PlayerIndex == 1 && d.TricksPlayed() == 4;
     };
     PlayUntil(17, stop);

@@ -33,7 +33,8 @@ using Engine::Vec2;
 using Quillmere::ScenesManager::MySceneManager;
 using Quillmere::ScenesManager::SceneSystem;
 using Spades::Data::HeadlessMatch;
-using Spades::Data::MatchDriverListener;
+using Spades::Data::MatchFlow;
+using Spades::Data::MatchFlowListener;
 using Spades::Data::Player;
 using Spades::Data::TeamMatch;
 using Spades::Misc::PlayTable;
@@ -42,12 +43,12 @@ using Spades::Scenes::PlayScene;
 using Spades::Scenes::PlayScene_Team;
 
 // Stops the headless driver at a chosen play (count of cards played, 1-based) or trick.
-class StopAt : public MatchDriverListener {
+class StopAt : public MatchFlowListener {
   public:
     int stopAtPlay = -1;
-    std::function<bool(HeadlessMatch&, Player&, int card)> stopWhen;
+    std::function<bool(MatchFlow&, Player&, int card)> stopWhen;
     int plays = 0;
-    void OnPlay(HeadlessMatch& d, Player& seat, int card, int) override {
+    void OnPlay(MatchFlow& d, Player& seat, int card, int) override {
         ++plays;
         if (plays == stopAtPlay || (stopWhen && stopWhen(d, seat, card))) d.RequestStop();
     }

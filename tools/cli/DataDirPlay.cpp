@@ -51,7 +51,7 @@ class DataDirListener : public SavePoints {
   public:
     DataDirListener(GameData& data, const DataDirOptions& options) : SavePoints(data), options_(options) {}
 
-    void OnTrickWon(HeadlessMatch& driver, int /*trick*/, Player& /*winner*/) override {
+    void OnTrickCleared(MatchFlow& driver, int /*trick*/, Player& /*winner*/) override {
         ++tricks_;
         if (!Armed()) return;
         const TeamMatch& m = driver.Match();
@@ -60,30 +60,30 @@ class DataDirListener : public SavePoints {
         if (options_.stopIn == "TrickOver" && cardsLeft) SaveAndEnd();
         if (options_.stopIn == "TrickOverEmpty" && !cardsLeft) SaveAndEnd();
     }
-    void OnBid(HeadlessMatch& driver, Player& /*seat*/, int /*bid*/) override {
+    void OnBid(MatchFlow& driver, Player& /*seat*/, int /*bid*/) override {
         if (!Armed() || options_.stopIn != "WaitBid") return;
         const TeamMatch& m = driver.Match();
         if (std::count_if(m.Players.begin(), m.Players.end(), [](const Player* p) { return p->HaveBid; }) ==
             2)
             SaveAndEnd();
     }
-    void OnPlay(HeadlessMatch& driver, Player& /*seat*/, int /*card*/, int /*trick*/) override {
+    void OnPlay(MatchFlow& driver, Player& /*seat*/, int /*card*/, int /*trick*/) override {
         if (!Armed() || options_.stopIn != "PlayTrick") return;
         const TeamMatch& m = driver.Match();
         if (std::count_if(m.Players.begin(), m.Players.end(),
                           [](const Player* p) { return p->TableCard >= 0; }) == 2)
             SaveAndEnd();
     }
-    void OnAfterTrick(HeadlessMatch& driver) override {
+    void OnAfterTrick(MatchFlow& driver) override {
         SavePoints::OnAfterTrick(driver);
         StopIfDue(driver);
     }
-    void OnRoundEnded(HeadlessMatch& driver, TeamRoundResult& result) override {
+    void OnRoundEnded(MatchFlow& driver, TeamRoundResult& result) override {
         SavePoints::OnRoundEnded(driver, result);
         if (Armed() && options_.stopIn == "RoundOver") driver.RequestStop();
         StopIfDue(driver);
     }
-    void OnMatchEnded(HeadlessMatch& driver, TeamRoundResult& result) override {
+    void OnMatchEnded(MatchFlow& driver, TeamRoundResult& result) override {
         SavePoints::OnMatchEnded(driver, result);
         if (Armed() && options_.stopIn == "MatchOver") driver.RequestStop();
         StopIfDue(driver);
@@ -93,7 +93,7 @@ class DataDirListener : public SavePoints {
     bool Armed() const {
         return !options_.stopIn.empty() && tricks_ >= std::max(0, options_.stopAfterTricks);
     }
-    void StopIfDue(HeadlessMatch& driver) {
+    void StopIfDue(MatchFlow& driver) {
         if (options_.stopIn.empty() && options_.stopAfterTricks >= 0 && tricks_ >= options_.stopAfterTricks)
             driver.RequestStop();
     }
@@ -130,7 +130,7 @@ class DataDirSession : public PlaySession {
     TeamMatch& CurrentMatch() override { return *data_.GetTeamGame(true)->GetMatch(); }
     void StartNewMatch() override { data_.StartNewMatch(); }
     MatchSettings& Settings() override { return GameDataMatchSettings(); }
-    MatchDriverListener* Listener() override { return &listener_; }
+    MatchFlowListener* Listener() override { return &listener_; }
     bool StopBeforePlay() override { return options_.stopIn.empty() && options_.stopAfterTricks == 0; }
 
     bool Finish(bool stopped, std::string& error) override {

@@ -108,7 +108,7 @@ class DefaultSession : public PlaySession {
 // Output: JSON Lines with --trace, else a summary per match and totals.
 // ---------------------------------------------------------------------------------------------------------
 
-class Printer : public MatchDriverListener {
+class Printer : public MatchFlowListener {
   public:
     explicit Printer(bool trace) : trace_(trace) {}
 
@@ -129,27 +129,28 @@ class Printer : public MatchDriverListener {
         if (trace_) Emit(TraceMatchStart(m, matchNumber, resumed));
     }
 
-    void OnMatchStarted(HeadlessMatch& d) override { EmitMatchStart(d.Match(), false); }
+    void OnMatchStarted(MatchFlow& d) override { EmitMatchStart(d.Match(), false); }
+    void OnMatchResumed(MatchFlow& d) override { EmitMatchStart(d.Match(), true); }
 
-    void OnDealt(HeadlessMatch& d, const std::vector<int>& /*dealt*/) override {
+    void OnDealt(MatchFlow& d, const std::vector<int>& /*dealt*/) override {
         if (trace_) Emit(TraceDeal(d.Match()));
     }
 
-    void OnBid(HeadlessMatch& d, Player& seat, int bid) override {
+    void OnBid(MatchFlow& d, Player& seat, int bid) override {
         if (trace_) Emit(TraceBid(d.Match(), seat, bid));
     }
 
-    void OnPlay(HeadlessMatch& d, Player& seat, int card, int trick) override {
+    void OnPlay(MatchFlow& d, Player& seat, int card, int trick) override {
         if (!trace_) return;
         Emit(TracePlay(d.Match(), seat, card, trick, lastHint));
         lastHint.clear();
     }
 
-    void OnTrickWon(HeadlessMatch& d, int trick, Player& winner) override {
+    void OnTrickWon(MatchFlow& d, int trick, Player& winner) override {
         if (trace_) Emit(TraceTrick(d.Match(), trick, winner));
     }
 
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         if (trace_) Emit(TraceRoundOver(d.Match()));
     }
 
@@ -185,10 +186,10 @@ class Printer : public MatchDriverListener {
 
 // A match dealt from a fixed deal may never end (every seat bids and takes what nobody can score on):
 // it is stopped after kFixedDealRoundLimit rounds.
-class RoundLimit : public MatchDriverListener {
+class RoundLimit : public MatchFlowListener {
   public:
     bool reached = false;
-    void OnRoundScored(HeadlessMatch& d, TeamRoundResult& /*result*/) override {
+    void OnRoundScored(MatchFlow& d, TeamRoundResult& /*result*/) override {
         if (d.Match().Round >= kFixedDealRoundLimit && d.Match().State != MatchState::MatchOver) {
             reached = true;
             d.RequestStop();
@@ -281,11 +282,8 @@ class PlayCommand : public Command {
             HeadlessMatch driver(match, session->Seats());
             driver.AddListener(&printer);
             if (!options_.dealText.empty()) driver.AddListener(&roundLimit);
-            if (MatchDriverListener* extra = session->Listener()) driver.AddListener(extra);
-            if (match.State != MatchState::NewMatch) {
-                driver.Restore();
-                if (match.State != MatchState::NewMatch) printer.EmitMatchStart(match, true);
-            }
+            if (MatchFlowListener* extra = session->Listener()) driver.AddListener(extra);
+            if (match.State != MatchState::NewMatch) driver.Restore();
             const HeadlessMatch::Result result = driver.PlayMatch();
             if (roundLimit.reached) {
                 std::cerr << "spades-cli: match " << k << " on the deal of " << options_.dealFile

@@ -55,7 +55,7 @@ class PlaySession {
     // The settings the rules read while this session plays.
     virtual Spades::Data::MatchSettings& Settings() = 0;
     // Save points and stop requests; nullptr for none.
-    virtual Spades::Data::MatchDriverListener* Listener() { return nullptr; }
+    virtual Spades::Data::MatchFlowListener* Listener() { return nullptr; }
     // True when nothing is to be played at all (a stop after 0 tricks): the loop ends before the first
     // step and Finish follows.
     virtual bool StopBeforePlay() { return false; }

@@ -7,6 +7,7 @@
 #include "CommandRegistry.h"
 #include "SavedStore.h"
 #include "platform/PrefsStore.h"
+#include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
 #include "save/StatisticsRows.h"
@@ -33,6 +34,9 @@ class StatsCommand : public Command {
         } catch (const std::exception& e) {
             return UsageError(std::string("the stored document cannot be read: ") + e.what());
         }
+        // The figures the game would show: values out of range are mended as the game's load mends them.
+        for (const auto& fault : MendDocument(*data))
+            std::cerr << "spades-cli: the saved data is mended when the game loads it: " << fault << std::endl;
         // Read-only: a missing record shows as an empty one.
         TeamGame empty;
         const TeamGame* normal = data->GetTeamGameForStatistics("Normal");

@@ -1,6 +1,7 @@
 #include "app/screens/LoadingScene.h"
 
 #include "app/App.h"
+#include "app/screens/CustomizeScene.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
@@ -21,6 +22,7 @@ LoadingScene::Hooks& LoadingScene::Steps() {
 
 void RegisterGameScenes() {
     RegisterSceneType<LoadingScene>("LoadingScene");
+    RegisterCustomizeScenes(nullptr);
     Engine::RegisterComponent("SceneSound", [](Engine::Node& node, const nlohmann::json&) {
         node.AddComponent<SceneSoundComponent>();
     });

@@ -9,6 +9,7 @@
 #include "content/audio/MyAudioHelper.h"
 #include "engine/Tween.h"
 #include "play/Tutorial.h"
+#include "play/table/PokerView.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
 #include "rules/Team.h"
@@ -106,12 +107,12 @@ void PlayScene::Awake() {
     BaseScene::Awake();
     table_ = std::make_unique<Misc::PlayTable>(GetNode());
     view_ = std::make_unique<Misc::SceneTable>(*this);
-    ApplyCardStyles();
-    Data::GameData::AddStyleObserver(this);
     for (int c = 0; c < 52; ++c)
         if (Node* cell =
                 Find(fmt::format("Register/Grid/{}", RegisterRow(c) * 13 + RegisterColumn(c)).c_str()))
             _cards[static_cast<std::size_t>(c)] = cell->Handle();
+    ApplyCardStyles();
+    Data::GameData::AddStyleObserver(this);
 
     NodeHandle self = GetNodeHandle();
     auto scene = [self]() -> PlayScene* {
@@ -150,13 +151,37 @@ void PlayScene::BaseStart() {
     const Data::GameData* g = Settings();
     registerButtonWanted_ = g ? g->CardRegisterBtn : true;
     SetCardRegisterActive(registerButtonWanted_, false);
+    SetLeftHanded(g ? !g->RightHanded : false);
+}
+
+void PlayScene::SetLeftHanded(bool left) {
+    if (left == leftHanded_) return;
+    leftHanded_ = left;
+    for (const char* path : {"HintButton", "RegisterBtnArea"}) {
+        Node* n = Find(path);
+        if (!n) continue;
+        const float minX = n->anchorMin.x;
+        n->anchorMin.x = 1 - n->anchorMax.x;
+        n->anchorMax.x = 1 - minX;
+        n->pivot.x = 1 - n->pivot.x;
+        n->position.x = -n->position.x;
+    }
 }
 
 void PlayScene::ApplyCardStyles() {
     Data::GameData* g = Settings();
     if (!g || !table_) return;
     std::string face = g->GetAppliedCardFaceStyle();
-    table_->SetCardStyle(g->GetCardFaceAtlas(face), face, g->GetAppliedCardBackStyle());
+    const std::string atlas = g->GetCardFaceAtlas(face);
+    table_->SetCardStyle(atlas, face, g->GetAppliedCardBackStyle());
+    // The register's cells wear the suit marks and the ink of the face.
+    for (int c = 0; c < 52; ++c) {
+        Node* cell = RegisterCell(c);
+        if (!cell) continue;
+        const int suit = c / 13 + 1;
+        if (Node* mark = cell->Find("Suit")) mark->Image().sprite = fmt::format("{}[Suit_{}_s]", atlas, suit);
+        if (Node* number = cell->Find("Number")) number->Text().color = Misc::PokerView::SuitInk(suit, face);
+    }
 }
 
 void PlayScene::OnBackgroundStyleChanged(const std::string& style) {

@@ -131,6 +131,11 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     void ToggleHint(bool mask);
     Engine::Node* HintButton() const;
 
+    // Left-handed play: the hint button and the played-cards button sit on the other side of the table
+    // (mirrored about the table's middle). Applied when the screen starts from the stored RightHanded.
+    void SetLeftHanded(bool left);
+    bool LeftHanded() const { return leftHanded_; }
+
     // A play screen is the top screen of the default screen stack (no dialog covers it).
     static bool IsTopScene();
     void OnBackgroundClick();
@@ -179,6 +184,7 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     std::array<Engine::NodeHandle, 52> _cards{};
     bool registerAnimating_ = false;
     bool registerButtonWanted_ = true;
+    bool leftHanded_ = false;
 };
 
 class PlayScene_Team : public PlayScene {

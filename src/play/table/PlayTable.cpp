@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "engine/App.h"
@@ -79,14 +80,29 @@ Node* PlayTable::SeatNode(int seat, const char* path) const {
 }
 
 void PlayTable::SetCardStyle(std::string faceAtlas, std::string faceStyle, std::string backSprite) {
+    const bool newFace = faceStyle != faceStyle_;
     faceAtlas_ = std::move(faceAtlas);
     faceStyle_ = std::move(faceStyle);
     backSprite_ = std::move(backSprite);
+    // A face with a template of its own (larger indices, say) also moves the parts of the cards already
+    // made: the hidden template card of the face is the source of their geometry.
+    if (newFace) {
+        if (Node* old = templateCard_.Get()) old->Destroy();
+        templateCard_ = {};
+        if (Node* root = root_.Get())
+            if (Node* t = Quillmere::Helpers::LoaderHelper::Instance().InstantiateTemplate(
+                    "Layouts/PokerTemplate_" + faceStyle_, root)) {
+                t->SetName("CardTemplate");
+                t->SetActive(false);
+                templateCard_ = t->Handle();
+            }
+    }
+    const Node* geometry = newFace ? templateCard_.Get() : nullptr;
     for (int s = 0; s < 4; ++s) {
         for (PokerView* card : HandCards(s))
-            card->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, nullptr, ThemeFace());
+            card->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, geometry, ThemeFace());
         if (PokerView* t = TableCard(s))
-            t->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, nullptr, ThemeFace());
+            t->ApplyStyle(faceAtlas_, faceStyle_, backSprite_, geometry, ThemeFace());
     }
 }
 

@@ -91,6 +91,22 @@ std::string PokerView::NumberSprite(int i, bool hasFullNumbers) {
     return std::to_string((black ? 1 : 14) + i % 13);
 }
 
+Engine::Color PokerView::SuitInk(int suit, const std::string& faceStyle) {
+    if (faceStyle == "2") {
+        switch (suit) {
+            case 2:
+                return Engine::Color::Hex(0xC62424FF);
+            case 3:
+                return Engine::Color::Hex(0x1E8A3CFF);
+            case 4:
+                return Engine::Color::Hex(0x1F5FC8FF);
+            default:
+                return Engine::Color::Hex(0x1B202CFF);
+        }
+    }
+    return suit == 2 || suit == 4 ? Engine::Color::Hex(0xC8202AFF) : Engine::Color::Hex(0x1B202CFF);
+}
+
 bool PokerView::UsesFaceIcon(int i) {
     int n = i % 13;
     return n >= 9 && n <= 11;

@@ -52,6 +52,9 @@ class PokerView : public Engine::Component {
     static std::string NumberSprite(int cardIndex, bool hasFullNumbers);
     // The centre icon of a card: "Suit_{s}", "Suit_{s}_J/Q/K" or "Suit_{s}_a" (ace of face style "1").
     static std::string IconSprite(int cardIndex, const std::string& faceStyle);
+    // The ink of a suit (1 spades .. 4 diamonds) in a face style: the four-colour face "2" has green clubs
+    // and blue diamonds, the others black and red.
+    static Engine::Color SuitInk(int suit, const std::string& faceStyle);
     // True when the icon is a court picture (FaceIcon part) rather than a suit icon (Icon part).
     static bool UsesFaceIcon(int cardIndex);
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
@@ -382,7 +383,10 @@ void SceneTable::OnSeatAssigned(Data::Player& seat) {
 }
 
 void SceneTable::OnSitDown(Data::Player& seat) {
-    std::string sprite = seat.Avatar.empty() ? std::string{} : "AvatarsAtlas[avatar_" + seat.Avatar + "]";
+    // The avatar's picture from the avatar configuration; an id it does not know shows no picture.
+    const std::optional<Spades::AvatarConfig> avatars = Spades::AvatarConfig::Load();
+    std::string sprite =
+        seat.Avatar.empty() || !avatars ? std::string{} : avatars->GetSpriteAddress(seat.Avatar);
     scene_.Table().SetSeatInfo(seat.PlayerIndex, seat.Nickname, sprite);
 }
 

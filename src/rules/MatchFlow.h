@@ -1,0 +1,191 @@
+#pragma once
+// MatchFlow: the order of steps of a partnership match, written once for every driver.
+//
+// It moves a TeamMatch through its states: a new match and its seats, the introduction, the deal, the
+// bidding (the teaching round's fixed bids included), one trick at a time, the end of a round and of the
+// match, and the repair of a match taken up from the saved state. Every data step happens here, in this
+// order; what a driver adds comes out as FlowSteps: the moments where a table waits or animates (the
+// headless driver passes them by), and the seats' own acts, a bid or a card, which each driver carries out
+// its own way (the advice at once, or the bid dialog and the human's taps) through Bid() and PlayCard().
+//
+// What happens is told to MatchFlowListeners (the trace, the save points, tests) from here too, so every
+// driver tells the same events in the same order, and one seed gives the same match everywhere.
+//
+// Section index:
+//   FlowStep             what the driver is asked to do or wait for
+//   MatchFlowListener    what the flow tells
+//   MatchFlow            the routines of the match and the seats' acts
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules/FlowTask.h"
+#include "rules/MatchState.h"
+#include "rules/TeamMatch.h"
+
+namespace Spades::Data {
+
+class MatchFlow;
+
+// ---------------------------------------------------------------------------------------------------------
+// FlowStep
+// ---------------------------------------------------------------------------------------------------------
+
+struct FlowStep {
+    enum class Kind {
+        // ---- the seats' acts: every driver carries them out before asking for the next step ----
+        SeatBid,   // `seat` bids (Bid)
+        SeatTurn,  // `seat` plays a card to the trick (PlayCard); a seat that cannot play stays in
+                   // WaitPlayTrick
+        // ---- the table's waits and pictures (the headless driver passes them by) ----
+        NextFrame,     // one frame passes
+        Wait,          // `seconds` pass (the length of the table's animations)
+        WaitForTable,  // until no dialog covers the table (and, multi-team, the network is back)
+        MatchSeated,   // a new match has its seats: menu and new-game buttons off, then one frame
+        Introduction,  // bag counters; the seats' introduction (`restore`: its effect is only removed)
+        CardsMade,     // the seats' card objects were made: hands laid out (`restore`: playable cards marked)
+        Deal,          // the deal's flights and, unless blind nil is offered, the human's cards turning
+        FixedBid,      // the teaching round gave `seat` its bid
+        TutorialWelcome,  // the teaching round's bids are made: its welcome, until the player goes on
+        HumanCardsDown,   // the human's cards turn face down until the blind-nil offer is answered
+        BidShown,         // `seat` had bid already: its bubble shows again (`anim`)
+        BidsMade,         // every seat has bid: nil badges
+        BidsFly,          // the bid bubbles fly into the bid dots
+        BidDots,          // the bid dots show the bids (resume)
+        PlayBegins,       // buttons and card taps for the tricks
+        TrickStarting,    // a trick is about to open (`trick`: the tricks of the round so far)
+        TrickTaken,       // the trick's cards go to its winner (`trick` as for TrickStarting)
+        RoundEnding,      // the last trick is over: menu and new-game buttons off
+        Scoring,          // before the round is scored (0.5 s; countdowns stop)
+        Scored,           // after the round is scored (0.5 s; table messages removed)
+        ScoreBoard,       // the round's `result` record holds the old totals: the score board shows the new
+        RoundBanner,      // the round-complete banner
+        RoundResult,      // the round result screen opens with `result`
+        MatchResult,      // the match result screen opens with `result`
+        TutorialOver,     // the teaching round is over (a real match follows on the table)
+        // ---- the flow's own rhythm ----
+        Stuck,             // a trick could not be completed (a seat found no card)
+        AwaitRoundResult,  // the round result is showing: the flow waits for ContinueAfterRoundResult()
+        AwaitMatchResult,  // the match is over: the flow waits for a new match
+        StepDone,          // one state of the match has been dispatched (`state`: the state it began in)
+    };
+    Kind kind = Kind::NextFrame;
+    Player* seat = nullptr;
+    double seconds = 0;
+    bool restore = false;
+    bool anim = false;
+    int trick = 0;
+    MatchState state = MatchState::NewMatch;
+    std::shared_ptr<TeamRoundResult> result;
+};
+
+using MatchFlowTask = FlowTask<FlowStep>;
+
+// ---------------------------------------------------------------------------------------------------------
+// MatchFlowListener
+// ---------------------------------------------------------------------------------------------------------
+
+class MatchFlowListener {
+  public:
+    virtual ~MatchFlowListener() = default;
+    // A new match has been reset and seated (settings copied, teams made).
+    virtual void OnMatchStarted(MatchFlow& /*flow*/) {}
+    // A saved match is taken up: its seats are bound again.
+    virtual void OnMatchResumed(MatchFlow& /*flow*/) {}
+    // A round has been dealt (`dealt`: the cards in the order taken).
+    virtual void OnDealt(MatchFlow& /*flow*/, const std::vector<int>& /*dealt*/) {}
+    // A seat has bid (bids come in bidding order).
+    virtual void OnBid(MatchFlow& /*flow*/, Player& /*seat*/, int /*bid*/) {}
+    // A seat is about to play `card` to trick `trick` (1-based).
+    virtual void OnPlay(MatchFlow& /*flow*/, Player& /*seat*/, int /*card*/, int /*trick*/) {}
+    // Trick `trick` is over and `winner` leads next; the table starts collecting its cards.
+    virtual void OnTrickWon(MatchFlow& /*flow*/, int /*trick*/, Player& /*winner*/) {}
+    // Trick `trick` is off the table: every seat waits for the next trick (State is still TrickOver).
+    virtual void OnTrickCleared(MatchFlow& /*flow*/, int /*trick*/, Player& /*winner*/) {}
+    // After a trick that leaves cards in the hands (State is PlayTrick again): the document is written.
+    virtual void OnAfterTrick(MatchFlow& /*flow*/) {}
+    // The round has been scored and the round counters updated; `result` is the round's result record
+    // (MatchCount may be filled here). Called for every round, before OnRoundEnded / OnMatchEnded.
+    virtual void OnRoundScored(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) {}
+    // State RoundOver, the round result is showing: the document is written.
+    virtual void OnRoundEnded(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) {}
+    // State MatchOver: the match-end statistics and the document write.
+    virtual void OnMatchEnded(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) {}
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// MatchFlow
+// ---------------------------------------------------------------------------------------------------------
+
+class MatchFlow {
+  public:
+    // Tells why a match loaded from the saved state cannot be taken up (nothing when it can); such a match
+    // is replaced by a new one.
+    using RestoreCheck = std::function<std::optional<std::string>(const TeamMatch&)>;
+
+    // `seats`: the per-mode record's four seats (any order; the human is rotated to seat 0 on joining).
+    MatchFlow(TeamMatch& match, std::vector<Player*> seats, RestoreCheck restoreCheck = {});
+    MatchFlow(const MatchFlow&) = delete;
+    MatchFlow& operator=(const MatchFlow&) = delete;
+
+    // Listeners are told in the order they were added; not owned.
+    void AddListener(MatchFlowListener* listener);
+    void RemoveListener(MatchFlowListener* listener);
+
+    TeamMatch& Match() const { return match_; }
+    const std::vector<Player*>& Seats() const { return seats_; }
+
+    // ---- routines ----------------------------------------------------------------------------------------
+    // The main loop: dispatches on the match's State forever (StepDone after each dispatch).
+    MatchFlowTask PlayRound();
+    // The repair of a match taken up from the saved state (any State but NewMatch), then nothing more.
+    MatchFlowTask RestoreMatch();
+    // RestoreMatch, then PlayRound.
+    MatchFlowTask RestoreAndPlay();
+    MatchFlowTask NewMatch();
+    MatchFlowTask WaitPlayer(bool restore);
+    MatchFlowTask DealCards(bool restore);
+    MatchFlowTask WaitBid(bool restore);
+    MatchFlowTask PlayTrick();
+    MatchFlowTask TrickOver();
+
+    // ---- the seats' acts and the result screens' continuations -------------------------------------------
+    // A seat's bid (a blind nil only with bid 0).
+    void Bid(Player& seat, int bid, bool blindNil = false);
+    // The human and the computer seats outside the bid dialog bid what the advice recommends.
+    void BidTheAdvice(Player& seat, int advice, int maxBid);
+    // Plays a card of the seat; returns the seconds the table needs for it.
+    float PlayCard(Player& seat, Poker* card, float delay);
+    // The round result was closed: the next round opens.
+    void ContinueAfterRoundResult();
+    // The round is dealt again (the rewarded redeal); the round number stays.
+    void Redeal();
+
+    // ---- stopping (the headless runs: stop as if the application were killed here) ----------------------
+    void RequestStop() { stop_ = true; }
+    bool StopRequested() const { return stop_; }
+    // Tricks completed under this flow.
+    int TricksPlayed() const { return tricksPlayed_; }
+
+  private:
+    template <class F>
+    void Emit(F&& f) {
+        const std::vector<MatchFlowListener*> listeners = listeners_;
+        for (MatchFlowListener* l : listeners) f(*l);
+    }
+    static FlowStep Beat(FlowStep::Kind kind);
+    static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);
+    static FlowStep WaitBeat(double seconds);
+    bool AnyHoldsCards() const;
+
+    TeamMatch& match_;
+    std::vector<Player*> seats_;
+    RestoreCheck restoreCheck_;
+    std::vector<MatchFlowListener*> listeners_;
+    bool stop_ = false;
+    int tricksPlayed_ = 0;
+};
+
+}  // namespace Spades::Data
