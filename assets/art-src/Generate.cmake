@@ -7,7 +7,7 @@
 #   atlas/Poker2Atlas/   face "2", the four-colour deck: the same parts in four inks, 52 number pictures
 #   atlas/Poker3Atlas/   face "3", large indices: classic inks, 52 tall number pictures
 #   atlas/AvatarsAtlas/  the player portraits avatar_1 ... avatar_14
-#   picture/             table backgrounds "table1".."table3" (JPEG, named by their address), their
+#   picture/             table backgrounds "table1".."table4" (JPEG, named by their address), their
 #                        thumbnails tablePlots/table<n>.jpg, and card backs "back1".."back4"
 set(ART_GENERATED_INPUTS ${CMAKE_CURRENT_LIST_FILE})
 
@@ -243,13 +243,15 @@ foreach(b IN LISTS BACK_NAMES)
 endforeach()
 
 # --- table felts: a lit centre, darker edges, fine felt grain and a faint table line -----------------
-set(TABLE_NAMES table1 table2 table3)
+set(TABLE_NAMES table1 table2 table3 table4)
 set(FELT_A_table1 "#2f9160")
 set(FELT_B_table1 "#0e4a2d")
 set(FELT_A_table2 "#2f6fa8")
 set(FELT_B_table2 "#10304f")
 set(FELT_A_table3 "#9a3a4a")
 set(FELT_B_table3 "#4a1320")
+set(FELT_A_table4 "#5a6878")
+set(FELT_B_table4 "#1a2028")
 set(TABLE_SVG [=[<svg xmlns="http://www.w3.org/2000/svg" width="@W@" height="@H@" viewBox="0 0 1080 2400">
 <defs>
 <radialGradient id="felt" cx="540" cy="1150" r="1500" gradientUnits="userSpaceOnUse"><stop offset="0" stop-color="@A@"/><stop offset="0.55" stop-color="@M@"/><stop offset="1" stop-color="@B@"/></radialGradient>

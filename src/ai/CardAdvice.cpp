@@ -451,6 +451,14 @@ Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Pl
     return DiscardChoice(*this, RemainingMasks::From(match.RemainingCardsGroupBySuit), next, previous);
 }
 
+namespace {
+thread_local const char* lastHintRule = nullptr;
+}
+
+const char* LastHintRule() {
+    return lastHintRule;
+}
+
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
     if (Count() == 0) return nullptr;
@@ -473,12 +481,14 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
         const SuitSet legal = s.LegalSuits().ToSet();
         d.card = FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
+        lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
             Platform::LogWarn("Hint", "no rule chose a card for seat " + std::to_string(player.PlayerIndex) +
                                           "; playing the smallest legal card " + d.card->ToString());
         return d.card;
     }
+    lastHintRule = d.text;
     if (Platform::LogActive())
         Platform::LogInfo("Hint", FormatHintLine(d.text, s.trickNumber, player.PlayerIndex, d.arg2, d.arg3));
     return d.card;

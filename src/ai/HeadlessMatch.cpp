@@ -1,6 +1,7 @@
 #include "ai/HeadlessMatch.h"
 
 #include "ai/CardAdvice.h"
+#include "ai/SeatDecisions.h"
 #include "platform/Log.h"
 
 namespace Spades::Data {
@@ -18,13 +19,13 @@ bool HeadlessMatch::Carry(const FlowStep& step) {
             int maxBid = 13;
             bool specify = false;
             const int advice = step.seat->HintBidV2(maxBid, specify);
-            flow_.BidTheAdvice(*step.seat, advice, maxBid);
+            flow_.BidTheAdvice(*step.seat, DecideBid(*step.seat, advice, specify), maxBid);
             return true;
         }
         case Kind::SeatTurn: {
             Player& seat = *step.seat;
             seat.State = PlayerState::PlayTrick;
-            Poker* card = HintCard(seat);
+            Poker* card = DecideCard(seat);
             if (card == nullptr) {
                 seat.State = PlayerState::WaitPlayTrick;
                 Platform::LogError("HeadlessMatch", "the advice gave no card for " + seat.ToString());

@@ -31,12 +31,17 @@ App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
     : Program(engine), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
     scenes_ = std::make_unique<SceneSystem>(engine);
     Scenes::RegisterGameScenes();
+    remote_ = std::make_unique<RemoteContent>(engine);
+    remote_->Install(*this);
     hooks.saveDocument = [] {
         if (Data::GameData::Instance()) Data::GameData::Save();
     };
+    saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
+    Data::GameData::SetSaveProblemView(saveNotice_.get());
 }
 
 App::~App() {
+    Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
 }

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "app/Program.h"
+#include "app/RemoteContent.h"
 #include "platform/DeviceSettings.h"
 #include "screens/MySceneManager.h"
+#include "screens/dialogs/SaveProblemNotice.h"
 
 namespace Spades {
 
@@ -77,13 +79,17 @@ class App : public Quillmere::Program {
 
     Quillmere::ScenesManager::SceneSystem& Scenes() { return *scenes_; }
     DeviceSettings& Device() { return *device_; }
+    RemoteContent& Remote() { return *remote_; }
 
   private:
     void OpenLoadingScreen();
     void SaveState();
 
     std::unique_ptr<DeviceSettings> device_;
+    std::unique_ptr<RemoteContent> remote_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
+    // Shows on the table, for as long as it lasts, that the saved game cannot be kept.
+    std::unique_ptr<Misc::SaveProblemNotice> saveNotice_;
     int restarts_ = 0;
 };
 

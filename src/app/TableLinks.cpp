@@ -2,6 +2,7 @@
 
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
+#include "content/remote/ThemeEventHelper.h"
 #include "diagnostics/MyLogger.h"
 #include "play/GamePlay.h"
 #include "play/table/PlayScene.h"
@@ -45,6 +46,24 @@ void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
 
 void TableMenuHost::OpenDebugMenu() {
     MyLogger::LogInfo(kTag, "Debug menu not built yet: the gesture was recognised");
+}
+
+std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
+    if (!ThemeEventHelper::OpenThemeEvent) return std::nullopt;
+    Scenes::ThemeEventRow row;
+    row.region = ThemeEventHelper::localizationAddress;
+    row.allApplied = ThemeEventHelper::HasAllThemeApplied();
+    row.tableStyle = ThemeEventHelper::TableAddress;
+    row.skin.list = ThemeEventHelper::AtlasSprite("[menuSceneBG]");
+    row.skin.header = ThemeEventHelper::AtlasSprite("[HeadBG]");
+    row.skin.headerShadow = ThemeEventHelper::AtlasSprite("[HeadShadow]");
+    row.skin.arrow = ThemeEventHelper::AtlasSprite("[icon_more_themeEvent]");
+    row.skin.frame = ThemeEventHelper::AtlasSprite("[btn_bg_rect_themeEven]");
+    return row;
+}
+
+void TableMenuHost::ApplyThemeEvent() {
+    ThemeEventHelper::PresetTheme();
 }
 
 void TableResultHost::OpenRating(std::function<void()> completion) {

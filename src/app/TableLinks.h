@@ -17,6 +17,8 @@ class TableMenuHost : public Scenes::MenuHost {
     void StartNewMatch() override;
     void OpenCustomization(Scenes::CustomizePage page) override;
     void OpenDebugMenu() override;
+    std::optional<Scenes::ThemeEventRow> ThemeEvent() override;
+    void ApplyThemeEvent() override;
 };
 
 // The round result screens' host: the rating prompt and the ads.

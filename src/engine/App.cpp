@@ -56,6 +56,9 @@ App::App(Options options) : options_(std::move(options)) {
     root_->pivot = {0, 0};
     SetWindowSize(options_.windowWidth, options_.windowHeight, options_.safeArea);
     startTime_ = lastFrameClock_ = clock_->Now();
+    wakeAt_ = std::numeric_limits<double>::infinity();
+    sleptUntil_ = startTime_;
+    resumptions_ = RoutineRunner::Resumptions();
 }
 
 App::~App() {
@@ -80,7 +83,12 @@ void App::SetWindowSize(int width, int height, std::optional<RectI> safeArea) {
     needsRedraw_ = true;
 }
 
+void App::WakeAt(double unscaledTime) {
+    wakeAt_ = std::min(wakeAt_, unscaledTime);
+}
+
 App::CallbackId App::AddFrameCallback(std::function<void(const FrameTime&)> callback) {
+    activity_ = true;  // it runs on the next frame, whatever else happens
     CallbackId id = NextCallbackId();
     frameCallbacks_.push_back({id, std::move(callback)});
     return id;
@@ -128,10 +136,14 @@ void App::RunPosted() {
     const double now = CurrentTime().unscaledTime;
     std::vector<Posted> due, later;
     for (auto& p : waiting_) {
-        if (p.due < 0) p.due = now + p.delay;
+        if (p.due < 0) {
+            p.due = now + p.delay;
+            activity_ = true;  // the loop must learn when it is due
+        }
         (now >= p.due - kTimeEpsilon ? due : later).push_back(std::move(p));
     }
     waiting_.swap(later);
+    if (!due.empty()) activity_ = true;
     for (auto& p : due) Guarded("main-thread action", p.action);
 }
 
@@ -183,7 +195,12 @@ void App::RunFrame() {
     t.frame += 1;
     t.unscaledDeltaTime = raw;
     t.unscaledTime = now - startTime_;
-    double scaled = manual_ ? raw : std::min(raw, options_.maxDeltaTime);
+    // A stall (a debugger, a swapped-out process) advances game time by at most maxDeltaTime; an idle
+    // sleep planned by the loop is no stall: the time it slept passes in full.
+    const double planned = std::max(0.0, sleptUntil_ - (now - raw));
+    double scaled = manual_ ? raw : std::min(raw, options_.maxDeltaTime + planned);
+    sleptUntil_ = now;
+    if (wakeAt_ <= now - startTime_ + kTimeEpsilon) wakeAt_ = std::numeric_limits<double>::infinity();
     t.timeScale = timeScale_;
     t.deltaTime = scaled * timeScale_;
     t.time += t.deltaTime;
@@ -194,11 +211,13 @@ void App::RunFrame() {
     if (events_) events_->Poll(queue_, viewport_);
     std::vector<InputEvent> batch;
     batch.swap(queue_);
+    if (!batch.empty()) activity_ = true;
     for (const InputEvent& e : batch) HandleEvent(e);
     RunPosted();
 
     // Tweens → routines → per-frame callbacks. Tweens go first so that a routine waiting exactly as long
     // as a tween it started finds the tween finished (end value set, OnComplete run) when it resumes.
+    if (Tweens::Count() > 0) activity_ = true;
     Tweens::Update();
     RoutineRunner::TickAll();
     for (std::size_t i = 0; i < frameCallbacks_.size(); ++i) {
@@ -208,16 +227,25 @@ void App::RunFrame() {
     std::erase_if(frameCallbacks_, [](const Callback& c) { return !c.fn; });
 
     // Render → present.
+    const auto drawnBefore = framesRendered_;
     Render();
+    if (framesRendered_ != drawnBefore) activity_ = true;
 
     // End of frame.
+    if (!endOfFrame_.empty()) activity_ = true;
     for (std::size_t i = 0; i < endOfFrame_.size(); ++i) {
         auto fn = std::move(endOfFrame_[i]);
         if (fn) Guarded("end-of-frame action", fn);
     }
     endOfFrame_.clear();
+    const std::size_t liveBefore = Node::LiveCount();
     Node::FlushDestroyed();
+    if (Node::LiveCount() != liveBefore) activity_ = true;
+    if (RoutineRunner::Resumptions() != resumptions_) activity_ = true;
+    resumptions_ = RoutineRunner::Resumptions();
     lastBusy_ = Busy();
+    activity_ = false;
+    frameRequested_ = false;
 
     lastWork_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
     ++framesThisSecond_;
@@ -276,6 +304,7 @@ void App::Render() {
 }
 
 bool App::Busy() const {
+    if (activity_ || frameRequested_) return true;
     if (!queue_.empty() || pointer_.IsPressed() || !overlays_.empty() || Tweens::Count() > 0) return true;
     {
         std::lock_guard lock(postedMutex_);
@@ -295,8 +324,11 @@ void App::Run() {
             clock_->SleepUntil(next);
             continue;
         }
-        // Nothing moves: sleep until an event arrives, the next timed wait ends, or idleWake passes.
-        double wake = options_.idleWake;
+        // Nothing happened: sleep until an event arrives or the next thing due at a time.
+        constexpr double kNever = std::numeric_limits<double>::infinity();
+        double wake = options_.idleWake > 0 ? options_.idleWake : kNever;
+        if (!std::isfinite(wake) && (manual_ || !events_)) wake = 1;  // no event can end the sleep
+        wake = std::min(wake, wakeAt_ - CurrentTime().unscaledTime);
         auto pending = RoutineRunner::PendingWaits();
         if (pending.timed > 0) {
             const FrameTime& t = CurrentTime();
@@ -306,11 +338,15 @@ void App::Run() {
                 wake = std::min(wake, (pending.nextScaled - t.time) / timeScale_);
         }
         for (const Posted& p : waiting_) wake = std::min(wake, p.due - CurrentTime().unscaledTime);
-        double deadline = std::max(next, now + wake);
+        // (Waits are measured from the frame's clock reading, the start of the frame.)
+        double deadline = std::max(next, frameStart + wake);
         if (events_ && !manual_) {
             // Wake at the deadline or at the first event, but never run frames faster than the target rate.
-            if (events_->Wait(deadline - now)) clock_->SleepUntil(next);
+            constexpr double kLongestWait = 3600;
+            sleptUntil_ = std::isfinite(deadline) ? deadline : kNever;
+            if (events_->Wait(std::min(deadline - now, kLongestWait))) clock_->SleepUntil(next);
         } else {
+            sleptUntil_ = deadline;
             clock_->SleepUntil(deadline);
         }
     }

@@ -12,9 +12,13 @@
 //     app.RunUntil([&] { return done; }, 60);         // false if still not done after 60 s
 //
 // Frame rate: 120 when the display refreshes at 60 Hz or more, else 30 (FrameRateForRefresh). The real
-// loop sleeps until the next frame, draws only frames whose picture changed, and when nothing is moving
-// (no tween, no routine polling every frame, no pointer held) waits for window events, waking for the
-// next timed routine wait (or at least every `idleWake` seconds).
+// loop sleeps until the next frame and draws only frames whose picture changed. When a frame did nothing
+// (no event, no posted action, no routine resumed, no tween, no picture change, no node freed, no callback
+// added, no pointer held, no routine waiting for the next frame) the next one would do nothing either: a
+// routine's Until / While predicate can only change when something happens. Then the loop sleeps until a
+// window event or posted action arrives or the next thing due at a time: a timed routine wait, a delayed
+// posted action, a wake-up a per-frame callback asked for (WakeAt). A per-frame callback that moves
+// something by itself without changing the picture asks for frames with RequestFrame.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +48,7 @@ class App {
         std::optional<RectI> safeArea;  // pixels; null: the whole window
         int targetFrameRate = 0;        // 0: from the display (FrameRateForRefresh), 120 without one
         double maxDeltaTime = 0.25;     // scaled time advances at most this per frame (real clock)
-        double idleWake = 0.1;          // longest idle wait in seconds
+        double idleWake = 0;            // longest idle wait in seconds (0: none; 1 s without a window)
         Color clearColor = Color::Black();
     };
 
@@ -113,6 +117,10 @@ class App {
     // Runs once at the end of the current frame (after drawing, before freeing destroyed nodes); when
     // called between frames, at the end of the next one.
     void RunAtEndOfFrame(std::function<void()> action);
+    // For per-frame callbacks that drive something themselves: another frame follows this one at the
+    // target rate (a fade in progress), or the idle loop wakes no later than `unscaledTime` (a timer).
+    void RequestFrame() { frameRequested_ = true; }
+    void WakeAt(double unscaledTime);
 
     // --- Input ----------------------------------------------------------------------------------------
     // Queues an event for the next frame's input phase (tests, the ad layer, the event pump).
@@ -135,7 +143,7 @@ class App {
     // --- Statistics -----------------------------------------------------------------------------------
     std::uint64_t FramesRendered() const { return framesRendered_; }
     std::uint64_t FramesRun() const { return CurrentTime().frame; }
-    // Whether the last frame had anything moving (tweens, per-frame waits, a held pointer).
+    // Whether the last frame did anything, so that the next one must run at the target rate.
     bool LastFrameBusy() const { return lastBusy_; }
     // Real seconds the last frame's work took (logic and drawing, without the wait for the next frame).
     double LastFrameWorkSeconds() const { return lastWork_; }
@@ -189,6 +197,11 @@ class App {
     bool paused_ = false;
     bool needsRedraw_ = true;
     bool lastBusy_ = false;
+    bool frameRequested_ = false;
+    bool activity_ = false;          // the frame being run did something
+    double wakeAt_ = 0;              // unscaled time a callback asked to be woken at (+inf: none)
+    double sleptUntil_ = 0;          // clock time the idle loop last planned to sleep until
+    std::uint64_t resumptions_ = 0;  // routine resumptions seen at the end of the last frame
     std::uint64_t framesRendered_ = 0;
     double lastWork_ = 0;
     int fps_ = 0;

@@ -171,7 +171,19 @@ RoutineId RoutineRunner::Start(std::string name, Routine routine) {
     return id;
 }
 
+namespace {
+std::uint64_t& ResumeCounter() {
+    static std::uint64_t count = 0;
+    return count;
+}
+}  // namespace
+
+std::uint64_t RoutineRunner::Resumptions() {
+    return ResumeCounter();
+}
+
 bool RoutineRunner::Resume(Entry& entry, bool /*first*/) {
+    ++ResumeCounter();
     std::shared_ptr<bool> alive = alive_;
     ++iterating_;
     Routine::Handle h = entry.routine.GetHandle();
@@ -300,6 +312,9 @@ RoutineRunner::Pending RoutineRunner::PendingWaits() {
                 case WaitKind::RealSeconds:
                     ++pending.timed;
                     pending.nextUnscaled = std::min(pending.nextUnscaled, leaf.waitUntil);
+                    break;
+                case WaitKind::Until:
+                    ++pending.polling;
                     break;
                 default:
                     ++pending.everyFrame;

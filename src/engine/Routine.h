@@ -224,12 +224,15 @@ class RoutineRunner {
     // Number of routines of all runners that wait for the next frame or poll a predicate (they keep the
     // frame loop busy) and the earliest time a timed wait ends (scaled and real), for the idle loop.
     struct Pending {
-        std::size_t everyFrame = 0;
+        std::size_t everyFrame = 0;  // waiting for the next frame
+        std::size_t polling = 0;     // Until / While: their predicates can only change when something happens
         std::size_t timed = 0;
         double nextScaled = 0;    // valid when timed > 0 (+inf when only real waits)
         double nextUnscaled = 0;  // valid when timed > 0 (+inf when only scaled waits)
     };
     static Pending PendingWaits();
+    // How many times any routine has been started or resumed (the loop sees whether a frame did anything).
+    static std::uint64_t Resumptions();
 
   private:
     struct Entry;

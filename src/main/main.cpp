@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "app/TableLinks.h"
 #include "app/screens/LoadingScene.h"
+#include "content/ServerConfig.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/Clock.h"
@@ -37,6 +38,7 @@ struct Options {
     double after = 0;
     double quitAfter = -1;
     std::string dataDir;
+    std::string contentServer;
     std::optional<std::uint64_t> seed;
     bool autoplay = false;
     bool trace = false;
@@ -170,8 +172,10 @@ int RunWindow(const Options& o) {
     Report("first frame after " + std::to_string(static_cast<int>(MillisecondsSinceStart())) + " ms");
     if (o.quitAfter >= 0) {
         const double end = Engine::RealClock().Now() + o.quitAfter;
-        app.AddFrameCallback([&app, end](const Engine::FrameTime&) {
-            if (Engine::RealClock().Now() >= end) app.RequestQuit();
+        app.AddFrameCallback([&app, end](const Engine::FrameTime& t) {
+            const double left = end - Engine::RealClock().Now();
+            if (left <= 0) app.RequestQuit();
+            app.WakeAt(t.unscaledTime + left);  // the idle loop comes back for it
         });
     }
     app.Run();
@@ -191,6 +195,12 @@ int main(int argc, char** argv) {
     cli.add_option("--quit-after", o.quitAfter, "Quit after this many seconds")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--data-dir", o.dataDir, "The data folder (also SPADES_DATA_DIR)");
+    cli.add_option(
+           "--content-server", o.contentServer,
+           "Base address of a content server (spades-content-server serve), e.g. http://127.0.0.1:8642")
+        ->check([](const std::string& url) {
+            return Platform::IsOpenableUrl(url) ? std::string() : std::string("an http or https address");
+        });
     cli.add_option("--seed", o.seed, "Seed of every random source, for a reproducible run");
     cli.add_flag("--autoplay", o.autoplay, "The computer advice plays your seat (a demo to watch)");
     cli.add_flag("--trace", o.trace, "Write the match as JSON Lines on stdout (with --headless --autoplay)");
@@ -199,6 +209,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     if (!o.dataDir.empty()) Platform::SetDataFolder(o.dataDir);
+    if (!o.contentServer.empty()) Spades::ServerConfig::OverrideContentServer(o.contentServer);
     ConfigureDriver(o);
     Platform::InstallPlatformLogCapture(/*echo=*/true);
     Platform::WritePlatformLog(Platform::PlatformLogKind::Log, "Spades " + Platform::ApplicationVersion() +

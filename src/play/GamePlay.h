@@ -178,6 +178,8 @@ class GamePlay : public Engine::Component, public TableInput {
     void OnCardRelease(int card, Engine::Vec2 point) override;
     void OnBackgroundClick() override;
     void OnFocusLost() override;
+    // The reason of a computer seat's card on the table, in the player's language (WhyReason.cpp).
+    void OnTableCardLongPress(int card) override;
 
     float WaitPutCardTime = WaitPutCardTimeMax;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/CardAdvice.h"
+#include "ai/SeatDecisions.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -65,8 +66,9 @@ Engine::Routine GamePlay::MakeBid(Player& seat) {
         seat.HaveDealBlindNil = true;
         runner_.Start("TurnCards", TurnCards());
     }
-    // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would.
-    if (flow_) flow_->BidTheAdvice(seat, advice, maxBid);
+    // The human in autoplay bids what the advice recommends, as the bid dialog's countdown would; a
+    // computer seat asks its decision point (the expert player in hard mode).
+    if (flow_) flow_->BidTheAdvice(seat, seat.IsMe ? advice : Data::DecideBid(seat, advice, specify), maxBid);
     ShowBidPop(seat, true, std::nullopt, true);
     co_await Engine::Seconds(kBidWait);
 }
@@ -161,7 +163,7 @@ Engine::Routine GamePlay::SeatPlayTrick(Player& seat) {
         co_return;
     }
 
-    Poker* card = Data::HintCard(seat);
+    Poker* card = Data::DecideCard(seat);
     if (card == nullptr) {
         Platform::LogError("GamePlay", "the advice gave no card for " + seat.ToString());
         seat.State = PlayerState::WaitPlayTrick;

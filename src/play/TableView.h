@@ -53,6 +53,9 @@ class TableInput {
     virtual void OnBackgroundClick() = 0;
     // The application lost focus.
     virtual void OnFocusLost() = 0;
+    // A card on the table (one a computer seat played to the current trick) was held down for a moment:
+    // the player asks why it was played.
+    virtual void OnTableCardLongPress(int /*card*/) {}
 };
 
 // The bid dialog's answers (the human's bidding turn, the blind-nil offer and the redeal). The dialog side
@@ -79,6 +82,10 @@ class TableView {
     virtual bool NetworkDialogOpen() const = 0;
     // Where the human's input goes (nullptr: nowhere).
     virtual void SetInput(TableInput* input) = 0;
+
+    // The reason a seat played a card, shown beside the table until it times out or another one replaces
+    // it (`text` is in the player's language already).
+    virtual void ShowReason(int /*seat*/, int /*card*/, const std::string& /*text*/) {}
 
     // ---- buttons -----------------------------------------------------------------------------------------
     virtual void ToggleMenuButton(bool clickable) = 0;

@@ -30,6 +30,9 @@ class MatchSettings {
     virtual bool SandbagEnabled() const { return false; }
     virtual bool BlindNil() const { return false; }
     virtual bool SortCardsDesc() const { return false; }
+    // GameData.ExpertPartner: the human's partner plays as the expert player (hard mode gives the
+    // opponents the expert player whatever this says).
+    virtual bool ExpertPartner() const { return false; }
     // GameData.TutorialRound: 1 until a tutorial round is played; 9999 once skipped.
     virtual int TutorialRound() const { return 1; }
     // GameData.playTeamModeTutorial: the partnership tutorial is being played.
@@ -62,6 +65,7 @@ class PlainMatchSettings : public MatchSettings {
     bool sandbag = false;
     bool blindNil = false;
     bool sortCardsDesc = false;
+    bool expertPartner = false;
     int tutorialRound = 1;
     bool playTeamModeTutorial = false;
     std::string debugDealText;
@@ -71,6 +75,7 @@ class PlainMatchSettings : public MatchSettings {
     bool SandbagEnabled() const override { return sandbag; }
     bool BlindNil() const override { return blindNil; }
     bool SortCardsDesc() const override { return sortCardsDesc; }
+    bool ExpertPartner() const override { return expertPartner; }
     int TutorialRound() const override { return tutorialRound; }
     bool PlayTeamModeTutorial() const override { return playTeamModeTutorial; }
     std::string DebugDealText() const override { return debugDealText; }

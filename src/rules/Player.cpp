@@ -68,6 +68,8 @@ void Player::NewRound() {
     RoundBid = 0;
     State = PlayerState::WaitPoker;
     _hintPoker = nullptr;
+    BidReason = {};
+    CardReasons.clear();
     if (TableObserver* o = ObserverOf(*this)) o->OnSeatNewRound(*this);
     RetireTableCard();
 }

@@ -5,10 +5,12 @@
 // put on the table (TablePoker) until the trick is cleared.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/MatchState.h"
 #include "rules/Poker.h"
+#include "rules/SeatBrain.h"
 
 namespace Spades::Data {
 
@@ -56,6 +58,17 @@ class Player {
     Player* Partner = nullptr;
     float _waitForSpadesBrokenTime = 0.f;  // the spades-broken wait of this seat's last card
     Poker* _hintPoker = nullptr;           // card highlighted by the hint button
+    SeatBrain* Brain = nullptr;            // decides for the seat instead of the rule lists (not owned)
+    SeatReason BidReason;                  // why the seat bid what it bid this round
+    // Why the seat played each of its cards this round (card index, reason), in playing order.
+    std::vector<std::pair<int, SeatReason>> CardReasons;
+
+    // The reason recorded for a card this seat played this round, nullptr when none.
+    const SeatReason* ReasonFor(int card) const {
+        for (const auto& [c, why] : CardReasons)
+            if (c == card) return &why;
+        return nullptr;
+    }
 
     // State >= WaitPlayTrick and RoundBid == 0.
     bool IsNil() const { return State >= PlayerState::WaitPlayTrick && RoundBid == 0; }

@@ -7,7 +7,7 @@ namespace Spades::Data {
 
 void Trick::PutCard(const Player& player, bool isBig) {
     PlayerSteps.push_back(
-        PlayerStepData{player.PlayerId, player.TableCard, player.RoundTricks, player.NilBroken});
+        PlayerStepData{StepId(player.PlayerId), player.TableCard, player.RoundTricks, player.NilBroken});
     if (isBig) BiggestCard = player.TableCard;
 }
 

@@ -54,10 +54,25 @@ class Trick {
     // Back to a new record (the step list keeps its storage).
     virtual void Reset() {
         TrickStarter.clear();
+        // The seat ids keep their storage for the next round's steps.
+        for (auto& step : PlayerSteps) spareIds_.push_back(std::move(step.Id));
         PlayerSteps.clear();
         BiggestCard = -1;
         SpadesBroken = false;
     }
+
+  protected:
+    // A copy of the seat's id for a new step, in the storage of an earlier step's id when there is one.
+    std::string StepId(const std::string& playerId) {
+        if (spareIds_.empty()) return playerId;
+        std::string id = std::move(spareIds_.back());
+        spareIds_.pop_back();
+        id.assign(playerId);
+        return id;
+    }
+
+  private:
+    std::vector<std::string> spareIds_;
 };
 
 // The trick record of a partnership match: also snapshots the playing seat's team.

@@ -100,6 +100,7 @@ class GameDataSettings : public MatchSettings {
     bool SandbagEnabled() const override { return GameData::Get().Sandbag; }
     bool BlindNil() const override { return GameData::Get().BlindNil; }
     bool SortCardsDesc() const override { return GameData::Get().SortCardsDesc; }
+    bool ExpertPartner() const override { return GameData::ExpertPartnerSetting(); }
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
@@ -112,6 +113,32 @@ class GameDataSettings : public MatchSettings {
     }
 };
 }  // namespace
+
+namespace {
+constexpr const char* kExpertPartnerKey = "expert_partner";
+// The setting as last read from or written to a store (the partner's every decision asks for it).
+struct ExpertPartnerCache {
+    const Platform::PrefsStore* store = nullptr;
+    bool on = false;
+};
+ExpertPartnerCache& PartnerCache() {
+    static ExpertPartnerCache cache;
+    return cache;
+}
+}  // namespace
+
+bool GameData::ExpertPartnerSetting() {
+    Platform::PrefsStore& store = Store();
+    ExpertPartnerCache& cache = PartnerCache();
+    if (cache.store != &store) cache = {&store, store.GetInt(kExpertPartnerKey, 0) != 0};
+    return cache.on;
+}
+
+void GameData::SetExpertPartnerSetting(bool on) {
+    Platform::PrefsStore& store = Store();
+    store.SetInt(kExpertPartnerKey, on ? 1 : 0);
+    PartnerCache() = {&store, on};
+}
 
 MatchSettings& GameDataMatchSettings() {
     static GameDataSettings settings;
@@ -216,11 +243,11 @@ std::unique_ptr<GameData> GameData::New() {
 }
 
 namespace {
-void ShowProblem(SaveProblem::Kind kind, std::string message) {
+void ShowProblem(SaveProblem::Kind kind, std::string message, std::string detail) {
     auto& g = G();
-    const bool changed = g.problem.kind != kind || g.problem.message != message;
-    g.problem = {kind, std::move(message)};
-    if (changed && g.problemView != nullptr) g.problemView->ShowSaveProblem(g.problem);
+    g.problem = {kind, std::move(message), std::move(detail)};
+    // Told at every failure: a screen change may have taken the message away in between.
+    if (g.problemView != nullptr) g.problemView->ShowSaveProblem(g.problem);
 }
 void ClearProblem() {
     auto& g = G();
@@ -229,11 +256,14 @@ void ClearProblem() {
     Platform::LogInfo(kTag, "The saved game is kept again.");
     if (g.problemView != nullptr) g.problemView->ClearSaveProblem();
 }
-// The store cannot be opened: what the player is told.
+// The store cannot be opened: what the player is told, and the cause.
 std::string UnavailableText() {
-    const auto status = Platform::PrefsStore::DefaultState();
-    return std::string("The saved game cannot be opened (") + Platform::ToString(status.fault) + ": " +
-           status.error + "). It is left as it is; progress is not kept until it opens again.";
+    return std::string("Your saved game cannot be opened (") +
+           Platform::ToString(Platform::PrefsStore::DefaultState().fault) +
+           "). It is left as it is; the game tries again after every trick.";
+}
+std::string UnavailableDetail() {
+    return Platform::PrefsStore::DefaultState().error;
 }
 }  // namespace
 
@@ -252,9 +282,8 @@ std::unique_ptr<GameData> GameData::LoadFromStorage() {
     Platform::PrefsStore& store = Store();
     G().madeWithoutStore = store.IsStandIn();
     if (store.IsStandIn()) {
-        const std::string text = UnavailableText();
-        Platform::LogError(kTag, text);
-        ShowProblem(SaveProblem::Kind::StoreUnavailable, text);
+        Platform::LogError(kTag, UnavailableText() + " " + UnavailableDetail());
+        ShowProblem(SaveProblem::Kind::StoreUnavailable, UnavailableText(), UnavailableDetail());
         return New();
     }
     std::string text;
@@ -305,13 +334,17 @@ bool GameData::Save() {
         return false;
     }
     Platform::LogInfo(kTag, "开始保存游戏数据");
-    auto failed = [](SaveProblem::Kind kind, const std::string& why) {
+    auto failed = [](SaveProblem::Kind kind, const std::string& message, const std::string& why) {
         ++G().failedSaves;
-        Platform::LogError(kTag, "保存游戏数据失败，" + why);
-        ShowProblem(kind, kind == SaveProblem::Kind::SaveFailed ? "The game could not be saved (" + why +
-                                                                      "); it is tried again at the next save."
-                                                                : why);
+        Platform::LogError(kTag, "保存游戏数据失败，" + (why.empty() ? message : why));
+        ShowProblem(kind, message, why);
         return false;
+    };
+    auto saveFailed = [&](Platform::StoreFault fault, const std::string& why) {
+        return failed(SaveProblem::Kind::SaveFailed,
+                      std::string("The game could not be saved (") + Platform::ToString(fault) +
+                          "). It is tried again after every trick.",
+                      why);
     };
     try {
         d->CalcPlayTime();
@@ -319,21 +352,19 @@ bool GameData::Save() {
             // The store could not be opened: try again; a document stored there that this run never read
             // is never written over.
             if (G().store != nullptr || !Platform::PrefsStore::RetryDefault())
-                return failed(SaveProblem::Kind::StoreUnavailable, UnavailableText());
+                return failed(SaveProblem::Kind::StoreUnavailable, UnavailableText(), UnavailableDetail());
             if (G().madeWithoutStore && Store().HasKey(kPrefsKey))
                 return failed(SaveProblem::Kind::StoreUnavailable,
-                              "The saved game can be opened again; it was not read by this run, so it is not "
-                              "written over: restart the game to continue it.");
+                              "Your saved game can be opened again: restart the game to continue it.",
+                              "the stored document was not read by this run, so it is not written over");
             G().madeWithoutStore = false;
         }
         Platform::PrefsStore& store = Store();
         store.SetString(kPrefsKey, d->ToString());
         std::string error;
-        if (!store.Flush(&error))
-            return failed(SaveProblem::Kind::SaveFailed,
-                          std::string(Platform::ToString(store.LastFlushFault())) + ": " + error);
+        if (!store.Flush(&error)) return saveFailed(store.LastFlushFault(), error);
     } catch (const std::exception& e) {
-        return failed(SaveProblem::Kind::SaveFailed, e.what());
+        return saveFailed(Platform::StoreFault::Other, e.what());
     }
     Platform::LogInfo(kTag, "保存游戏数据成功");
     ClearProblem();

@@ -38,7 +38,8 @@ struct SaveProblem {
         SaveFailed,        // the last save did not reach the store; the next save tries again
     };
     Kind kind = Kind::None;
-    std::string message;  // English, one line: what happened and what is done about it
+    std::string message;  // for the player, English, short: what happened and what is done about it
+    std::string detail;   // the cause as the store reported it (logs, tools)
 };
 
 // The screens' side of a save problem: shown while it lasts, cleared once a save succeeds again.
@@ -136,6 +137,11 @@ class GameData {
     static void SetSaveProblemView(SaveProblemView* view);
     // Drops the instance without saving (restart in place); the next Get() loads again.
     static void DropInstance();
+
+    // The expert-partner setting (the human's partner plays as the expert player, in either difficulty),
+    // kept under its own preference key "expert_partner" beside the document. Off until set.
+    static bool ExpertPartnerSetting();
+    static void SetExpertPartnerSetting(bool on);
 
     // The preference store the document lives in; the class-wide store unless set (tools, tests).
     static Platform::PrefsStore& Store();

@@ -95,6 +95,14 @@ TEST_F(ShippedContentTest, LanguagesAndCompleteTranslations) {
         auto table = LocalizationHelper::FromText(*text);
         ASSERT_TRUE(table);
         for (const auto& [key, value] : table->dictionarys) {
+            if (key.rfind("why_", 0) == 0) {
+                // The reasons of the computer players: filled by their own formatter, slots {0}..{5}.
+                for (size_t at = value.find('{'); at != std::string::npos; at = value.find('{', at + 1))
+                    EXPECT_TRUE(at + 2 < value.size() && value[at + 1] >= '0' && value[at + 1] <= '5' &&
+                                value[at + 2] == '}')
+                        << key << ": " << value;
+                continue;
+            }
             auto it = kFormatted.find(key);
             int args = it == kFormatted.end() ? 0 : it->second;
             fmt::dynamic_format_arg_store<fmt::format_context> store;

@@ -4,6 +4,7 @@
 #include "DialogFixture.h"
 #include "content/localization/LocalizationHelper.h"
 #include "screens/dialogs/MessageBox.h"
+#include "screens/dialogs/SaveProblemNotice.h"
 
 namespace DialogTest {
 namespace {
@@ -46,6 +47,33 @@ TEST_F(MessageBoxTest, TipGrowsInStaysAndShrinksOutOnTime) {
     Run(0.15 + kFrame);
     EXPECT_FALSE(MessageBox::Contains("Lead another suit"));
     EXPECT_FALSE(MessageBox::HaveTipsShowing());
+}
+
+// A save that does not reach the store stands as a message on the table until a save succeeds again.
+TEST_F(MessageBoxTest, ASaveProblemStaysOnScreenUntilASaveSucceeds) {
+    Spades::Misc::SaveProblemNotice notice;
+    Spades::Data::GameData::SetSaveProblemView(&notice);
+    Spades::Data::GameData::Get();
+    ASSERT_TRUE(Spades::Data::GameData::Save());
+    std::string error;
+    auto readOnly = Platform::PrefsStore::Open((data_ / "prefs.sqlite").string(), &error, nullptr,
+                                               Platform::PrefsStore::Mode::ReadOnly);
+    ASSERT_TRUE(readOnly) << error;
+    Spades::Data::GameData::SetStore(readOnly.get());
+    EXPECT_FALSE(Spades::Data::GameData::Save());
+    ASSERT_FALSE(notice.Shown().empty());
+    EXPECT_NE(notice.Shown().find("could not be saved"), std::string::npos) << notice.Shown();
+    Run(5.0);
+    EXPECT_TRUE(MessageBox::Contains(notice.Shown())) << "no time limit";
+    EXPECT_FALSE(Spades::Data::GameData::Save());  // the next save tries again, and fails again
+    EXPECT_TRUE(MessageBox::Contains(notice.Shown()));
+
+    Spades::Data::GameData::SetStore(store_.get());
+    const std::string text = notice.Shown();
+    EXPECT_TRUE(Spades::Data::GameData::Save());
+    EXPECT_TRUE(notice.Shown().empty());
+    EXPECT_FALSE(MessageBox::Contains(text));
+    Spades::Data::GameData::SetSaveProblemView(nullptr);
 }
 
 TEST_F(MessageBoxTest, SpeechBubbleHasItsOwnTimings) {

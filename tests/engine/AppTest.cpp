@@ -148,17 +148,51 @@ Routine QuitAfter(double seconds, App* app) {
     app->RequestQuit();
 }
 
-TEST(AppTest, TheLoopIdlesWhenNothingMoves) {
-    App::Options options;
-    options.idleWake = 0.1;
-    App app(std::move(options));
+// A clock that is not the manual one (so the loop treats it as real time) whose sleeping moves it on.
+struct SleepingClock final : Clock {
+    double now = 0;
+    double Now() const override { return now; }
+    void SleepUntil(double t) override { now = std::max(now, t); }
+};
+
+Routine WaitFor(bool* flag, double* resumedAt) {
+    co_await Until([flag] { return *flag; });
+    *resumedAt = CurrentTime().unscaledTime;
+}
+
+TEST(AppTest, TheLoopSleepsUntilSomethingIsDue) {
+    // A routine polling a predicate does not keep the loop awake: the predicate can only change when
+    // something happens (here a delayed posted action). Nothing happens late: the routine resumes on the
+    // frame of the action, the timed wait ends on its time.
+    App app;
     RoutineRunner runner;
+    bool flag = false;
+    double resumedAt = -1;
+    runner.Start(WaitFor(&flag, &resumedAt));
+    app.PostToMainThread([&] { flag = true; }, 3.0);
     runner.Start(QuitAfter(5, &app));
     app.Run();  // manual clock: sleeping moves it forward
+    EXPECT_NEAR(resumedAt, 3.0, 1e-6);
     EXPECT_NEAR(app.Time().unscaledTime, 5, 1e-6);
-    // 5 s at 120 frames per second would be 600 frames; idle, the loop woke about every 0.1 s.
-    EXPECT_LE(app.Time().frame, 60u);
-    EXPECT_FALSE(app.LastFrameBusy());
+    EXPECT_LE(app.Time().frame, 12u);  // 600 at 120 frames per second
+
+    // Per-frame callbacks ask for the wake-ups of their own timers, and for frames while they drive
+    // something.
+    App timers;
+    double rang = -1;
+    int driven = 0;
+    timers.AddFrameCallback([&](const FrameTime& t) {
+        if (rang < 0 && t.unscaledTime >= 2 - 1e-9) rang = t.unscaledTime;
+        if (rang < 0) timers.WakeAt(2);
+        if (t.unscaledTime >= 3 && driven < 30 && ++driven) timers.RequestFrame();
+        if (t.unscaledTime >= 4) timers.RequestQuit();
+        if (t.unscaledTime >= 3 - 1e-9) timers.WakeAt(4);
+    });
+    timers.PostToMainThread([] {}, 3.0);
+    timers.Run();
+    EXPECT_NEAR(rang, 2, 1e-9);
+    EXPECT_EQ(driven, 30);
+    EXPECT_LE(timers.Time().frame, 45u);
 
     // While something moves, it runs every frame.
     App busy;
@@ -168,6 +202,27 @@ TEST(AppTest, TheLoopIdlesWhenNothingMoves) {
     r2.Start(QuitAfter(1, &busy));
     busy.Run();
     EXPECT_GE(busy.Time().frame, 120u);
+}
+
+TEST(AppTest, AnIdleSleepAdvancesGameTimeInFull) {
+    // The longest step of game time (maxDeltaTime) holds back stalls, not the loop's own sleep: a wait of
+    // 2 s ends after 2 s of game time, on the first frame after the sleep.
+    App::Options options;
+    auto clock = std::make_unique<SleepingClock>();
+    SleepingClock* c = clock.get();
+    options.clock = std::move(clock);
+    options.maxDeltaTime = 0.25;
+    App app(std::move(options));
+    RoutineRunner runner;
+    runner.Start(QuitAfter(2, &app));
+    app.Run();
+    EXPECT_NEAR(app.Time().time, 2, 1e-6);
+    EXPECT_LE(app.Time().frame, 4u);
+    // A stall is still cut to maxDeltaTime.
+    const double before = app.Time().time;
+    c->now += 10;
+    app.RunFrame();
+    EXPECT_NEAR(app.Time().time - before, 0.25, 1e-6);
 }
 
 TEST(AppTest, DrawListOrdersByCanvasAndCutsNineSlices) {

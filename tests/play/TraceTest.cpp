@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -32,6 +33,24 @@ std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The output lines of `spades-cli ARGS`.
+std::vector<std::string> RunCli(const std::string& args) {
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen((std::string(SPADES_CLI_PATH) + " " + args).c_str(), "r");
+    if (pipe == nullptr) return lines;
+    std::array<char, 8192> buffer{};
+    std::string current;
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        current += buffer.data();
+        if (current.back() != '\n') continue;
+        current.pop_back();
+        lines.push_back(current);
+        current.clear();
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
 }  // namespace
 
 class TraceTest : public PlayFixture, public ::testing::WithParamInterface<std::uint64_t> {};
@@ -58,3 +77,46 @@ TEST_P(TraceTest, HeadlessAutoplayTraceEqualsTheToolsTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TraceTest, ::testing::Values(1u, 42u, 20261223u));
+
+// A match the tool saved in the middle of the bidding, of a trick, after a round's last trick or on the
+// round result goes on at the table exactly as in the tool: the same trace from the resume to the match's
+// end.
+class ResumedTraceTest : public PlayFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ResumedTraceTest, ASavedMatchResumesAtTheTableAsInTheTool) {
+    const std::filesystem::path tool = dir_ / "tool";
+    std::filesystem::create_directories(tool);
+    RunCli("play --data-dir " + tool.string() + " --seed 5 --stop-after-tricks 17 --stop-in " + GetParam());
+    // The table reads a copy of the saved store.
+    Data::GameData::SetStore(nullptr);
+    store_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path from = tool / (std::string("prefs.sqlite") + suffix);
+        if (std::filesystem::exists(from))
+            std::filesystem::copy_file(from, dir_ / from.filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    Data::GameData::DropInstance();
+    OpenStore();
+    ASSERT_NE(Data::GameData::Get().GetTeamGame(true)->GetMatch()->State, Data::MatchState::NewMatch);
+
+    const std::vector<std::string> theTool =
+        RunCli("play --data-dir " + tool.string() + " --seed 9 --matches 1 --trace");
+    std::vector<std::string> theTable;
+    Misc::DriverSettings settings;
+    settings.autoplay = true;
+    settings.seed = 9;
+    settings.trace = true;
+    settings.traceWrite = [&](const std::string& line) { theTable.push_back(line); };
+    ASSERT_EQ(Misc::RunHeadlessAutoplay(*app_, Data::GameData::Get(), settings), 0);
+    Misc::SetDriverSettings({});
+
+    ASSERT_GT(theTool.size(), 10u);
+    EXPECT_NE(theTool.front().find("\"resumed\":true"), std::string::npos) << theTool.front();
+    const std::size_t n = std::min(theTool.size(), theTable.size());
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(theTable[i], theTool[i]) << "line " << i;
+    EXPECT_EQ(theTable.size(), theTool.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedIn, ResumedTraceTest,
+                         ::testing::Values("WaitBid", "PlayTrick", "TrickOverEmpty", "RoundOver"));

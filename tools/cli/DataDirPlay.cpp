@@ -115,7 +115,8 @@ class DataDirListener : public SavePoints {
 class StderrProblemView : public SaveProblemView {
   public:
     void ShowSaveProblem(const SaveProblem& problem) override {
-        std::fprintf(stderr, "spades-cli: %s\n", problem.message.c_str());
+        std::fprintf(stderr, "spades-cli: %s%s%s\n", problem.message.c_str(),
+                     problem.detail.empty() ? "" : " ", problem.detail.c_str());
     }
     void ClearSaveProblem() override { std::fputs("spades-cli: the game is saved again\n", stderr); }
 };

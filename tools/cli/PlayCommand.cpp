@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "CommandRegistry.h"
+#include "ExpertSeats.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -225,6 +226,8 @@ class PlayCommand : public Command {
         sub.add_flag("--sandbag", options_.sandbag, "Sandbag penalty: 100 points per ten bags");
         sub.add_option("--deal", options_.dealFile, "Deal every round from this deal text file");
         sub.add_flag("--trace", options_.trace, "JSON Lines trace of every event on stdout");
+        sub.add_flag("--hard", options_.hard, "Hard mode: the opponents play as the expert player");
+        sub.add_flag("--expert-partner", options_.expertPartner, "The partner plays as the expert player");
         for (auto& extension : PlayExtensions()) extension->AddOptions(sub);
     }
 
@@ -263,6 +266,8 @@ class PlayCommand : public Command {
 
         ScopedMatchSettings installed(session->Settings());
         if (options_.seed) Platform::SeedAllRandom(*options_.seed);
+        ExpertSeats experts(session->Seats(), options_.hard, options_.expertPartner,
+                            options_.seed.value_or(1));
 
         Printer printer(options_.trace);
         std::unique_ptr<Platform::ScopedLogListener> hintCapture;
@@ -279,6 +284,7 @@ class PlayCommand : public Command {
         for (int k = 1; k <= options_.matches && !stopped; ++k) {
             printer.matchNumber = k;
             TeamMatch& match = session->CurrentMatch();
+            if (options_.hard && match.State == MatchState::NewMatch) match.Mode = "Hard";
             HeadlessMatch driver(match, session->Seats());
             driver.AddListener(&printer);
             if (!options_.dealText.empty()) driver.AddListener(&roundLimit);

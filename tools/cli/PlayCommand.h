@@ -41,6 +41,8 @@ struct PlayOptions {
     std::string dealFile;
     std::string dealText;  // the deal file's text, read and checked before any session is made
     bool trace = false;
+    bool hard = false;           // the opponents play as the expert player; new matches count as "Hard"
+    bool expertPartner = false;  // the human's partner plays as the expert player
 };
 
 class PlaySession {

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/screens/CustomizeScene.h"
+#include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
 #include "content/audio/MusicManager.h"
@@ -60,6 +61,12 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self) {
     if (hooks.initThemeEvents) hooks.initThemeEvents();
     Quillmere::Localization::LocalizationHelper::Clear();
     co_await AudioConfig::loadAsync();
+    // The opponents draw their avatars from the avatar configuration's robot list.
+    if (const auto avatars = AvatarConfig::Load(); avatars && avatars->Robot2Avatars.size() >= 2) {
+        std::vector<std::string> ids;
+        for (const Avatar& a : avatars->Robot2Avatars) ids.push_back(a.Id);
+        Data::GameData::SetRobotAvatars(std::move(ids));
+    }
 
     // 4. Sound switch and music.
     reach(4);

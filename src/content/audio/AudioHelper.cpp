@@ -299,6 +299,27 @@ void AudioHelper::Tick(const Engine::FrameTime& time) {
     }
     // In the order they were set; an action may set new timers, which wait for a later frame.
     for (auto& timer : due) timer.action();
+    AskForWakeUps(time);
+}
+
+void AudioHelper::AskForWakeUps(const Engine::FrameTime& time) {
+    // The frame loop sleeps when nothing moves: it must come back for fades, timers and clip ends.
+    if (!app_ || Engine::App::Current() != app_) return;
+    auto source = [&](const AudioSource& s) {
+        if (s.Fading()) app_->RequestFrame();
+        if (s.IsPlaying() && !s.loop && s.clip && s.clip->length > 0)
+            app_->WakeAt(time.unscaledTime + std::max(0.0, s.clip->length - s.Time()));
+    };
+    for (const auto& s : soundEffects) source(*s);
+    if (_backgroundAudio) source(*_backgroundAudio);
+    for (const auto& s : fadingOut_) source(*s);
+    const double scale = time.timeScale;
+    for (const Timer& t : timers_) {
+        if (t.realTime)
+            app_->WakeAt(time.unscaledTime + t.left);
+        else if (scale > 0)
+            app_->WakeAt(time.unscaledTime + t.left / scale);
+    }
 }
 
 void AudioHelper::Tick(double deltaTime, double unscaledDeltaTime) {

@@ -124,6 +124,7 @@ class AudioHelper {
         std::function<void()> action;
     };
     uint64_t After(double seconds, bool realTime, std::function<void()> action);
+    void AskForWakeUps(const Engine::FrameTime& time);
     void CancelTimer(uint64_t id);
     AudioSource* FreeSource();
     // The once-a-frame rule: false when the name was already started in this frame.

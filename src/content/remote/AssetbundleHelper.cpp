@@ -227,9 +227,13 @@ std::string AssetbundleHelper::StorageAddress(const std::string& fileName) const
            Quillmere::Helpers::PlatformHelper::GetBundleRootPath() + "/" + fileName;
 }
 
-bool AssetbundleHelper::IsAtLocal(const std::string& fileName) const {
-    if (IsPlainFileName(fileName) && Exists(Platform::DataPath(fileName))) return true;
+bool IsBundleAtLocal(const std::string& fileName) {
+    if (AssetbundleHelper::IsPlainFileName(fileName) && Exists(Platform::DataPath(fileName))) return true;
     return StreamAssetHelper::Instance().IsAtStreamAsset(fileName);
+}
+
+bool AssetbundleHelper::IsAtLocal(const std::string& fileName) const {
+    return IsBundleAtLocal(fileName);
 }
 
 ManifestTable AssetbundleHelper::ParseManifest(const std::string& text, size_t fields) const {

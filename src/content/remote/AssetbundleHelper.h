@@ -139,6 +139,9 @@ class AssetbundleHelper {
     std::optional<std::map<std::string, AssetBundleData>> asset_bundles_data;
 };
 
+// The file is in the data folder or in a package list (AssetbundleHelper::IsAtLocal).
+bool IsBundleAtLocal(const std::string& fileName);
+
 // JSON form of the hash record.
 std::string ToJson(const AssetbundleDataContainer& container);
 std::optional<AssetbundleDataContainer> ContainerFromJson(const std::string& text);

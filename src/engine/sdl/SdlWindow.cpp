@@ -1,6 +1,12 @@
 #include "engine/sdl/SdlWindow.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -57,12 +63,36 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     }
     w->renderer_ = std::make_unique<SdlRenderer>(r, true);
     SDL_StopTextInput();  // no on-screen keyboard unless a text field asks for one
+    w->OpenWaiting();
     return w;
 }
 
 SdlWindow::~SdlWindow() {
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void SdlWindow::OpenWaiting() {
+    wakeEvent_ = SDL_RegisterEvents(1);
+    // SDL's own wait polls every millisecond on some systems (a few per cent of a core while the game
+    // waits for the player). On X11 the loop sleeps in poll() on the display connection instead.
+    displayFd_ = X11ConnectionFd(window_);
+    if (displayFd_ >= 0) {
+        wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd_ < 0) displayFd_ = -1;
+    }
+}
+
+void SdlWindow::Wake() {
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
+    } else if (wakeEvent_ != static_cast<Uint32>(-1)) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);  // thread-safe; ends SDL's wait, ignored by Poll
+    }
 }
 
 int SdlWindow::PixelWidth() const {
@@ -206,8 +236,29 @@ void SdlWindow::Poll(std::vector<InputEvent>& out, const Viewport& viewport) {
 }
 
 bool SdlWindow::Wait(double timeoutSeconds) {
-    const int ms = timeoutSeconds <= 0 ? 0 : static_cast<int>(std::ceil(timeoutSeconds * 1000.0));
-    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+    auto toMs = [](double s) { return s <= 0 ? 0 : static_cast<int>(std::ceil(s * 1000.0)); };
+    if (displayFd_ < 0) return SDL_WaitEventTimeout(nullptr, toMs(timeoutSeconds)) == 1;
+    auto pending = [this] {
+        SDL_PumpEvents();
+        // Moves without a held button are not reported: they need not wake the loop.
+        if (!mouseDown_) SDL_FlushEvent(SDL_MOUSEMOTION);
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+    while (true) {
+        if (pending()) return true;
+        const double left = std::chrono::duration<double>(end - Clock::now()).count();
+        if (left <= 0) return false;
+        // In slices, so that events another reader of the connection took in are seen soon anyway.
+        pollfd fds[2] = {{displayFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        ::poll(fds, 2, std::min(toMs(left), 250));
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto read = ::read(wakeFd_, &count, sizeof count);
+            return true;
+        }
+    }
 }
 
 }  // namespace Engine

@@ -28,6 +28,9 @@ namespace Engine {
 // `videoDriver` picks a driver ("offscreen" for windows that are never shown); empty = SDL's choice.
 bool StartSdlVideo(const std::string& videoDriver, std::string* error = nullptr);
 
+// The file descriptor of the X11 display connection of a window; -1 when it is not an X11 window.
+int X11ConnectionFd(SDL_Window* window);
+
 class SdlWindow final : public EventSource {
   public:
     struct Options {
@@ -58,6 +61,7 @@ class SdlWindow final : public EventSource {
     // EventSource
     void Poll(std::vector<InputEvent>& out, const Viewport& viewport) override;
     bool Wait(double timeoutSeconds) override;
+    void Wake() override;
     int RefreshRate() const override;
 
     // Turns one SDL event into input events (public for tests, which push synthetic events).
@@ -65,6 +69,7 @@ class SdlWindow final : public EventSource {
 
   private:
     SdlWindow() = default;
+    void OpenWaiting();
     Vec2 ToScene(float windowX, float windowY, const Viewport& viewport) const;
     Vec2 FingerToScene(float nx, float ny, const Viewport& viewport) const;
     InputEvent ResizeEvent() const;
@@ -75,6 +80,9 @@ class SdlWindow final : public EventSource {
     std::optional<SDL_FingerID> finger_;
     SDL_TouchID touch_ = 0;
     bool paused_ = false;
+    int displayFd_ = -1;                          // the X11 display connection, when the wait uses it
+    int wakeFd_ = -1;                             // written by Wake
+    Uint32 wakeEvent_ = static_cast<Uint32>(-1);  // pushed by Wake where SDL's own wait is used
 };
 
 }  // namespace Engine

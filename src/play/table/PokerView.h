@@ -83,6 +83,9 @@ class PokerView : public Engine::Component {
     std::function<void(PokerView&, const Engine::PointerEvent&)> onPress, onDrag, onRelease;
     std::function<void(PokerView&)> onClick;
     void SetInteractable(bool interactable);
+    // Makes the card a pointer target again (a computer seat's card, which takes no pointer in the hand,
+    // once it lies on the table and can be held down to ask why it was played).
+    void TakePointer() { Bind(); }
 
     Engine::Node* Part(const char* name) const;
 

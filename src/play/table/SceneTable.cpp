@@ -49,7 +49,17 @@ float CanvasHeight() {
 SceneTable::SceneTable(PlayScene& scene) : scene_(scene) {
     if (Engine::App* app = Engine::App::Current()) {
         // While a card is held the driver hears about the pointer every frame.
-        frame_ = app->AddFrameCallback([this](const Engine::FrameTime&) {
+        frame_ = app->AddFrameCallback([this](const Engine::FrameTime& time) {
+            if (heldTableCard_ >= 0) {
+                Engine::App* a = Engine::App::Current();
+                if (!a || !a->Pointer().IsPressed()) {
+                    heldTableCard_ = -1;
+                } else if ((heldFor_ += time.unscaledDeltaTime) >= kLongPress) {
+                    const int card = heldTableCard_;
+                    heldTableCard_ = -1;
+                    if (input_) input_->OnTableCardLongPress(card);
+                }
+            }
             if (pressedCard_ < 0) return;
             Engine::App* a = Engine::App::Current();
             // The press ended without reaching the card (it left the hand meanwhile): nothing is held.
@@ -267,6 +277,26 @@ void SceneTable::BindHumanCard(PokerView& card) {
     };
 }
 
+void SceneTable::BindTableCard(PokerView& card) {
+    card.TakePointer();
+    card.onPress = [this](PokerView& v, const Engine::PointerEvent&) {
+        heldTableCard_ = v.CardIndex;
+        heldFor_ = 0;
+    };
+    card.onRelease = [this](PokerView& v, const Engine::PointerEvent&) {
+        if (heldTableCard_ == v.CardIndex) heldTableCard_ = -1;
+    };
+}
+
+void SceneTable::ShowReason(int /*seat*/, int /*card*/, const std::string& text) {
+    // One reason at a time, in a wide box over the partner's hand, clear of the cards on the table.
+    for (const std::string& shown : reasonsShown_) MessageBox::Destroy(shown);
+    reasonsShown_.clear();
+    const float width = std::min(980.f, Node::RootSize().x - 60.f);
+    MessageBox::ShowTips(text, {}, {width, 300.f}, {0.f, kReasonY}, kReasonSeconds);
+    reasonsShown_.push_back(text);
+}
+
 // ---- messages, countdown, round end ---------------------------------------------------------------------
 
 void SceneTable::ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) {
@@ -472,7 +502,10 @@ float SceneTable::PlayCardFlight(Data::Player& seat, Data::Poker& card, float de
             s->UpdateCardRegister(cardIndex, PlayScene::kPlayedAlpha);
             if (multi) s->Table().ShowCountdown(index, false);
         });
-    if (PokerView* v = scene_.Table().TableCard(index)) v->Record = &card;
+    if (PokerView* v = scene_.Table().TableCard(index)) {
+        v->Record = &card;
+        if (!seat.IsMe) BindTableCard(*v);
+    }
     return static_cast<float>(length);
 }
 

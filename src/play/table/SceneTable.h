@@ -76,6 +76,7 @@ class SceneTable : public TableView, public Data::TableObserver {
     void SetSlotPulse(bool on) override;
     void PlaySound(const std::string& name) override;
     void ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) override;
+    void ShowReason(int seat, int card, const std::string& text) override;
     bool TipShowing() const override;
     void ClearMessages() override;
     void RemoveTip(const std::string& key) override;
@@ -112,6 +113,8 @@ class SceneTable : public TableView, public Data::TableObserver {
 
   private:
     void BindHumanCard(PokerView& card);
+    // A computer seat's card on the table: held down for kLongPress seconds, it asks why it was played.
+    void BindTableCard(PokerView& card);
     // The match the records speak of becomes the one the screen shows.
     void Bind(Data::Match* match);
     bool Tutorial() const;
@@ -119,6 +122,12 @@ class SceneTable : public TableView, public Data::TableObserver {
     Scenes::PlayScene& scene_;
     TableInput* input_ = nullptr;
     int pressedCard_ = -1;
+    int heldTableCard_ = -1;  // a computer card on the table under the pointer
+    double heldFor_ = 0;
+    std::vector<std::string> reasonsShown_;
+    static constexpr double kLongPress = 0.5;
+    static constexpr double kReasonSeconds = 6.0;
+    static constexpr float kReasonY = 480.f;  // above the middle of the table, in canvas units
     Engine::App::CallbackId frame_ = 0;
     Engine::App::CallbackId events_ = 0;
 };
