@@ -25,10 +25,10 @@ constexpr int kRoundCap = 60;
 constexpr int kStepCap = 20000;
 
 // Every round after the first (which may have been resumed in its middle) plays all thirteen tricks.
-class RoundWatch : public MatchDriverListener {
+class RoundWatch : public MatchFlowListener {
   public:
-    void OnTrickWon(HeadlessMatch& /*driver*/, int /*trick*/, Player& /*winner*/) override { ++tricks_; }
-    void OnRoundScored(HeadlessMatch& /*driver*/, TeamRoundResult& /*result*/) override {
+    void OnTrickWon(MatchFlow& /*flow*/, int /*trick*/, Player& /*winner*/) override { ++tricks_; }
+    void OnRoundScored(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) override {
         if (rounds_ > 0 && tricks_ != 13) std::abort();
         ++rounds_;
         tricks_ = 0;

@@ -40,6 +40,8 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/Composition.h"
+#include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
@@ -53,7 +55,6 @@
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 
 namespace {
@@ -113,7 +114,7 @@ struct Marks : Misc::GamePlayListener {
     }
 };
 
-// The process-wide set-up the game binary makes before its first frame.
+// The process-wide set-up the game binary makes before its first frame (as the spades binary does).
 void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     Platform::SetDataFolder(dataDir);
     Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
@@ -122,9 +123,6 @@ void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     settings.seed = kSeed;
     if (marks) settings.listeners.push_back(marks);
     Misc::SetDriverSettings(std::move(settings));
-    Scenes::InstallPlayScreens();
-    Misc::InstallTableDialogs();
-    Misc::InstallPlayDriver();
     Platform::SeedAllRandom(kSeed);
 }
 
@@ -163,8 +161,8 @@ void Emit(const std::map<std::string, double>& values) {
 
 // ---- round -----------------------------------------------------------------------------------------------
 
-int ChildRound(const std::string& renderer, int width, const std::string& dataDir,
-               const std::string& hashes) {
+int ChildRound(const std::string& renderer, int width, const std::string& dataDir, const std::string& hashes,
+               bool whole) {
     const int height = width * 20 / 9;
     Marks marks;
     PrepareGame(dataDir, true, &marks);
@@ -196,6 +194,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         sdl = &window->Renderer();
     }
     if (!sdl) return 2;
+    sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -203,7 +202,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     ao.windowHeight = height;
     ao.targetFrameRate = 120;
     Engine::App app(std::move(ao));
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
 
     std::vector<double> startup, round;  // ms per frame (startup: every frame before the deal but the first)
     double over33 = 0, worstAfterFirst = 0, heapPeak = 0, tableHeap = 0;
@@ -233,7 +233,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;
         if (app.Time().time > 900) {
-            std::fprintf(stderr, "the round did not end\n");
+            std::fprintf(stderr, "the round did not end (started %d dealt %d plays %d scored %d)\n",
+                         marks.started, marks.dealt, marks.plays, marks.scored);
             return 3;
         }
     }
@@ -243,7 +244,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         for (const auto& [frame, hash] : frameHashes)
             out << frame << ' ' << std::hex << hash << std::dec << '\n';
     }
-    game->Quitting();
+    game->Root().Quitting();
     Emit({{"p50", Percentile(round, 0.5)},
           {"p99", Percentile(round, 0.99)},
           {"max", round.empty() ? 0 : *std::max_element(round.begin(), round.end())},
@@ -298,7 +299,8 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     app.RunFrame();
     const double firstFrame = MonotonicMs() - launchedMs;
     double tableAt = 0, worst = 0;
@@ -320,7 +322,7 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     });
     app.PostToMainThread([&app] { app.RequestQuit(); }, 30.0);  // a start that never reaches the table
     app.Run();
-    game->Quitting();
+    game->Root().Quitting();
     if (tableAt == 0) {
         std::fprintf(stderr, "the table was not reached\n");
         return 3;
@@ -344,12 +346,13 @@ int ChildPrepareResume(const std::string& dataDir) {
     Engine::App::Options ao;
     ao.renderer = &renderer;
     Engine::App app(std::move(ao));
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     app.Step(0);
     if (!app.RunUntil([&] { return marks.plays >= 10; }, 600)) return 3;
     app.PostEvent(Engine::InputEvent::Focus(false));  // the game saves when it loses focus
     app.Step(kFrame);
-    game->Quitting();
+    game->Root().Quitting();
     return 0;
 }
 
@@ -360,7 +363,8 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     std::atomic<bool> measuring{false};
     double lastTap = -1;
     std::thread meter;
@@ -403,7 +407,7 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
     app.PostToMainThread([&app] { app.RequestQuit(); }, 120.0 + seconds);  // never waits forever
     app.Run();
     if (meter.joinable()) meter.join();
-    game->Quitting();
+    game->Root().Quitting();
     if (cpuShare < 0) {
         std::fprintf(stderr, "the human's turn was not reached\n");
         return 3;
@@ -500,7 +504,7 @@ int main(int argc, char** argv) {
     const double launched = std::atof(Arg(argc, argv, "--launched", "0").c_str());
     if (child == "round")
         return ChildRound(renderer, std::atoi(Arg(argc, argv, "--width", "540").c_str()), data,
-                          Arg(argc, argv, "--hashes"));
+                          Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1");
     if (child == "startup") return ChildStartup(renderer, data, launched);
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -116,20 +114,16 @@ std::string FormatReason(const std::string& sentence, const SeatReason& reason) 
     return out;
 }
 
+const char* ReasonKey(const SeatReason& reason) {
+    if (reason.key != nullptr || reason.rule == nullptr) return reason.key;
+    for (const auto& [rule, key] : kRuleKeys)
+        if (rule == reason.rule) return key;
+    return nullptr;
+}
+
 SeatReason RuleCardReason(int card, int winningCard) {
-    // The table sorted by the templates' addresses, searched in halves (this runs for every card).
-    using Entry = std::pair<const char*, const char*>;
-    static const std::vector<Entry> sorted = [] {
-        std::vector<Entry> v(std::begin(kRuleKeys), std::end(kRuleKeys));
-        std::sort(v.begin(), v.end(),
-                  [](const Entry& a, const Entry& b) { return std::less<>()(a.first, b.first); });
-        return v;
-    }();
     SeatReason r;
-    const char* text = Data::LastHintRule();
-    const auto it = std::lower_bound(sorted.begin(), sorted.end(), text,
-                                     [](const Entry& e, const char* t) { return std::less<>()(e.first, t); });
-    if (it != sorted.end() && it->first == text) r.key = it->second;
+    r.rule = Data::LastHintRule();
     r.subject = card;
     r.cards = {winningCard, -1};
     return r;

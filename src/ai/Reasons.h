@@ -15,10 +15,14 @@ namespace Spades::Ai {
 
 using SeatReason = Data::SeatReason;
 
+// The translation key of a reason (for a rule lists' card, the key of the rule that decided); nullptr
+// when there is none.
+const char* ReasonKey(const SeatReason& reason);
+
 // Fills the placeholders of `sentence` (the translated text of reason.key) with the reason's values.
 std::string FormatReason(const std::string& sentence, const SeatReason& reason);
 
-// The reason key of the card advice's rule that decided last on this thread (the rule lists of the
+// The reason of the card advice's rule that decided last on this thread (the rule lists of the
 // computer players), with the chosen and the winning card. key nullptr when no rule decided yet.
 SeatReason RuleCardReason(int card, int winningCard);
 // The reason of a bid given by the bid advice for a hand (card indices), naming its four terms.

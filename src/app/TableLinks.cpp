@@ -1,5 +1,7 @@
 #include "app/TableLinks.h"
 
+#include "ads/GoogleAdHelper.h"
+#include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
 #include "content/remote/ThemeEventHelper.h"
@@ -10,10 +12,6 @@
 #include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
-
-namespace {
-constexpr const char* kTag = "TableLinks";
-}
 
 void TableMenuHost::ShowCardRegister(bool shown) {
     Data::GameData& g = Data::GameData::Get();
@@ -27,8 +25,11 @@ void TableMenuHost::ShowHintButton(bool shown) {
 }
 
 void TableMenuHost::TableOptionsChanged() {
-    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance)
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) {
         table->SetLeftHanded(!Data::GameData::Get().RightHanded);
+        table->SetAnimationSpeed(Data::GameData::Get().AnimationSpeed);
+        table->SetLastTrickEnabled(Data::GameData::Get().ShowLastTrick);
+    }
 }
 
 void TableMenuHost::StartNewMatch() {
@@ -41,11 +42,41 @@ void TableMenuHost::StartNewMatch() {
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
     static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
                                         Scenes::CustomizeScene::CARD_BACK};
-    Scenes::CustomizeScene::Open(pages[static_cast<int>(page)]);
+    customization_.Open(pages[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
-    MyLogger::LogInfo(kTag, "Debug menu not built yet: the gesture was recognised");
+    debugMenu_.Open();
+}
+
+void TableMenu::OpenMenu() {
+    if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(host_);
+}
+
+bool PlacementAds::ConsentCheckDue() {
+    return AdmobInterstitialAd::FistTimeGDPR() || AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::StartConsentCheck() {
+    GoogleAdHelper::Instance().StartGDPR();
+}
+
+bool PlacementAds::InterstitialDue() {
+    return AdmobInterstitialAd::ShouldPopInterstitial();
+}
+
+void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
+    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
+        if (loaded) loaded(ok);
+        if (!ok) return;
+        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+            if (closed) closed();
+        });
+    });
+}
+
+void PlacementAds::ShowBannerIfDue() {
+    if (AdmobBannerAd::ShouldPopBanner()) GoogleAdHelper::Instance().ShowBanner();
 }
 
 std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
@@ -62,6 +93,11 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
     return row;
 }
 
+float TableMenuHost::BannerHeight() {
+    GoogleAdHelper& ads = GoogleAdHelper::Instance();
+    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
+}
+
 void TableMenuHost::ApplyThemeEvent() {
     ThemeEventHelper::PresetTheme();
 }
@@ -70,31 +106,9 @@ void TableResultHost::OpenRating(std::function<void()> completion) {
     Scenes::RateScene::Open(std::move(completion));
 }
 
-TableMenuHost& MenuHostOfTable() {
-    static TableMenuHost host;
-    return host;
-}
-
-TableResultHost& ResultHostOfTable() {
-    static TableResultHost host;
-    return host;
-}
-
-void InstallTableLinks() {
+void RegisterTableScreens() {
     Scenes::RegisterMenuScene();
     Scenes::RegisterSmallScreens();
-    Scenes::RegisterRoundResultScenes();
-    Scenes::PlayScene::Hooks& hooks = Scenes::PlayScene::Setup();
-    if (!hooks.openMenu)
-        hooks.openMenu = [] {
-            if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(MenuHostOfTable());
-        };
-    if (!hooks.showRoundResult)
-        hooks.showRoundResult = [](Scenes::PlayScene&, const Data::TeamRoundResult& result, bool matchOver,
-                                   std::function<void()> onContinue) {
-            Scenes::TeamRoundResultScene::Show(result, matchOver, ResultHostOfTable(), std::move(onContinue));
-        };
-    if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { Scenes::TeamRoundResultScene::CloseOpen(); };
 }
 
 }  // namespace Spades

@@ -292,15 +292,21 @@ void App::Render() {
     std::swap(previousDrawList_, drawList_);
     drawList_.Build(*root_, viewport_, renderer_, &sprites_);
     if (!needsRedraw_ && overlays_.empty() && drawList_.SameAs(previousDrawList_)) return;  // unchanged
+    // The picture on screen is the previous list's, unless something else touched it (an overlay drawn
+    // over it, a resize, lost pictures): then the whole frame is drawn.
+    const bool onlyChanges = !needsRedraw_ && overlays_.empty() && !overlaysDrawn_ &&
+                             renderer_->DrawChanges(previousDrawList_, drawList_, options_.clearColor);
     needsRedraw_ = false;
+    ++framesRendered_;
+    if (onlyChanges) return;
     renderer_->BeginFrame(viewport_, options_.clearColor);
     drawList_.Submit(*renderer_);
     for (std::size_t i = 0; i < overlays_.size(); ++i) {
         auto draw = overlays_[i].draw;
         if (draw) Guarded("overlay", draw);
     }
+    overlaysDrawn_ = !overlays_.empty();
     renderer_->EndFrame();
-    ++framesRendered_;
 }
 
 bool App::Busy() const {

@@ -198,6 +198,7 @@ class App {
     bool needsRedraw_ = true;
     bool lastBusy_ = false;
     bool frameRequested_ = false;
+    bool overlaysDrawn_ = false;     // the picture on screen has overlays on it
     bool activity_ = false;          // the frame being run did something
     double wakeAt_ = 0;              // unscaled time a callback asked to be woken at (+inf: none)
     double sleptUntil_ = 0;          // clock time the idle loop last planned to sleep until

@@ -183,15 +183,15 @@ void DrawList::Submit(Renderer& renderer) const {
     }
 }
 
+bool SameDrawing(const DrawItem& a, const DrawItem& b) {
+    if (a.kind != b.kind) return false;
+    return a.kind == DrawItem::Kind::Quad ? SameQuad(a.quad, b.quad) : SameText(a.text, b.text);
+}
+
 bool DrawList::SameAs(const DrawList& other) const {
     if (items_.size() != other.items_.size()) return false;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const DrawItem& a = items_[i];
-        const DrawItem& b = other.items_[i];
-        if (a.kind != b.kind) return false;
-        if (a.kind == DrawItem::Kind::Quad ? !SameQuad(a.quad, b.quad) : !SameText(a.text, b.text))
-            return false;
-    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (!SameDrawing(items_[i], other.items_[i])) return false;
     return true;
 }
 

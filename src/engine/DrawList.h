@@ -17,6 +17,9 @@ struct DrawItem {
     TextCommand text;  // Kind::Text
 };
 
+// The same drawing (kind, picture, place, colour, clip; texts: text and style too).
+bool SameDrawing(const DrawItem& a, const DrawItem& b);
+
 class DrawList {
   public:
     // Walks the active tree. Sprites are resolved through the cache and renderer when both are given;

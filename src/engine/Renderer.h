@@ -82,9 +82,18 @@ struct TextCommand {
     std::optional<RectI> clip;
 };
 
+class DrawList;
+
 class Renderer {
   public:
     virtual ~Renderer() = default;
+
+    // A renderer whose picture stays between frames may draw a frame as the changes from the one on
+    // screen: `shown` is the list that made that picture, `next` the new one; the result must be the very
+    // picture a whole frame of `next` gives. False when it does not (the caller then draws the whole frame).
+    virtual bool DrawChanges(const DrawList& /*shown*/, const DrawList& /*next*/, Color /*clearColor*/) {
+        return false;
+    }
 
     virtual void BeginFrame(const Viewport& viewport, Color clearColor) = 0;
     virtual void DrawQuad(const QuadCommand& quad) = 0;

@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -8,11 +9,23 @@
 namespace Platform {
 
 namespace {
+struct Entry {
+    int token;
+    LogLevel minLevel;
+    LogListener listener;
+};
 struct Registry {
     std::mutex mutex;
-    std::vector<std::pair<int, LogListener>> listeners;
+    std::vector<Entry> listeners;
     int nextToken = 1;
-    std::atomic<int> count{0};
+    std::atomic<int> count{0};      // every listener
+    std::atomic<int> infoCount{0};  // listeners that take information lines
+
+    void Recount() {
+        count = static_cast<int>(listeners.size());
+        infoCount = static_cast<int>(std::count_if(
+            listeners.begin(), listeners.end(), [](const Entry& e) { return e.minLevel == LogLevel::Info; }));
+    }
 };
 Registry& GetRegistry() {
     static Registry r;
@@ -22,40 +35,48 @@ Registry& GetRegistry() {
 
 const char* LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "Info";
-        case LogLevel::Warn: return "Warn";
-        case LogLevel::Error: return "Error";
-        case LogLevel::Exception: return "Exception";
+        case LogLevel::Info:
+            return "Info";
+        case LogLevel::Warn:
+            return "Warn";
+        case LogLevel::Error:
+            return "Error";
+        case LogLevel::Exception:
+            return "Exception";
     }
     return "Info";
 }
 
-int AddLogListener(LogListener listener) {
+int AddLogListener(LogListener listener, LogLevel minLevel) {
     auto& r = GetRegistry();
     std::lock_guard lock(r.mutex);
     int token = r.nextToken++;
-    r.listeners.emplace_back(token, std::move(listener));
-    r.count = static_cast<int>(r.listeners.size());
+    r.listeners.push_back(Entry{token, minLevel, std::move(listener)});
+    r.Recount();
     return token;
 }
 
 void RemoveLogListener(int token) {
     auto& r = GetRegistry();
     std::lock_guard lock(r.mutex);
-    std::erase_if(r.listeners, [token](const auto& p) { return p.first == token; });
-    r.count = static_cast<int>(r.listeners.size());
+    std::erase_if(r.listeners, [token](const Entry& e) { return e.token == token; });
+    r.Recount();
 }
 
-bool LogActive() { return GetRegistry().count.load(std::memory_order_relaxed) > 0; }
+bool LogActive(LogLevel level) {
+    const auto& r = GetRegistry();
+    return (level == LogLevel::Info ? r.infoCount : r.count).load(std::memory_order_relaxed) > 0;
+}
 
 void Log(LogLevel level, std::string_view tag, std::string_view message) {
     auto& r = GetRegistry();
-    if (r.count.load(std::memory_order_relaxed) == 0) return;
+    if (!LogActive(level)) return;
     std::vector<LogListener> copy;
     {
         std::lock_guard lock(r.mutex);
         copy.reserve(r.listeners.size());
-        for (auto& [token, l] : r.listeners) copy.push_back(l);
+        for (const Entry& e : r.listeners)
+            if (level >= e.minLevel) copy.push_back(e.listener);
     }
     LogRecord rec{level, tag, message};
     for (auto& l : copy) l(rec);

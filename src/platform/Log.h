@@ -20,27 +20,36 @@ struct LogRecord {
 
 using LogListener = std::function<void(const LogRecord&)>;
 
-// Returns a token for RemoveLogListener. Listeners may be added and removed from any thread.
-int AddLogListener(LogListener listener);
+// Returns a token for RemoveLogListener. Listeners may be added and removed from any thread. A listener
+// receives the lines of `minLevel` and above (the information lines only when it asks for them).
+int AddLogListener(LogListener listener, LogLevel minLevel = LogLevel::Info);
 void RemoveLogListener(int token);
 
-// True when at least one listener is attached.
-bool LogActive();
+// True when at least one attached listener takes lines of `level` (information lines by default: the
+// check before building an expensive information line).
+bool LogActive(LogLevel level = LogLevel::Info);
 
 void Log(LogLevel level, std::string_view tag, std::string_view message);
-inline void LogInfo(std::string_view tag, std::string_view message) { Log(LogLevel::Info, tag, message); }
-inline void LogWarn(std::string_view tag, std::string_view message) { Log(LogLevel::Warn, tag, message); }
-inline void LogError(std::string_view tag, std::string_view message) { Log(LogLevel::Error, tag, message); }
+inline void LogInfo(std::string_view tag, std::string_view message) {
+    Log(LogLevel::Info, tag, message);
+}
+inline void LogWarn(std::string_view tag, std::string_view message) {
+    Log(LogLevel::Warn, tag, message);
+}
+inline void LogError(std::string_view tag, std::string_view message) {
+    Log(LogLevel::Error, tag, message);
+}
 
 // Keeps a listener attached for the lifetime of the object.
 class ScopedLogListener {
-public:
-    explicit ScopedLogListener(LogListener listener) : token_(AddLogListener(std::move(listener))) {}
+  public:
+    explicit ScopedLogListener(LogListener listener, LogLevel minLevel = LogLevel::Info)
+        : token_(AddLogListener(std::move(listener), minLevel)) {}
     ~ScopedLogListener() { RemoveLogListener(token_); }
     ScopedLogListener(const ScopedLogListener&) = delete;
     ScopedLogListener& operator=(const ScopedLogListener&) = delete;
 
-private:
+  private:
     int token_;
 };
 

@@ -415,6 +415,8 @@ Engine::Routine GamePlay::RoundOverEffect() {
 
 Engine::Routine GamePlay::TutorialOver() {
     if (data_ != nullptr) data_->set_playTeamModeTutorial(false);
+    Data::GameData::StartRemoteDownloadLater();  // the background downloads begin 5 s after the teaching
+                                                 // round
     DetachMatch();  // the finished match goes; PlayRound leaves its flow when this routine returns
     if (record_.newMatch) record_.newMatch();
     co_await Engine::Seconds(0.5);

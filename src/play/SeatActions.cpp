@@ -12,6 +12,7 @@
 #include "rules/GamePlayConfig.h"
 #include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
+#include "save/GameData.h"
 
 namespace Spades::Misc {
 
@@ -131,6 +132,8 @@ void GamePlay::ToggleAvailableSuit(Player& seat, bool forceUnavailable, bool ani
 Engine::Routine GamePlay::SeatPlayTrick(Player& seat) {
     Data::TeamMatch& m = *_match;
     seat.State = PlayerState::PlayTrick;
+    // The ordinary table marks the seat to act when the menu's turn marker is on.
+    if (!m.Multiplayer && data_ != nullptr && data_->TurnMarker) view_.SetTurnMarker(seat.PlayerIndex, true);
     if (m.Multiplayer) {
         StartPlayCardCountdown(seat);
         if (!seat.IsMe) {
@@ -177,6 +180,7 @@ float GamePlay::PutCard(Player& seat, Poker* card, float delay) {
     if (card == nullptr || _match == nullptr || !flow_) return 0.f;
     const int index = card->Index;
     if (_match->Multiplayer) StopPlayCardCountdown(seat, false);
+    view_.SetTurnMarker(seat.PlayerIndex, false);
     WaitPutCardTime = WaitPutCardTimeMax;
     const float d = flow_->PlayCard(seat, card, delay);
     if (seat.IsMe) view_.RemoveTip(kLeadCardTips);

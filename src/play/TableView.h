@@ -190,6 +190,8 @@ class TableView {
     // ---- countdown (Multiplayer) -------------------------------------------------------------------------
     // The seat's countdown picture and text ("0:16"); hidden with visible false (text empty).
     virtual void ShowCountdown(int seat, bool visible, const std::string& text) = 0;
+    // The ring around the avatar of the seat to act at the ordinary table (the menu's turn marker).
+    virtual void SetTurnMarker(int /*seat*/, bool /*on*/) {}
 
     // ---- round end
     // ----------------------------------------------------------------------------------------- The
@@ -301,6 +303,8 @@ class NullTableView : public TableView {
 
     void ClearMessages() override { tipUntil = -1; }
     void ShowCountdown(int, bool, const std::string&) override {}
+    std::vector<std::pair<int, bool>> turnMarks;  // (seat, on) in order
+    void SetTurnMarker(int seat, bool on) override { turnMarks.emplace_back(seat, on); }
     double ShowRoundBanner(bool) override {
         ++roundBanners;
         return 2.1;

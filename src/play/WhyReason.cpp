@@ -14,8 +14,9 @@ void GamePlay::OnTableCardLongPress(int card) {
     for (Data::Player* seat : _match->Players) {
         if (seat == nullptr || seat->IsMe || seat->TableCard != card) continue;
         const Data::SeatReason* why = seat->ReasonFor(card);
-        if (why == nullptr || why->key == nullptr) return;
-        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(why->key), *why);
+        const char* key = why != nullptr ? Ai::ReasonKey(*why) : nullptr;
+        if (key == nullptr) return;
+        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(key), *why);
         view_.ShowReason(seat->PlayerIndex, card, sentence);
         return;
     }

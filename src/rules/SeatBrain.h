@@ -13,13 +13,15 @@ class Poker;
 // Why a seat chose its bid or card: a translation key and the values its sentence names (filled by the
 // computer players' reason formatter when shown). Plain values, so recording one costs next to nothing.
 struct SeatReason {
-    const char* key = nullptr;  // static text; nullptr = no reason recorded
-    int subject = -1;           // the card index, or the bid
+    const char* key = nullptr;   // static text; nullptr = no reason recorded, or see `rule`
+    const char* rule = nullptr;  // the rule lists' message template that decided (its key is looked up
+                                 // only when the reason is shown)
+    int subject = -1;            // the card index, or the bid
     bool subjectIsBid = false;
     std::array<int, 2> cards{-1, -1};
     std::array<double, 3> values{};
 
-    bool Empty() const { return key == nullptr; }
+    bool Empty() const { return key == nullptr && rule == nullptr; }
 };
 
 class SeatBrain {

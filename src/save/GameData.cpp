@@ -32,10 +32,10 @@ struct Globals {
     std::vector<StyleObserver*> styleObservers;
     std::string themeFaceName;
     std::string themeFaceAtlas;
-    std::function<void()> remoteDownloadStarter;
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
-    std::function<std::optional<std::string>(const std::string&)> textAssets;
+    TextAssetSource* textAssets = nullptr;
+    std::function<void()> remoteDownloadStarter;
     // Save problems: the one shown, the view, the failures counted; whether the instance was made while
     // the store could not be opened (then a store opened later must not be written over with it).
     SaveProblem problem;
@@ -105,7 +105,8 @@ class GameDataSettings : public MatchSettings {
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
     std::optional<std::string> LoadTextAsset(const std::string& address) const override {
-        if (G().textAssets) return G().textAssets(address);
+        if (G().textAssets) return G().textAssets->LoadText(address);
+        Platform::LogError(kTag, "No text-asset source is set: \"" + address + "\" cannot be read");
         return std::nullopt;
     }
     void OnTeamMatchOver(TeamMatch& match, bool won) override {
@@ -116,9 +117,10 @@ class GameDataSettings : public MatchSettings {
 
 namespace {
 constexpr const char* kExpertPartnerKey = "expert_partner";
-// The setting as last read from or written to a store (the partner's every decision asks for it).
+// The expert-partner setting as last read from or written to the store (the partner's every decision
+// asks for it); forgotten whenever the store or the instance changes.
 struct ExpertPartnerCache {
-    const Platform::PrefsStore* store = nullptr;
+    bool known = false;
     bool on = false;
 };
 ExpertPartnerCache& PartnerCache() {
@@ -128,16 +130,18 @@ ExpertPartnerCache& PartnerCache() {
 }  // namespace
 
 bool GameData::ExpertPartnerSetting() {
-    Platform::PrefsStore& store = Store();
     ExpertPartnerCache& cache = PartnerCache();
-    if (cache.store != &store) cache = {&store, store.GetInt(kExpertPartnerKey, 0) != 0};
+    if (!cache.known) cache = {true, Store().GetInt(kExpertPartnerKey, 0) != 0};
     return cache.on;
 }
 
 void GameData::SetExpertPartnerSetting(bool on) {
     Platform::PrefsStore& store = Store();
     store.SetInt(kExpertPartnerKey, on ? 1 : 0);
-    PartnerCache() = {&store, on};
+    std::string error;
+    if (!store.Flush(&error))
+        Platform::LogWarn("GameData", "the expert-partner setting is not written yet: " + error);
+    PartnerCache() = {true, on};
 }
 
 MatchSettings& GameDataMatchSettings() {
@@ -153,8 +157,16 @@ void GameData::SetDebugDealText(std::string text) {
     G().debugDealText = std::move(text);
 }
 
-void GameData::SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader) {
-    G().textAssets = std::move(loader);
+void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
+    G().remoteDownloadStarter = std::move(starter);
+}
+
+void GameData::UseTextAssets(TextAssetSource* source) {
+    G().textAssets = source;
+}
+
+TextAssetSource* GameData::TextAssets() {
+    return G().textAssets;
 }
 
 GameData::GameData() = default;
@@ -196,10 +208,6 @@ void GameData::SetThemeEventCardFace(std::string faceName, std::string atlasAddr
     G().themeFaceAtlas = std::move(atlasAddress);
 }
 
-void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
-    G().remoteDownloadStarter = std::move(starter);
-}
-
 void GameData::SetRobotAvatars(std::vector<std::string> ids) {
     G().robotAvatars = std::move(ids);
 }
@@ -207,8 +215,10 @@ void GameData::SetRobotAvatars(std::vector<std::string> ids) {
 Platform::PrefsStore& GameData::Store() {
     return G().store != nullptr ? *G().store : Platform::PrefsStore::Default();
 }
+
 void GameData::SetStore(Platform::PrefsStore* store) {
     G().store = store;
+    PartnerCache() = {};
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -231,6 +241,7 @@ GameData* GameData::Instance() {
 
 void GameData::DropInstance() {
     G().instance.reset();
+    PartnerCache() = {};
     G().problem = {};
 }
 
@@ -568,8 +579,15 @@ void GameData::SkipTeamGameTutorial() {
     TutorialRound = 9999;
     playTutorialFlag = false;
     skipTeamGameTutorial = true;
-    // The remote-content download starts five seconds later; the content layer schedules it.
-    if (G().remoteDownloadStarter) G().remoteDownloadStarter();
+    StartRemoteDownloadLater();
+}
+
+void GameData::StartRemoteDownloadLater() {
+    // The remote-content download starts five seconds later; the composed game schedules it.
+    if (G().remoteDownloadStarter)
+        G().remoteDownloadStarter();
+    else
+        Platform::LogError(kTag, "No remote-content start is set: the download does not start");
 }
 
 // ---------------------------------------------------------------------------------------------------------

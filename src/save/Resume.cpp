@@ -85,6 +85,25 @@ std::optional<std::string> CheckRestoredMatch(const TeamMatch& m) {
             [&](const PlayerStepData& s) { return s.Id == p->PlayerId && s.Card == p->TableCard; });
         if (!found) return "a table card outside the current trick";
     }
+    // Every seat of the trick being played has its card on the table, and every hand holds what the
+    // tricks left it: 13 less one per finished trick, less one when it played to the current trick.
+    size_t finished = 0;
+    for (const auto& t : m.CurrentRoundTricks)
+        if (t->IsCompleted()) ++finished;
+    const Trick* open = current != nullptr && !current->IsCompleted() ? current : nullptr;
+    for (const Player* p : m.Players) {
+        bool played = false;
+        if (open != nullptr) {
+            for (const auto& s : open->PlayerSteps) {
+                if (s.Id != p->PlayerId) continue;
+                if (played || p->TableCard != s.Card)
+                    return "a card of the current trick is not on the table";
+                played = true;
+            }
+        }
+        if (p->HandCards.size() + finished + (played ? 1 : 0) != 13)
+            return "a hand does not hold the cards the tricks left it";
+    }
     // After the bidding every seat has bid.
     if (m.State != MatchState::WaitBid) {
         for (const Player* p : m.Players)

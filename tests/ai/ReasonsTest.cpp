@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "ai/HeadlessMatch.h"
 #include "ai/Reasons.h"
 #include "ai/SeatDecisions.h"
 #include "platform/Random.h"
-#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
 
@@ -56,9 +56,9 @@ class ReasonCheck : public MatchFlowListener {
             ++cards;
             const SeatReason* why = seat->ReasonFor(card);
             ASSERT_NE(why, nullptr);
-            if (why->key != nullptr) {
+            if (const char* key = ReasonKey(*why)) {
                 ++withKey;
-                keys.insert(why->key);
+                keys.insert(key);
             }
         }
         pending.clear();

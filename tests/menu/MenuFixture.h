@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/TableLinks.h"
-#include "screens/dialogs/ConfirmScene.h"
 #include "app/screens/LoadingScene.h"
 #include "app/screens/MenuScene.h"
 #include "app/screens/SmallScreens.h"
@@ -16,6 +15,7 @@
 #include "dialogs/DialogFixture.h"
 #include "platform/Device.h"
 #include "play/results/TeamRoundResultScene.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace MenuTest {
 
@@ -40,6 +40,8 @@ class RecordingHost : public Spades::Scenes::MenuHost {
     }
     void OpenDebugMenu() override { calls.push_back("debug menu"); }
     std::optional<Spades::Scenes::ThemeEventRow> ThemeEvent() override { return event; }
+    float banner = 0;
+    float BannerHeight() override { return banner; }
     void ApplyThemeEvent() override {
         calls.push_back("apply event");
         if (event) event->allApplied = true;
@@ -53,7 +55,6 @@ class MenuFixture : public DialogTest::DialogFixture {
         Spades::Scenes::RegisterMenuScene();
         Spades::Scenes::RegisterSmallScreens();
         Spades::Scenes::RegisterRoundResultScenes();
-        Spades::Scenes::RegisterGameScenes();
         Platform::SetUrlOpener([this](const std::string& url) {
             urls_.push_back(url);
             return true;

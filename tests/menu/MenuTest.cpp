@@ -223,6 +223,21 @@ TEST_F(MenuSceneTest, LinksCustomizeRowsAndTheThemeEventRow) {
     EXPECT_EQ(Row("Singles/ThemeEvent/Desc")->DisplayText(), "theme_event_menu_desc_allApplied");
 }
 
+TEST_F(MenuSceneTest, ABannerRaisesTheBottomOfTheList) {
+    auto bottom = [] {
+        Node* list = MenuScene::Instance->GetNode().Find("Root/List");
+        return list->LocalToWorld({0, list->LocalRect().y}).y;
+    };
+    OpenMenu();
+    const float without = bottom();
+    Back();
+    Run(0.3);
+    host_.banner = 150;  // pixels; the test window is the reference canvas, one pixel a scene unit
+    MenuScene::Open(host_);
+    Run(0.3);
+    EXPECT_NEAR(bottom() - without, 150, 0.5);
+}
+
 TEST_F(MenuSceneTest, DebugGestureOpensTheDebugMenuOnlyForTheWholeSequence) {
     OpenMenu();
     TapRow("AboutGroup/Title");

@@ -132,6 +132,31 @@ TEST_F(PlayFixture, AutoplaySeesTheCardsWhenBlindNilIsOffered) {
     EXPECT_FALSE(Me().BlindNil);
 }
 
+TEST_F(PlayFixture, TurnMarkerMarksEachSeatToActUntilItsCardIsPlayed) {
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        Data().TurnMarker = on;
+        MakeDriver(Auto()).OnStart();
+        ASSERT_TRUE(Run([&] { return rec_.Of("trick").size() >= 1; }, 600));
+        std::vector<std::pair<int, bool>> marks;
+        for (const auto& [seat, mark] : view_->turnMarks)
+            if (mark) marks.emplace_back(seat, mark);
+        if (!on) {
+            EXPECT_TRUE(marks.empty());
+        } else {
+            // The first trick: four seats marked in turn, each mark taken off when its card is played.
+            ASSERT_GE(view_->turnMarks.size(), 8u);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(view_->turnMarks[2 * k].second);
+                EXPECT_EQ(view_->turnMarks[2 * k + 1], std::make_pair(view_->turnMarks[2 * k].first, false));
+            }
+            EXPECT_EQ((view_->turnMarks[0].first + 1) % 4, view_->turnMarks[2].first);
+        }
+        KillDriver();
+        rec_ = {};
+    }
+}
+
 TEST_F(PlayFixture, TurnsTrickEndAndRoundBannerTimings) {
     MakeDriver(Auto()).OnStart();
     ASSERT_TRUE(Run([&] { return !rec_.Of("scored").empty(); }, 3600));

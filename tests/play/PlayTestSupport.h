@@ -72,12 +72,10 @@ struct Recorder : Misc::GamePlayListener {
     }
 };
 
-// The JSON Lines trace of `spades-cli play --seed N --matches 1 --trace`.
-inline std::vector<std::string> RunCliTrace(std::uint64_t seed) {
+// The output lines of `spades-cli ARGS`.
+inline std::vector<std::string> RunCli(const std::string& args) {
     std::vector<std::string> lines;
-    const std::string command =
-        std::string(SPADES_CLI_PATH) + " play --seed " + std::to_string(seed) + " --matches 1 --trace";
-    FILE* pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen((std::string(SPADES_CLI_PATH) + " " + args).c_str(), "r");
     if (pipe == nullptr) return lines;
     std::string current;
     std::array<char, 4096> buffer{};
@@ -91,6 +89,11 @@ inline std::vector<std::string> RunCliTrace(std::uint64_t seed) {
     }
     ::pclose(pipe);
     return lines;
+}
+
+// The JSON Lines trace of `spades-cli play --seed N --matches 1 --trace`.
+inline std::vector<std::string> RunCliTrace(std::uint64_t seed) {
+    return RunCli("play --seed " + std::to_string(seed) + " --matches 1 --trace");
 }
 
 class PlayFixture : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "PlayTestSupport.h"
+#include "ShotsFixture.h"
 #include "ai/Reasons.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
@@ -18,7 +18,6 @@
 #include "platform/AudioDevice.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PlayTable.h"
 #include "play/table/PokerView.h"
@@ -34,39 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ReasonShotsTest : public PlayTest::PlayFixture {
+class ReasonShotsTest : public PlayTest::ShotsFixture {
   protected:
-    void SetUp() override {
-        PlayFixture::SetUp();
-        std::string error;
-        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
-        if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
-        app_ = std::make_unique<Engine::App>(std::move(ao));
-        app_->SetTargetFrameRate(15);
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
-        outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
-        fs::create_directories(outDir_);
-    }
-    void TearDown() override {
-        scenes_.reset();
-        if (app_) app_->Step(0.01);
-        Scenes::PlayScene::Setup() = {};
-        Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        AudioConfig::Reset();
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        PlayFixture::TearDown();
-        window_.reset();
-    }
     void Press(Engine::Vec2 p) { app_->PostEvent(Engine::InputEvent::Down(p)); }
     void Release(Engine::Vec2 p) { app_->PostEvent(Engine::InputEvent::Up(p)); }
     void TapAt(Engine::Vec2 p) {
@@ -119,9 +87,7 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         settings.seed = 12;
         Misc::SetDriverSettings(settings);
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
         ASSERT_TRUE(Run([&] { return ReadyOrAct(); }, 600));
         app_->RunFor(0.6);  // the partner's card has landed
@@ -129,10 +95,10 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         Data::Player& partner = *Match()->GetMe()->Partner;
         const Data::SeatReason* why = partner.ReasonFor(partner.TableCard);
         ASSERT_NE(why, nullptr);
-        ASSERT_NE(why->key, nullptr);
-        EXPECT_EQ(std::string(why->key).rfind("why_expert", 0), 0u)
-            << "the expert partner decided: " << why->key;
-        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(why->key), *why);
+        const char* key = Ai::ReasonKey(*why);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(std::string(key).rfind("why_expert", 0), 0u) << "the expert partner decided: " << key;
+        const std::string sentence = Ai::FormatReason(Quillmere::Localization::GetText(key), *why);
         Misc::PokerView* onTable = Scenes::PlayScene::Instance->Table().TableCard(partner.PlayerIndex);
         ASSERT_NE(onTable, nullptr);
         const Engine::Vec2 at = Centre(onTable->GetNode());
@@ -147,9 +113,7 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         EXPECT_TRUE(Misc::MessageBox::Contains(sentence)) << sentence;
         Release(at);
         app_->RunFor(0.5);  // grown in
-        std::string error;
-        const fs::path path = outDir_ / ("why_" + stem + ".png");
-        EXPECT_TRUE(Engine::WriteScreenshot(*app_, window_->Renderer(), path.string(), &error)) << error;
+        Shoot("why_" + stem);
         // The opponents of a hard match are the expert too.
         int expertCards = 0;
         for (Data::Player* seat : Match()->Players)
@@ -165,10 +129,6 @@ class ReasonShotsTest : public PlayTest::PlayFixture {
         app_->Step(0.01);
         Data::GameData::SetExpertPartnerSetting(false);
     }
-
-    std::unique_ptr<Engine::SdlWindow> window_;
-    std::unique_ptr<SceneSystem> scenes_;
-    fs::path outDir_;
 };
 
 TEST_F(ReasonShotsTest, HoldingAPartnersCardShowsWhyInEnglishAndChinese) {

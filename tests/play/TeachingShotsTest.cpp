@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "PlayTestSupport.h"
+#include "ShotsFixture.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
@@ -16,7 +16,6 @@
 #include "platform/AudioDevice.h"
 #include "play/PlayDriver.h"
 #include "play/Tutorial.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
@@ -31,50 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TeachingShotsTest : public PlayTest::PlayFixture {
+class TeachingShotsTest : public PlayTest::ShotsFixture {
   protected:
-    void SetUp() override {
-        PlayFixture::SetUp();
-        std::string error;
-        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
-        if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
-        app_ = std::make_unique<Engine::App>(std::move(ao));
-        app_->SetTargetFrameRate(15);  // every frame is drawn in software: few frames keep the test short
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
-        Data::GameData::SetTextAssetLoader([](const std::string& address) {
-            return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
-        });
-        outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
-        fs::create_directories(outDir_);
-    }
-    void TearDown() override {
-        scenes_.reset();
-        if (app_) app_->Step(0.01);
-        Scenes::PlayScene::Setup() = {};
-        Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
-        Data::GameData::SetTextAssetLoader(nullptr);
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        AudioConfig::Reset();
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        PlayFixture::TearDown();  // the app goes before its window
-        window_.reset();
-    }
-    fs::path Shoot(const std::string& name) {
-        fs::path path = outDir_ / ("tutorial_" + name + ".png");
-        std::string error;
-        EXPECT_TRUE(Engine::WriteScreenshot(*app_, window_->Renderer(), path.string(), &error)) << error;
-        return path;
-    }
-
     // Plays the teaching round in `language`, writing a picture at each of its moments.
     void PlayAndShoot(const std::string& language, const std::string& stem) {
         Quillmere::Localization::LanguageConfig::SelectLanguage(language);
@@ -86,9 +43,7 @@ class TeachingShotsTest : public PlayTest::PlayFixture {
         settings.skipTutorial = false;
         Misc::SetDriverSettings(settings);
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
 
         Scenes::ConfirmScene* welcome = nullptr;
@@ -99,7 +54,7 @@ class TeachingShotsTest : public PlayTest::PlayFixture {
             },
             60));
         app_->RunFor(0.6);
-        Shoot(stem + "_welcome");
+        Shoot("tutorial_" + stem + "_welcome");
         Engine::Node* next = welcome->GetNode().Find("Root/Buttons/Yes");
         ASSERT_NE(next, nullptr);
         const Engine::Vec2 p = next->LocalToWorld(next->LocalRect().Center());
@@ -111,7 +66,7 @@ class TeachingShotsTest : public PlayTest::PlayFixture {
             const std::string text = GetText(key);
             ASSERT_TRUE(Run([&] { return Misc::MessageBox::Contains(text); }, 120)) << key;
             app_->RunFor(0.6);  // grown in
-            Shoot(stem + "_" + key);
+            Shoot("tutorial_" + stem + "_" + key);
         }
         ASSERT_TRUE(Run(
             [&] {
@@ -120,14 +75,10 @@ class TeachingShotsTest : public PlayTest::PlayFixture {
             },
             120));
         app_->RunFor(0.6);
-        Shoot(stem + "_well_done");
+        Shoot("tutorial_" + stem + "_well_done");
         scenes_.reset();
         app_->Step(0.01);
     }
-
-    std::unique_ptr<Engine::SdlWindow> window_;
-    std::unique_ptr<SceneSystem> scenes_;
-    fs::path outDir_;
 };
 
 TEST_F(TeachingShotsTest, EachMomentOfTheTeachingRoundInEnglishAndChinese) {

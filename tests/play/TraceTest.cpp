@@ -33,24 +33,6 @@ std::vector<nlohmann::json> Parse(const std::vector<std::string>& lines) {
     return out;
 }
 
-// The output lines of `spades-cli ARGS`.
-std::vector<std::string> RunCli(const std::string& args) {
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen((std::string(SPADES_CLI_PATH) + " " + args).c_str(), "r");
-    if (pipe == nullptr) return lines;
-    std::array<char, 8192> buffer{};
-    std::string current;
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        current += buffer.data();
-        if (current.back() != '\n') continue;
-        current.pop_back();
-        lines.push_back(current);
-        current.clear();
-    }
-    ::pclose(pipe);
-    return lines;
-}
-
 }  // namespace
 
 class TraceTest : public PlayFixture, public ::testing::WithParamInterface<std::uint64_t> {};
@@ -86,7 +68,8 @@ class ResumedTraceTest : public PlayFixture, public ::testing::WithParamInterfac
 TEST_P(ResumedTraceTest, ASavedMatchResumesAtTheTableAsInTheTool) {
     const std::filesystem::path tool = dir_ / "tool";
     std::filesystem::create_directories(tool);
-    RunCli("play --data-dir " + tool.string() + " --seed 5 --stop-after-tricks 17 --stop-in " + GetParam());
+    PlayTest::RunCli("play --data-dir " + tool.string() + " --seed 5 --stop-after-tricks 17 --stop-in " +
+                     GetParam());
     // The table reads a copy of the saved store.
     Data::GameData::SetStore(nullptr);
     store_.reset();
@@ -101,7 +84,7 @@ TEST_P(ResumedTraceTest, ASavedMatchResumesAtTheTableAsInTheTool) {
     ASSERT_NE(Data::GameData::Get().GetTeamGame(true)->GetMatch()->State, Data::MatchState::NewMatch);
 
     const std::vector<std::string> theTool =
-        RunCli("play --data-dir " + tool.string() + " --seed 9 --matches 1 --trace");
+        PlayTest::RunCli("play --data-dir " + tool.string() + " --seed 9 --matches 1 --trace");
     std::vector<std::string> theTable;
     Misc::DriverSettings settings;
     settings.autoplay = true;

@@ -2,6 +2,8 @@
 // in every hostile mode the server offers.
 #include <gmock/gmock.h>
 
+#include <zip.h>
+
 #include "RemoteFixture.h"
 #include "content/AssetBundle.h"
 #include "save/PrefsHelper.h"
@@ -168,6 +170,28 @@ TEST_F(BundleTest, ZipEntryThatClimbsOutStaysInsideTheBundle) {
     EXPECT_THAT(FilesOutsideTheDataFolder(), ::testing::IsEmpty());
 }
 
+// Writes the server's manifest bundle with `bytes` of manifest lines, streamed from a file so that the
+// test itself stays small in memory.
+void WriteHugeManifest(const fs::path& content, size_t bytes) {
+    const fs::path text = content / "huge.txt";
+    {
+        std::ofstream out(text, std::ios::binary);
+        std::string block;
+        while (block.size() < (1u << 20)) block += "a.bundle,0123456789abcdef\n";
+        for (size_t written = 0; written < bytes; written += block.size())
+            out.write(block.data(), std::streamsize(std::min(block.size(), bytes - written)));
+    }
+    int error = 0;
+    const fs::path bundle = content / RemoteFixture::kStorage / "asset_bundles.assetbundle";
+    zip_t* archive = zip_open(bundle.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_file(archive, text.string().c_str(), 0, -1);
+    ASSERT_NE(source, nullptr);
+    ASSERT_GE(zip_file_add(archive, "asset_bundles.txt", source, ZIP_FL_OVERWRITE), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    fs::remove(text);
+}
+
 // Manifest text that compresses to almost nothing: over the entry ceiling the manifest bundle counts as
 // damaged and is fetched again later; over the text ceiling its table is empty. Memory stays low.
 TEST_F(BundleTest, HugeManifestIsRefusedWithinTheMemoryCeiling) {
@@ -176,7 +200,7 @@ TEST_F(BundleTest, HugeManifestIsRefusedWithinTheMemoryCeiling) {
         const char* line;
     };
     const Case cases[] = {
-        {size_t(200) << 20, "下载<color=green>asset_bundles.assetbundle</color>完成,但解压失败"},
+        {size_t(100) << 20, "下载<color=green>asset_bundles.assetbundle</color>完成,但解压失败"},
         {size_t(700) << 10, "remote_hash_assetbundles == null"},
     };
     limits_.maxManifestTextBytes = 512 << 10;  // under the entry ceiling of 1 MB
@@ -184,13 +208,7 @@ TEST_F(BundleTest, HugeManifestIsRefusedWithinTheMemoryCeiling) {
         SCOPED_TRACE(c.bytes);
         MakeServices();
         log_.Clear();
-        {
-            std::string line = "a.bundle,0123456789abcdef\n";
-            std::string huge;
-            huge.reserve(c.bytes + line.size());
-            while (huge.size() < c.bytes) huge += line;
-            WriteBundle(content_ / kStorage / "asset_bundles.assetbundle", {{"asset_bundles.txt", huge}});
-        }
+        WriteHugeManifest(content_, c.bytes);
         const long before = PeakResidentKilobytes();
         auto id = runner_->Start("check", bundles_->DownloadAssetbundles());
         ASSERT_TRUE(Drive([&] { return log_.Count(c.line) > 0 || !runner_->IsRunning(id); })) << log_.Dump();

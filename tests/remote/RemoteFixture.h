@@ -70,9 +70,11 @@ inline long PeakResidentKilobytes() {
 }
 
 class RemoteFixture : public ::testing::Test {
-  protected:
+  public:
+    // The server's storage folder for this version of the game.
     static constexpr const char* kStorage = "storage/1.0.0/Spades-GooglePlay/";
 
+  protected:
     void SetUp() override {
         base_ =
             TestFiles::FreshFolder("remote", ::testing::UnitTest::GetInstance()->current_test_info()->name());

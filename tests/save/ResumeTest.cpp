@@ -375,4 +375,28 @@ TEST_F(LoadCheckTest, ATableCardPastTheDeckRebuildsTheSeats) {
     EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
 }
 
+// Found by the document fuzzer: a seat's card of the current trick is in the trick record but not on
+// the table, so the seat would play a second card to the trick and end the round a card short.
+TEST_F(LoadCheckTest, ACardOfTheCurrentTrickOffTheTableStartsANewMatch) {
+    std::ifstream in(
+        std::string(SPADES_SOURCE_DIR) + "/fuzz/corpus/document_fuzzer/trick-card-off-the-table.json",
+        std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    store_->SetString(GameData::kPrefsKey, text.str());
+    ASSERT_TRUE(store_->Flush());
+    SaveTest::LogCapture log;
+    GameData& d = Restart();
+    EXPECT_TRUE(
+        log.HasPrefix("RestoreMatch|The saved match cannot be continued (a card of the current trick is "
+                      "not on the table)"));
+    EXPECT_TRUE(log.HasPrefix("GameData|The saved data as it was stored is kept in"));
+    TeamGame* g = d.teamGame();
+    SavePoints points(d);
+    HeadlessMatch driver(*g->GetMatch(), g->PlayerList());
+    driver.AddListener(&points);
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
+}
+
 }  // namespace

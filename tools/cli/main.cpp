@@ -38,15 +38,17 @@ std::optional<uint64_t> ParseSeed(const std::string& text) {
 }
 
 struct LogLinesToStderr::Impl {
-    Platform::ScopedLogListener listener{[](const Platform::LogRecord& r) {
-        if (r.level == Platform::LogLevel::Info) return;
-        const char* level = r.level == Platform::LogLevel::Warn    ? "Warn"
-                            : r.level == Platform::LogLevel::Error ? "Error"
-                                                                   : "Exception";
-        std::string message(r.message);
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        std::cerr << "spades-cli: " << level << " " << r.tag << ": " << message << std::endl;
-    }};
+    Platform::ScopedLogListener listener{
+        [](const Platform::LogRecord& r) {
+            if (r.level == Platform::LogLevel::Info) return;
+            const char* level = r.level == Platform::LogLevel::Warn    ? "Warn"
+                                : r.level == Platform::LogLevel::Error ? "Error"
+                                                                       : "Exception";
+            std::string message(r.message);
+            std::replace(message.begin(), message.end(), '\n', ' ');
+            std::cerr << "spades-cli: " << level << " " << r.tag << ": " << message << std::endl;
+        },
+        Platform::LogLevel::Warn};
 };
 LogLinesToStderr::LogLinesToStderr() : impl_(std::make_unique<Impl>()) {}
 LogLinesToStderr::~LogLinesToStderr() = default;

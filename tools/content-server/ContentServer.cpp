@@ -274,16 +274,25 @@ bool WriteZipArchive(const std::string& path, const std::vector<std::pair<std::s
         return false;
     }
     for (const auto& [name, bytes] : entries) {
-        // libzip copies the buffer when freep is set; keep ownership simple with a malloc'd copy.
-        void* copy = std::malloc(bytes.size() ? bytes.size() : 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        // libzip frees a malloc'd copy when freep is set (an empty entry has no buffer to own).
+        void* copy = nullptr;
+        if (!bytes.empty()) {
+            copy = std::malloc(bytes.size());
+            std::memcpy(copy, bytes.data(), bytes.size());
+        }
+        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy != nullptr);
+        if (!source) std::free(copy);
+        zip_int64_t index =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
             if (source) zip_source_free(source);
             if (error) *error = "cannot add " + name + " to " + path;
             zip_discard(archive);
             return false;
         }
+        // A fixed time stamp: the same entries make the same archive, so its content hash only changes
+        // with its content.
+        zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), 1704067200, 0);
     }
     if (zip_close(archive) != 0) {
         if (error) *error = "cannot write " + path + ": " + zip_strerror(archive);
@@ -291,6 +300,41 @@ bool WriteZipArchive(const std::string& path, const std::vector<std::pair<std::s
         return false;
     }
     return true;
+}
+
+bool PackFolder(const std::string& root, const std::string& out, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        if (error) *error = "no folder " + root;
+        return false;
+    }
+    std::vector<std::string> names;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), root, ec).generic_string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& name : names) {
+        std::string bytes;
+        if (!ReadFileBytes((fs::path(root) / name).string(), bytes)) {
+            if (error) *error = "cannot read " + name;
+            return false;
+        }
+        entries.emplace_back(name, std::move(bytes));
+    }
+    return WriteZipArchive(out, entries, error);
+}
+
+bool WriteManifest(const std::string& out, const std::vector<std::string>& bundles, std::string* error) {
+    std::string text;
+    for (const auto& path : bundles) {
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes)) {
+            if (error) *error = "cannot read " + path;
+            return false;
+        }
+        text += fs::path(path).filename().string() + "," + ContentHash(bytes) + "\n";
+    }
+    return WriteZipArchive(out, {{kManifestText, text}}, error);
 }
 
 bool Publish(const PublishOptions& o, std::string* error) {

@@ -123,4 +123,11 @@ std::string ContentHash(const std::string& bytes);
 bool WriteZipArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
                      std::string* error);
 
+// A bundle of every file below root, entries named by their paths below it ("/" separated), in sorted
+// order so that the same files give the same bytes.
+bool PackFolder(const std::string& root, const std::string& out, std::string* error);
+
+// The manifest bundle: "asset_bundles.txt" with a "<file name>,<hash>" line per bundle.
+bool WriteManifest(const std::string& out, const std::vector<std::string>& bundles, std::string* error);
+
 }  // namespace SpadesTools

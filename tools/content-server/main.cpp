@@ -48,7 +48,37 @@ int main(int argc, char** argv) {
     pub->add_option("--store-version", publish.storeVersion, "the newest version in the store");
     pub->add_option("--support-version", publish.supportVersion, "the oldest version that may still play");
 
+    std::string packOut, packRoot;
+    auto* pack = app.add_subcommand("pack", "make a bundle (zip archive) of every file below a folder");
+    pack->add_option("--out", packOut, "the bundle file")->required();
+    pack->add_option("--root", packRoot, "the folder; entries are named by their paths below it")->required();
+
+    std::string manifestOut;
+    std::vector<std::string> manifestBundles;
+    auto* manifest =
+        app.add_subcommand("manifest", "make the manifest bundle listing bundles with their hashes");
+    manifest->add_option("--out", manifestOut, "the manifest bundle (asset_bundles.assetbundle)")->required();
+    manifest->add_option("--bundle", manifestBundles,
+                         "a bundle to list (repeatable; none: an empty manifest)");
+
     CLI11_PARSE(app, argc, argv);
+
+    if (pack->parsed()) {
+        std::string error;
+        if (!SpadesTools::PackFolder(packRoot, packOut, &error)) {
+            std::fprintf(stderr, "pack failed: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (manifest->parsed()) {
+        std::string error;
+        if (!SpadesTools::WriteManifest(manifestOut, manifestBundles, &error)) {
+            std::fprintf(stderr, "manifest failed: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
 
     if (pub->parsed()) {
         for (const auto& spec : cardBacks) {

@@ -82,6 +82,12 @@ CustomizeScene::~CustomizeScene() {
 }
 
 CustomizeScene* CustomizeScene::Open(const std::string& tab) {
+    // One at a time: asked again, the open screen turns to the page.
+    if (Instance != nullptr && Instance->SceneState != States::Closing &&
+        Instance->SceneState != States::Closed) {
+        Instance->OnStart(tab);
+        return Instance;
+    }
     auto* scene = MySceneManager::GetDefault().Popup<CustomizeScene>(kAddress, SceneEffects::RightIn());
     if (scene == nullptr) {
         Platform::LogError(kTag, "the customization screen cannot be made");

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "screens/dialogs/ConfirmScene.h"
-#include "screens/BackgroundHelper.h"
-#include "screens/MySceneManager.h"
-#include "screens/SceneEffects.h"
 #include "app/screens/SmallScreens.h"
 #include "app/screens/StatisticsScene.h"
 #include "content/PlatformHelper.h"
@@ -17,6 +13,10 @@
 #include "engine/Tween.h"
 #include "platform/Device.h"
 #include "save/GameData.h"
+#include "screens/BackgroundHelper.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 
@@ -28,6 +28,7 @@ using Quillmere::Localization::GetText;
 using Quillmere::Localization::LocalizationHelper;
 using Quillmere::ScenesManager::BackgroundHelper;
 using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::ResolveScene;
 using Quillmere::ScenesManager::SceneEffects;
 
 namespace {
@@ -41,10 +42,6 @@ Data::TeamMatch* CurrentMatch() {
     return game ? dynamic_cast<Data::TeamMatch*>(game->ExistingMatch()) : nullptr;
 }
 
-MenuScene* Resolve(NodeHandle h) {
-    Node* n = h.Get();
-    return n && !n->IsDestroying() ? n->GetComponent<MenuScene>() : nullptr;
-}
 }  // namespace
 
 MenuScene* MenuScene::Instance = nullptr;
@@ -169,6 +166,7 @@ MenuScene* MenuScene::Open(MenuHost& host) {
 }
 
 MenuScene::~MenuScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
 }
 
@@ -199,11 +197,12 @@ void MenuScene::Awake() {
         }
     }
     bound_ = true;
+    Data::GameData::AddStyleObserver(this);
     NodeHandle me = GetNodeHandle();
     // Each action resolves the menu again: it may be gone by the time a callback runs.
     auto on = [me](void (MenuScene::*f)()) {
         return [me, f] {
-            if (MenuScene* m = Resolve(me)) (m->*f)();
+            if (MenuScene* m = ResolveScene<MenuScene>(me)) (m->*f)();
         };
     };
     auto row = [](const char* r) { return std::string(kRows) + r; };
@@ -216,38 +215,38 @@ void MenuScene::Awake() {
         Data::GameData& g = Data::GameData::Get();
         g.SoundOn = !g.SoundOn;
         Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(!g.SoundOn);
-        if (MenuScene* m = Resolve(me)) m->Refresh();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->Refresh();
     });
     Bind(row("SoundGroup/SoundRow/Music"), [me] {
         MusicManager& music = MusicManager::GetMusicManager();
         music.SetMusicVolume(music.IsMute() ? 1 : 0);
-        if (MenuScene* m = Resolve(me)) m->Refresh();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->Refresh();
     });
 
     // Styles, statistics, the theme event.
     Bind(row("CustomizeGroup/Background"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::Background);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::Background);
     });
     Bind(row("CustomizeGroup/CardFace"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::CardFace);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::CardFace);
     });
     Bind(row("CustomizeGroup/CardBack"), [me] {
-        if (MenuScene* m = Resolve(me)) m->OpenCustomize(CustomizePage::CardBack);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->OpenCustomize(CustomizePage::CardBack);
     });
     Bind(row("Singles/Statistics"), [] { StatisticsScene::Open(); });
     Bind(row("Singles/ThemeEvent"), [me] {
-        MenuScene* m = Resolve(me);
+        MenuScene* m = ResolveScene<MenuScene>(me);
         if (!m || !m->host_) return;
         m->host_->ApplyThemeEvent();
-        if ((m = Resolve(me))) m->RefreshThemeEventRadio();
+        if ((m = ResolveScene<MenuScene>(me))) m->RefreshThemeEventRadio();
     });
 
     // Rules.
     Bind(row("RulesGroup/WinningScore/Score250"), [me] {
-        if (MenuScene* m = Resolve(me)) m->ChooseMatchPoint(250);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->ChooseMatchPoint(250);
     });
     Bind(row("RulesGroup/WinningScore/Score500"), [me] {
-        if (MenuScene* m = Resolve(me)) m->ChooseMatchPoint(500);
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->ChooseMatchPoint(500);
     });
     Bind(row("RulesGroup/MercyRule/Toggle"), on(&MenuScene::ToggleMercy));
     Bind(row("RulesGroup/SandbagPenalty/Toggle"), on(&MenuScene::ToggleSandbag));
@@ -278,7 +277,7 @@ void MenuScene::Awake() {
         Bind(row(s.path), [me, setting = s.setting, effect = s.effect] {
             Data::GameData& g = Data::GameData::Get();
             g.*setting = !(g.*setting);
-            MenuScene* m = Resolve(me);
+            MenuScene* m = ResolveScene<MenuScene>(me);
             if (!m) return;
             m->Refresh();
             if (effect && m->host_) effect(*m->host_, g.*setting);
@@ -288,7 +287,7 @@ void MenuScene::Awake() {
     Bind(row("TableGroup/LeftHanded/Toggle"), [me] {
         Data::GameData& g = Data::GameData::Get();
         g.RightHanded = !g.RightHanded;
-        if (MenuScene* m = Resolve(me)) {
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) {
             m->Refresh();
             if (m->host_) m->host_->TableOptionsChanged();
         }
@@ -296,12 +295,18 @@ void MenuScene::Awake() {
     const std::pair<const char*, int> speeds[] = {{"Normal", 0}, {"Fast", 1}, {"Instant", 2}};
     for (const auto& [name, speed] : speeds)
         Bind(row("TableGroup/AnimationSpeed/") + name, [me, speed = speed] {
-            if (MenuScene* m = Resolve(me)) m->SetAnimationSpeed(speed);
+            if (MenuScene* m = ResolveScene<MenuScene>(me)) m->SetAnimationSpeed(speed);
         });
 
     // Help pages, links, language.
-    Bind(row("HelpGroup/Terminology"), [] { IntroductionScene::Open(IntroductionScene::kTerminology); });
-    Bind(row("HelpGroup/BasicRules"), [] { IntroductionScene::Open(IntroductionScene::kBasicRules); });
+    Bind(row("HelpGroup/Terminology"), [me] {
+        if (MenuScene* m = ResolveScene<MenuScene>(me))
+            IntroductionScene::Open(IntroductionScene::kTerminology, m->skin_);
+    });
+    Bind(row("HelpGroup/BasicRules"), [me] {
+        if (MenuScene* m = ResolveScene<MenuScene>(me))
+            IntroductionScene::Open(IntroductionScene::kBasicRules, m->skin_);
+    });
     Bind(row("HelpGroup/GeneralTips"), [] { BrowserScene::Open(BrowserScene::GeneralTips); });
     Bind(row("HelpGroup/RuleSummary"), [] { BrowserScene::Open(BrowserScene::RuleSummary); });
     Bind(row("HelpGroup/Language"), [] { LanguageSelectScene::Open({}); });
@@ -329,7 +334,7 @@ void MenuScene::Awake() {
 
     // Texts set in code follow a language change.
     localizationToken_ = LocalizationHelper::AddOnClear([me] {
-        if (MenuScene* m = Resolve(me)) m->RefreshThemeEventRadio();
+        if (MenuScene* m = ResolveScene<MenuScene>(me)) m->RefreshThemeEventRadio();
     });
     Refresh();
     Restack();
@@ -337,12 +342,15 @@ void MenuScene::Awake() {
 
 void MenuScene::Start() {
     if (!bound_ || !host_) return;
-    // A banner at the bottom of the screen: the list ends above it.
+    // A banner at the bottom of the screen: the list ends above it (pixels to scene units, then to the
+    // list's own units).
     if (float banner = host_->BannerHeight(); banner > 0)
         if (Node* list = Find("Root/List")) {
-            const float scale = std::max(
+            auto* system = Quillmere::ScenesManager::SceneSystem::Instance();
+            const float pixelsPerUnit = system ? std::max(0.01f, system->App().GetViewport().scale) : 1.f;
+            const float worldPerLocal = std::max(
                 0.01f, list->WorldTransform().Apply({0, 1}).y - list->WorldTransform().Apply({0, 0}).y);
-            const float units = banner / scale;
+            const float units = banner / pixelsPerUnit / worldPerLocal;
             list->size.y -= units;
             list->position.y += units / 2;
         }
@@ -351,6 +359,7 @@ void MenuScene::Start() {
 }
 
 void MenuScene::OnDestroyScene() {
+    Data::GameData::RemoveStyleObserver(this);
     if (localizationToken_) LocalizationHelper::RemoveOnClear(localizationToken_);
     localizationToken_ = 0;
     if (Instance == this) Instance = nullptr;
@@ -430,6 +439,7 @@ void MenuScene::SetBackground(const std::string& style) {
         if (auto event = host_->ThemeEvent();
             event && !event->tableStyle.empty() && event->tableStyle == style)
             skin = event->skin;
+    skin_ = skin;
     if (Node* n = Find("Root")) n->Image().sprite = skin.list;
     if (Node* n = Find("Root/Header")) n->Image().sprite = skin.header;
     if (Node* n = Find("Root/HeaderShadow")) n->Image().sprite = skin.headerShadow;  // keeps its height

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "screens/BaseScene.h"
 #include "engine/Node.h"
 #include "engine/Tween.h"
+#include "save/GameData.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 
@@ -90,7 +91,7 @@ class MenuItemGroup : public Engine::Component {
     Engine::Tween height_, arrow_;
 };
 
-class MenuScene : public Quillmere::ScenesManager::BaseScene {
+class MenuScene : public Quillmere::ScenesManager::BaseScene, public Data::StyleObserver {
   public:
     static constexpr const char* kAddress = "Layouts/MenuScene";
     static constexpr float kGray = 0.67f;
@@ -126,6 +127,9 @@ class MenuScene : public Quillmere::ScenesManager::BaseScene {
     void Update(const Engine::FrameTime& time) override;
     void OnDestroyScene() override;
     ~MenuScene() override;
+    // A new table style re-skins the open menu.
+    void OnBackgroundStyleChanged(const std::string& style) override { SetBackground(style); }
+    const MenuSkin& Skin() const { return skin_; }
 
   private:
     Engine::Node* Find(const std::string& path) const;
@@ -144,6 +148,7 @@ class MenuScene : public Quillmere::ScenesManager::BaseScene {
     void GestureTap(bool debugButton);
 
     MenuHost* host_ = nullptr;
+    MenuSkin skin_;
     bool bound_ = false;
     int gestureStep_ = -1;  // taps of the gesture matched so far; -1 when none runs
     int localizationToken_ = 0;

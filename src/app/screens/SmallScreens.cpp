@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "screens/MySceneManager.h"
-#include "screens/SceneEffects.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LanguageConfig.h"
 #include "content/localization/LocalizationHelper.h"
@@ -12,6 +10,8 @@
 #include "platform/Device.h"
 #include "rules/GamePlayConfig.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 #include "ui/LocalizationWidgets.h"
 
 namespace Spades::Scenes {
@@ -23,15 +23,10 @@ using Quillmere::Localization::GetText;
 using Quillmere::Localization::LanguageConfig;
 using Quillmere::Localization::LocalizationHelper;
 using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::ResolveScene;
 using Quillmere::ScenesManager::SceneEffects;
 
 namespace {
-template <class T>
-T* Resolve(NodeHandle h) {
-    Node* n = h.Get();
-    return n && !n->IsDestroying() ? n->GetComponent<T>() : nullptr;
-}
-
 void SetLiteral(Node* n, const std::string& text) {
     if (!n) return;
     n->Text().key.clear();
@@ -78,7 +73,7 @@ void IntroductionScene::Awake() {
     BaseScene::Awake();
     NodeHandle me = GetNodeHandle();
     auto close = [me] {
-        if (auto* s = Resolve<IntroductionScene>(me))
+        if (auto* s = ResolveScene<IntroductionScene>(me))
             if (MySceneManager* layer = s->Manager()) layer->Close(s);
     };
     BindClose(GetNode(), "Root/Header/Close", close);
@@ -104,12 +99,12 @@ void BrowserScene::Awake() {
     BaseScene::Awake();
     NodeHandle me = GetNodeHandle();
     auto close = [me] {
-        if (auto* s = Resolve<BrowserScene>(me)) s->OnCloseClick();
+        if (auto* s = ResolveScene<BrowserScene>(me)) s->OnCloseClick();
     };
     BindClose(GetNode(), "Root/Header/Close", close);
     OnEscClick = close;
     token_ = LocalizationHelper::AddOnClear([me] {
-        if (auto* s = Resolve<BrowserScene>(me)) s->Fill();
+        if (auto* s = ResolveScene<BrowserScene>(me)) s->Fill();
     });
 }
 
@@ -147,7 +142,7 @@ void LanguageSelectScene::Awake() {
     BaseScene::Awake();
     NodeHandle me = GetNodeHandle();
     auto close = [me] {
-        if (auto* s = Resolve<LanguageSelectScene>(me))
+        if (auto* s = ResolveScene<LanguageSelectScene>(me))
             if (MySceneManager* layer = s->Manager()) layer->Close(s);
     };
     BindClose(GetNode(), "Root/Header/Close", close);
@@ -167,7 +162,7 @@ void LanguageSelectScene::Awake() {
         y += entry.RectSize().y + 20;
         SetLiteral(entry.Find("Label"), language.Title);
         entry.Button().onClick = [me, title = language.Title] {
-            if (auto* s = Resolve<LanguageSelectScene>(me)) s->OnLanguageSelected(title);
+            if (auto* s = ResolveScene<LanguageSelectScene>(me)) s->OnLanguageSelected(title);
         };
         ButtonSound::Attach(entry);
     }
@@ -232,7 +227,7 @@ void RateScene::Awake() {
     NodeHandle me = GetNodeHandle();
     auto on = [me](void (RateScene::*f)()) {
         return [me, f] {
-            if (auto* s = Resolve<RateScene>(me)) (s->*f)();
+            if (auto* s = ResolveScene<RateScene>(me)) (s->*f)();
         };
     };
     BindClose(GetNode(), "Root/Close", on(&RateScene::OnCloseClick));
@@ -241,7 +236,7 @@ void RateScene::Awake() {
     OnEscClick = on(&RateScene::OnCloseClick);
     for (int n = 1; n <= 5; ++n)
         BindClose(GetNode(), ("Root/Stars/" + std::to_string(n)).c_str(), [me, n] {
-            if (auto* s = Resolve<RateScene>(me)) s->OnStarClick(n);
+            if (auto* s = ResolveScene<RateScene>(me)) s->OnStarClick(n);
         });
 }
 
@@ -264,7 +259,7 @@ void RateScene::OnStart(std::function<void()> callback) {
 Engine::Routine RateScene::AttentionAnim(NodeHandle self) {
     for (int round = 0; round < kAttentionRounds; ++round) {
         for (int n = 1; n <= 5; ++n) {
-            RateScene* s = Resolve<RateScene>(self);
+            RateScene* s = ResolveScene<RateScene>(self);
             if (!s) co_return;
             if (Node* star = s->GetNode().Find("Root/Stars/" + std::to_string(n))) {
                 Engine::Sequence seq;
@@ -276,7 +271,7 @@ Engine::Routine RateScene::AttentionAnim(NodeHandle self) {
         }
         co_await Engine::Seconds(kStarPulse * 2);
     }
-    if (RateScene* s = Resolve<RateScene>(self)) {
+    if (RateScene* s = ResolveScene<RateScene>(self)) {
         s->DeleteGraphicRaycaster(s->attentionKey_);
         s->attentionKey_.clear();
     }
@@ -304,7 +299,7 @@ void RateScene::OnYesClick() {
 
 Engine::Routine RateScene::CloseLater(NodeHandle self) {
     co_await Engine::Seconds(kYesCloseDelay);
-    if (RateScene* s = Resolve<RateScene>(self)) s->Finish(true);
+    if (RateScene* s = ResolveScene<RateScene>(self)) s->Finish(true);
 }
 
 void RateScene::OnNoClick() {

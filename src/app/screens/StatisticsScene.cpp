@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "screens/dialogs/ConfirmScene.h"
-#include "screens/MySceneManager.h"
-#include "screens/SceneEffects.h"
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Device.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 
@@ -15,6 +15,7 @@ using Engine::Node;
 using Engine::NodeHandle;
 using Quillmere::Localization::GetText;
 using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::ResolveScene;
 using Quillmere::ScenesManager::SceneEffects;
 
 namespace {
@@ -27,11 +28,6 @@ Data::NumberFormat DeviceFormat() {
     if (FormatOverride()) return *FormatOverride();
     auto tag = Platform::DefaultLanguageTag();
     return Data::NumberFormatForLanguage(tag ? *tag : "");
-}
-
-StatisticsScene* Resolve(NodeHandle h) {
-    Node* n = h.Get();
-    return n && !n->IsDestroying() ? n->GetComponent<StatisticsScene>() : nullptr;
 }
 }  // namespace
 
@@ -53,7 +49,7 @@ void StatisticsScene::Awake() {
     NodeHandle me = GetNodeHandle();
     auto on = [me](void (StatisticsScene::*f)()) {
         return [me, f] {
-            if (StatisticsScene* s = Resolve(me)) (s->*f)();
+            if (StatisticsScene* s = ResolveScene<StatisticsScene>(me)) (s->*f)();
         };
     };
     if (Node* b = GetNode().Find("Root/Header/Close"))
@@ -96,7 +92,7 @@ void StatisticsScene::OnResetClick() {
                        [me, yes](const std::string& label) {
                            if (label != yes) return;
                            Data::GameData::Get().ResetStatistics();
-                           if (StatisticsScene* s = Resolve(me)) s->Fill();
+                           if (StatisticsScene* s = ResolveScene<StatisticsScene>(me)) s->Fill();
                        });
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/render/Image.h"
 #include "engine/sdl/SoftwareRaster.h"
@@ -34,6 +38,96 @@ bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     return true;
+}
+
+RectI Intersect(const RectI& a, const RectI& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+RectI Union(const RectI& a, const RectI& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Empty(const RectI& r) {
+    return r.w <= 0 || r.h <= 0;
+}
+
+bool Overlap(const RectI& a, const RectI& b, int gap = 0) {
+    return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
+}
+
+bool Contains(const RectI& outer, const RectI& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Edges run along the axes (mirrored is fine): drawn as a rectangle copy or fill.
+bool AxisAligned(const Vec2 (&c)[4]) {
+    constexpr float kEps = 1e-3f;
+    return std::abs(c[0].y - c[1].y) <= kEps && std::abs(c[3].y - c[2].y) <= kEps &&
+           std::abs(c[0].x - c[3].x) <= kEps && std::abs(c[1].x - c[2].x) <= kEps;
+}
+
+SDL_Rect SourcePixels(const Rect& source) {
+    return {static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
+            static_cast<int>(std::lround(source.w)), static_cast<int>(std::lround(source.h))};
+}
+
+// SDL's software renderer copies without scaling when the whole destination size (as it truncates it)
+// equals the source size.
+bool StraightCopy(const SDL_Rect& src, const SDL_FRect& dst) {
+    return static_cast<int>(dst.w) == src.w && static_cast<int>(dst.h) == src.h;
+}
+
+// A command's place in the list of its frame: its node and its number among that node's commands.
+struct ItemKey {
+    std::uint32_t index = 0, generation = 0, part = 0;
+    bool operator==(const ItemKey&) const = default;
+};
+struct ItemKeyHash {
+    std::size_t operator()(const ItemKey& k) const noexcept {
+        std::uint64_t h = (static_cast<std::uint64_t>(k.generation) << 32 | k.index) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (k.part * 0xC2B2AE3D27D4EB4Full));
+    }
+};
+
+// The positions of `order` outside one longest increasing run of it.
+std::vector<std::size_t> OutOfOrder(const std::vector<std::size_t>& order) {
+    std::vector<std::size_t> tails, tailAt, previous(order.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        auto pos = std::lower_bound(tails.begin(), tails.end(), order[k]);
+        const std::size_t len = static_cast<std::size_t>(pos - tails.begin());
+        if (len > 0) previous[k] = tailAt[len - 1];
+        if (pos == tails.end()) {
+            tails.push_back(order[k]);
+            tailAt.push_back(k);
+        } else {
+            *pos = order[k];
+            tailAt[len] = k;
+        }
+    }
+    std::vector<bool> inRun(order.size(), false);
+    for (std::size_t k = tailAt.empty() ? SIZE_MAX : tailAt.back(); k != SIZE_MAX; k = previous[k])
+        inRun[k] = true;
+    std::vector<std::size_t> out;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        if (!inRun[k]) out.push_back(k);
+    return out;
+}
+
+std::vector<ItemKey> KeysOf(const std::vector<DrawItem>& items) {
+    std::vector<ItemKey> keys(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const NodeHandle h = items[i].node;
+        std::uint32_t part = 0;
+        if (i > 0 && items[i - 1].node == h) part = keys[i - 1].part + 1;
+        keys[i] = {h.index, h.generation, part};
+    }
+    return keys;
 }
 
 }  // namespace
@@ -102,14 +196,238 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     softwareTarget_ = nullptr;
+    region_.reset();
+    presentRects_.clear();
+    presentPartly_ = false;
     if (software_) {
-        SDL_Surface* target = surface_;
-        if (!target) {
-            SDL_Window* window = SDL_RenderGetWindow(renderer_);
-            target = window ? SDL_GetWindowSurface(window) : nullptr;
-        }
+        SDL_Surface* target = Target();
+        shownTarget_ = target;
+        shownWidth_ = target ? target->w : 0;
+        shownHeight_ = target ? target->h : 0;
         if (SoftwareRasterSupports(target)) softwareTarget_ = target;
     }
+}
+
+SDL_Surface* SdlRenderer::Target() const {
+    if (surface_) return surface_;
+    SDL_Window* window = renderer_ ? SDL_RenderGetWindow(renderer_) : nullptr;
+    return window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+std::optional<RectI> SdlRenderer::Cut(const std::optional<RectI>& clip) const {
+    if (!region_) return clip;
+    return clip ? Intersect(*clip, *region_) : *region_;
+}
+
+bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color clearColor) {
+    if (!software_ || !drawChanges_ || !renderer_) return false;
+    SDL_Surface* target = Target();
+    if (!target || target != shownTarget_ || target->w != shownWidth_ || target->h != shownHeight_ ||
+        !SoftwareRasterSupports(target))
+        return false;
+    // A frame as BeginFrame starts it, but on the picture as it stands.
+    ++frame_;
+    stats_ = {};
+    pending_.clear();
+    vertices_.clear();
+    indices_.clear();
+    batchTexture_ = nullptr;
+    batchClip_.reset();
+    region_.reset();
+    presentRects_.clear();
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    softwareTarget_ = target;
+
+    struct Entry {
+        Placed placed;
+        RectI area;  // empty: draws nothing
+        bool exact = true;
+    };
+    auto placeAll = [&](const std::vector<DrawItem>& items, bool exactness) {
+        std::vector<Entry> out(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Entry& e = out[i];
+            const bool placed = items[i].kind == DrawItem::Kind::Quad ? Place(items[i].quad, e.placed)
+                                                                      : Place(items[i].text, e.placed);
+            if (!placed) continue;
+            e.area = Footprint(e.placed);
+            if (exactness && !Empty(e.area)) e.exact = ExactWhenCut(e.placed);
+        }
+        return out;
+    };
+    const auto& before = shown.Items();
+    const auto& after = next.Items();
+    const std::vector<Entry> was = placeAll(before, false);
+    const std::vector<Entry> now = placeAll(after, true);
+
+    // What differs: commands that came, went or changed, and those drawn over something they were under.
+    std::vector<RectI> damage;
+    auto mark = [&](const RectI& r) {
+        if (!Empty(r)) damage.push_back(r);
+    };
+    const std::vector<ItemKey> beforeKeys = KeysOf(before), afterKeys = KeysOf(after);
+    std::unordered_map<ItemKey, std::size_t, ItemKeyHash> at;
+    at.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) at.emplace(beforeKeys[i], i);
+    std::vector<bool> kept(before.size(), false);
+    std::vector<std::size_t> matchedNew, matchedOld;  // commands in both lists, in the new order
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        auto it = at.find(afterKeys[j]);
+        if (it == at.end()) {
+            mark(now[j].area);
+            continue;
+        }
+        const std::size_t i = it->second;
+        kept[i] = true;
+        if (!SameDrawing(before[i], after[j]) || !(was[i].area == now[j].area)) {
+            mark(was[i].area);
+            mark(now[j].area);
+        } else {
+            matchedNew.push_back(j);
+            matchedOld.push_back(i);
+        }
+    }
+    // Of the unchanged commands, those outside the longest run that kept its order moved in the drawing
+    // order: each pair that swapped has one of them there, and its area holds their overlap.
+    for (std::size_t m : OutOfOrder(matchedOld)) mark(now[matchedNew[m]].area);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!kept[i]) mark(was[i].area);
+
+    // Regions: overlapping ones joined, grown until each holds whole every command that cannot be cut.
+    const RectI screen{0, 0, target->w, target->h};
+    for (int round = 0;; ++round) {
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (std::size_t a = 0; a < damage.size() && !joined; ++a)
+                for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
+                    if (Overlap(damage[a], damage[b], 8)) {
+                        damage[a] = Union(damage[a], damage[b]);
+                        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                        joined = true;
+                    }
+        }
+        if (damage.size() > 24 || round > 64) {
+            RectI all = damage.front();
+            for (const RectI& r : damage) all = Union(all, r);
+            damage = {all};
+        }
+        bool grown = false;
+        for (const Entry& e : now) {
+            if (e.exact || Empty(e.area)) continue;
+            for (RectI& r : damage)
+                if (Overlap(r, e.area) && !Contains(r, e.area)) {
+                    r = Union(r, e.area);
+                    grown = true;
+                }
+        }
+        if (!grown) break;
+    }
+    long long pixels = 0;
+    for (RectI& r : damage) {
+        r = Intersect(r, screen);
+        pixels += static_cast<long long>(r.w) * r.h;
+    }
+    // Most of the screen: a whole frame is as quick.
+    if (pixels * 10 > static_cast<long long>(screen.w) * screen.h * 6) return false;
+
+    const SDL_Color clear = ToSdl(clearColor);
+    for (const RectI& r : damage) {
+        if (Empty(r)) continue;
+        region_ = r;
+        SetClip(r);
+        const SDL_Rect fill{r.x, r.y, r.w, r.h};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(renderer_, &fill);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
+            DrawPlaced(now[j].placed);
+            if (after[j].kind == DrawItem::Kind::Quad)
+                ++stats_.quads;
+            else
+                ++stats_.texts;
+        }
+        Flush();
+        ++stats_.regions;
+        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
+        presentRects_.push_back(fill);
+    }
+    region_.reset();
+    presentPartly_ = true;
+    EndFrame();
+    return true;
+}
+
+bool SdlRenderer::Place(const QuadCommand& quad, Placed& out) const {
+    if (ClipEmpty(quad.clip) || quad.color.a <= 0 || !FiniteCorners(quad.corners)) return false;
+    out.texture = nullptr;
+    out.id = 0;
+    if (quad.texture.Valid()) {
+        auto it = textures_.find(quad.texture.id);
+        if (it == textures_.end()) return false;  // a texture from before ClearTextures: nothing to show
+        out.texture = &it->second;
+        out.id = quad.texture.id;
+    }
+    out.source = quad.source;
+    std::copy(std::begin(quad.corners), std::end(quad.corners), std::begin(out.corners));
+    out.color = quad.color;
+    out.clip = quad.clip;
+    return true;
+}
+
+RectI SdlRenderer::Footprint(const Placed& p) const {
+    float minX = p.corners[0].x, maxX = minX, minY = p.corners[0].y, maxY = minY;
+    for (const Vec2& c : p.corners) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    // Two pixels of margin: filtering and the rounding of copies reach no further.
+    auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1e7f, 1e7f)); };
+    const int x0 = whole(std::floor(minX)) - 2, y0 = whole(std::floor(minY)) - 2;
+    const int x1 = whole(std::ceil(maxX)) + 2, y1 = whole(std::ceil(maxY)) + 2;
+    RectI r = Intersect({x0, y0, x1 - x0, y1 - y0}, {0, 0, shownWidth_, shownHeight_});
+    if (p.clip) r = Intersect(r, *p.clip);
+    return r;
+}
+
+bool SdlRenderer::ExactWhenCut(const Placed& p) {
+    if (!software_) return false;
+    const Vec2(&c)[4] = p.corners;
+    if (AxisAligned(c)) {
+        const float w = std::abs(c[1].x - c[0].x), h = std::abs(c[3].y - c[0].y);
+        if (w <= 0 || h <= 0 || !p.texture) return true;       // nothing, or a fill
+        if (c[1].x < c[0].x || c[3].y < c[0].y) return false;  // mirrored copies are scaled by SDL
+        const SDL_Rect src = SourcePixels(p.source);
+        const SDL_FRect dst{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), w, h};
+        if (p.texture->pixels && w * h >= kLargeCopyPixels)
+            for (const auto& [id, t] : textures_)
+                if (&t == p.texture) {
+                    if (FindLargeCopy(id, t, src, dst, ToSdl(p.color), p.clip)) return true;
+                    break;
+                }
+        return StraightCopy(src, dst);
+    }
+    const std::shared_ptr<SDL_Surface>& pixels = p.texture ? p.texture->pixels : white_;
+    return softwareTarget_ && pixels && CanDrawTexturedQuad(softwareTarget_, pixels.get(), c);
+}
+
+void SdlRenderer::DrawPlaced(const Placed& p) {
+    if (software_ && (DrawAxisAligned(p.texture, p.source, p.corners, p.color, p.clip) ||
+                      DrawTurned(p.texture, p.source, p.corners, p.color, p.clip, p.id)))
+        return;
+    DrawPendingTurned(nullptr);
+    SDL_Texture* native = p.texture ? p.texture->texture : nullptr;
+    if (native != batchTexture_ || p.clip != batchClip_) {
+        Flush();
+        batchTexture_ = native;
+        batchClip_ = p.clip;
+    }
+    PushQuad(p.texture, p.source, p.corners, p.color);
 }
 
 void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
@@ -159,34 +477,16 @@ void SdlRenderer::PushQuad(const Texture* texture, const Rect& source, const Vec
 }
 
 void SdlRenderer::DrawQuad(const QuadCommand& quad) {
-    if (ClipEmpty(quad.clip) || quad.color.a <= 0 || !FiniteCorners(quad.corners)) return;
-    const Texture* texture = nullptr;
-    if (quad.texture.Valid()) {
-        auto it = textures_.find(quad.texture.id);
-        if (it == textures_.end()) return;  // a texture from before ClearTextures: nothing to show
-        texture = &it->second;
-    }
-    if (software_ && (DrawAxisAligned(texture, quad.source, quad.corners, quad.color, quad.clip) ||
-                      DrawTurned(texture, quad.source, quad.corners, quad.color, quad.clip,
-                                 texture ? quad.texture.id : 0))) {
-        ++stats_.quads;
-        return;
-    }
-    DrawPendingTurned(nullptr);
-    SDL_Texture* native = texture ? texture->texture : nullptr;
-    if (native != batchTexture_ || quad.clip != batchClip_) {
-        Flush();
-        batchTexture_ = native;
-        batchClip_ = quad.clip;
-    }
-    PushQuad(texture, quad.source, quad.corners, quad.color);
+    Placed placed;
+    if (!Place(quad, placed)) return;
+    DrawPlaced(placed);
     ++stats_.quads;
 }
 
-void SdlRenderer::DrawText(const TextCommand& cmd) {
+bool SdlRenderer::Place(const TextCommand& cmd, Placed& out) {
     if (ClipEmpty(cmd.clip) || cmd.text.empty() || !(cmd.pixelSize > 0) || cmd.color.a <= 0 ||
         !FiniteCorners(cmd.corners))
-        return;
+        return false;
     const Vec2 tl = cmd.corners[0], tr = cmd.corners[1], bl = cmd.corners[3];
     const float rw = Distance(tl, tr), rh = Distance(tl, bl);
     const int points = TextEngine::PointSizeFor(cmd.pixelSize);
@@ -209,10 +509,11 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
         TextEntry entry;
         const auto layout = text_.Layout(cmd.text, cmd.font, points, cmd.bold, static_cast<float>(wrapWidth));
         if (auto surface = text_.Render(layout, cmd.font, cmd.bold, cmd.align)) {
-            if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface.get())) {
+            std::shared_ptr<SDL_Surface> kept;
+            if (SDL_Texture* t = MakeTexture(surface.get(), kept)) {
                 SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-                entry.textureId = Register(t, surface.get());
+                entry.textureId = Register(t, surface.get(), std::move(kept));
                 entry.width = surface->w;
                 entry.height = surface->h;
                 entry.bytes = static_cast<std::size_t>(surface->w) * surface->h * 4;
@@ -224,9 +525,9 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
     }
     TextEntry& entry = it->second;
     entry.lastFrame = frame_;
-    if (entry.textureId == 0) return;
+    if (entry.textureId == 0) return false;
     auto tex = textures_.find(entry.textureId);
-    if (tex == textures_.end()) return;
+    if (tex == textures_.end()) return false;
 
     const float bw = entry.width * factor, bh = entry.height * factor;
     const float x0 = cmd.align == HAlign::Left ? 0 : cmd.align == HAlign::Right ? rw - bw : (rw - bw) / 2;
@@ -234,45 +535,42 @@ void SdlRenderer::DrawText(const TextCommand& cmd) {
     const Vec2 ex = rw > 1e-4f ? (tr - tl) / rw : Vec2{1, 0};
     const Vec2 ey = rh > 1e-4f ? (bl - tl) / rh : Vec2{-ex.y, ex.x};
     const Vec2 origin = tl + ex * x0 + ey * y0;
-    const Vec2 corners[4] = {origin, origin + ex * bw, origin + ex * bw + ey * bh, origin + ey * bh};
+    out.corners[0] = origin;
+    out.corners[1] = origin + ex * bw;
+    out.corners[2] = origin + ex * bw + ey * bh;
+    out.corners[3] = origin + ey * bh;
+    out.texture = &tex->second;
+    out.id = 0;  // (no opaque interior worth looking for in a text)
+    out.source = {0, 0, static_cast<float>(entry.width), static_cast<float>(entry.height)};
+    out.color = cmd.color;
+    out.clip = cmd.clip;
+    return true;
+}
 
-    const Rect source{0, 0, static_cast<float>(entry.width), static_cast<float>(entry.height)};
-    if (software_ && (DrawAxisAligned(&tex->second, source, corners, cmd.color, cmd.clip) ||
-                      DrawTurned(&tex->second, source, corners, cmd.color, cmd.clip))) {
-        ++stats_.texts;
-        return;
-    }
-    DrawPendingTurned(nullptr);
-    if (tex->second.texture != batchTexture_ || cmd.clip != batchClip_) {
-        Flush();
-        batchTexture_ = tex->second.texture;
-        batchClip_ = cmd.clip;
-    }
-    PushQuad(&tex->second, source, corners, cmd.color);
+void SdlRenderer::DrawText(const TextCommand& cmd) {
+    Placed placed;
+    if (!Place(cmd, placed)) return;
+    DrawPlaced(placed);
     ++stats_.texts;
 }
 
 bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, const Vec2 (&c)[4], Color color,
                                   const std::optional<RectI>& clip) {
     // Only rectangles that are not turned (mirrored ones are fine): the edges run along the axes.
-    constexpr float kEps = 1e-3f;
-    if (std::abs(c[0].y - c[1].y) > kEps || std::abs(c[3].y - c[2].y) > kEps ||
-        std::abs(c[0].x - c[3].x) > kEps || std::abs(c[1].x - c[2].x) > kEps)
-        return false;
+    if (!AxisAligned(c)) return false;
     const float w = std::abs(c[1].x - c[0].x), h = std::abs(c[3].y - c[0].y);
     if (w <= 0 || h <= 0) return true;  // nothing to draw
     Flush();                            // keep the drawing order with any pending batch
-    SetClip(clip);
     const SDL_FRect dst{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), w, h};
     const SDL_Color k = ToSdl(color);
     if (texture == nullptr) {
+        SetClip(Cut(clip));
         SDL_SetRenderDrawBlendMode(renderer_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
         SDL_RenderFillRectF(renderer_, &dst);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     } else {
-        const SDL_Rect src{static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
-                           static_cast<int>(std::lround(source.w)), static_cast<int>(std::lround(source.h))};
+        const SDL_Rect src = SourcePixels(source);
         int flip = SDL_FLIP_NONE;
         if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
@@ -286,6 +584,9 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
                 break;
             }
         }
+        // A straight copy can be cut to the region being redrawn; a scaled one is drawn whole (the region
+        // holds it), since cutting a scaled copy moves its sampling.
+        SetClip(flip == SDL_FLIP_NONE && StraightCopy(src, dst) ? Cut(clip) : clip);
         SDL_SetTextureColorMod(texture->texture, k.r, k.g, k.b);
         SDL_SetTextureAlphaMod(texture->texture, k.a);
         if (flip == SDL_FLIP_NONE)
@@ -300,22 +601,46 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
 
 bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                                   const SDL_FRect& dst, SDL_Color k, const std::optional<RectI>& clip) {
-    if (k.r != 255 || k.g != 255 || k.b != 255 || k.a != 255) return false;
+    LargeCopy* entry = FindLargeCopy(id, texture, src, dst, k, clip);
+    if (!entry) return false;
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    SetClip(Cut(clip));  // a copy without scaling: cutting it leaves every pixel as it is
+    const SDL_Rect to{x, y, w, h};
+    if (entry->scaled) {
+        const SDL_Rect from{0, 0, w, h};
+        SDL_RenderCopy(renderer_, entry->scaled, &from, &to);
+    } else {
+        SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture.texture, 255);
+        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer_, texture.texture, &src, &to);
+        // The copy is queued: the texture keeps blending for later quads by a flush now.
+        SDL_RenderFlush(renderer_);
+        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
+    }
+    return true;
+}
+
+SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Texture& texture,
+                                                   const SDL_Rect& src, const SDL_FRect& dst, SDL_Color k,
+                                                   const std::optional<RectI>& clip) {
+    if (k.r != 255 || k.g != 255 || k.b != 255 || k.a != 255) return nullptr;
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     if (dst.x != std::floor(dst.x) || dst.y != std::floor(dst.y) || dst.w != static_cast<float>(w) ||
         dst.h != static_cast<float>(h))
-        return false;
+        return nullptr;
     SDL_Surface* pixels = texture.pixels.get();
     if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > pixels->w ||
         src.y + src.h > pixels->h)
-        return false;
+        return nullptr;
     // Whole on screen and inside the clip, so that SDL would not cut the blit (which moves its sampling).
     int outW = 0, outH = 0;
     OutputSize(outW, outH);
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
-    if (x < 0 || y < 0 || x + w > outW || y + h > outH) return false;
+    if (x < 0 || y < 0 || x + w > outW || y + h > outH) return nullptr;
     if (clip && (x < clip->x || y < clip->y || x + w > clip->x + clip->w || y + h > clip->y + clip->h))
-        return false;
+        return nullptr;
 
     LargeCopy* entry = nullptr;
     for (auto& e : largeCopies_)
@@ -366,21 +691,7 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
         largeCopies_.push_back(made);
         entry = &largeCopies_.back();
     }
-    if (!entry->opaque) return false;
-    const SDL_Rect to{x, y, w, h};
-    if (entry->scaled) {
-        const SDL_Rect from{0, 0, w, h};
-        SDL_RenderCopy(renderer_, entry->scaled, &from, &to);
-    } else {
-        SDL_SetTextureColorMod(texture.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture.texture, 255);
-        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_NONE);
-        SDL_RenderCopy(renderer_, texture.texture, &src, &to);
-        // The copy is queued: the texture keeps blending for later quads by a flush now.
-        SDL_RenderFlush(renderer_);
-        SDL_SetTextureBlendMode(texture.texture, SDL_BLENDMODE_BLEND);
-    }
-    return true;
+    return entry->opaque ? entry : nullptr;
 }
 
 void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
@@ -421,6 +732,10 @@ bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const V
                 cover.u0 = it->second.u0, cover.v0 = it->second.v0;
                 cover.u1 = it->second.u1, cover.v1 = it->second.v1;
                 SDL_Rect screen{0, 0, softwareTarget_->w, softwareTarget_->h};
+                if (region_) {
+                    const SDL_Rect r{region_->x, region_->y, region_->w, region_->h};
+                    SDL_IntersectRect(&screen, &r, &screen);
+                }
                 useCover = SDL_IntersectRect(&area, &screen, &cover.clip) == SDL_TRUE;
             }
         }
@@ -440,6 +755,7 @@ bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const V
     std::copy(std::begin(corners), std::end(corners), std::begin(held.corners));
     held.color = k;
     held.area = area;
+    if (region_) held.only = SDL_Rect{region_->x, region_->y, region_->w, region_->h};
     ++stats_.turnedDraws;
     return true;
 }
@@ -448,7 +764,7 @@ void SdlRenderer::DrawPendingTurned(const OpaqueCover* cover) {
     if (softwareTarget_)
         for (const PendingTurned& held : pending_)
             DrawTexturedQuad(softwareTarget_, held.area, held.pixels.get(), held.source, held.corners,
-                             held.color, cover);
+                             held.color, cover, held.only ? &*held.only : nullptr);
     pending_.clear();
 }
 
@@ -458,7 +774,20 @@ void SdlRenderer::EndFrame() {
         capture_ = ReadPixels();
         captureRequested_ = false;
     }
-    if (renderer_ && !surface_) SDL_RenderPresent(renderer_);
+    if (renderer_ && !surface_) {
+        SDL_Window* window = presentPartly_ && software_ ? SDL_RenderGetWindow(renderer_) : nullptr;
+        if (window) {
+            // Only the regions redrawn go to the window (what presenting does, for part of the picture).
+            SDL_RenderFlush(renderer_);
+            if (!presentRects_.empty())
+                SDL_UpdateWindowSurfaceRects(window, presentRects_.data(),
+                                             static_cast<int>(presentRects_.size()));
+        } else {
+            SDL_RenderPresent(renderer_);
+        }
+    }
+    presentPartly_ = false;
+    presentRects_.clear();
     TrimTextCache();
 }
 
@@ -475,14 +804,44 @@ SurfacePtr SdlRenderer::ReadPixels() const {
     return out;
 }
 
-std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels) {
+std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
+                                    std::shared_ptr<SDL_Surface> kept) {
     const std::uint32_t id = nextId_++;
-    Texture t{texture, pixels->w, pixels->h, nullptr};
-    if (software_) {
-        t.pixels.reset(SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
-    }
-    textures_[id] = std::move(t);
+    textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept)};
     return id;
+}
+
+SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels) {
+    pixels.reset();
+    if (!software_) return SDL_CreateTextureFromSurface(renderer_, surface);
+    // In software the texture is a picture in memory: it is filled once and its own pixels serve the
+    // quads drawn straight into the target, so the decoded picture is not kept a second time.
+    SurfacePtr argb(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!argb) return nullptr;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
+    if (!texture) return nullptr;
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &memory, &pitch) != 0) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    for (int y = 0; y < argb->h; ++y)
+        std::memcpy(
+            static_cast<std::uint8_t*>(memory) + static_cast<std::size_t>(y) * pitch,
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
+            static_cast<std::size_t>(argb->w) * 4);
+    SDL_UnlockTexture(texture);
+    // SDL's software textures keep their pixels where the lock showed them, for the texture's life.
+    pixels.reset(
+        SDL_CreateRGBSurfaceWithFormatFrom(memory, argb->w, argb->h, 32, pitch, SDL_PIXELFORMAT_ARGB8888),
+        SDL_FreeSurface);
+    if (!pixels) {
+        SDL_DestroyTexture(texture);
+        return nullptr;
+    }
+    return texture;
 }
 
 void SdlRenderer::Release(std::uint32_t id) {
@@ -503,10 +862,11 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
     }
     TextureInfo info;
     if (surface && renderer_) {
-        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface)) {
+        std::shared_ptr<SDL_Surface> kept;
+        if (SDL_Texture* t = MakeTexture(surface, kept)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-            info = {Register(t, surface), surface->w, surface->h};
+            info = {Register(t, surface, std::move(kept)), surface->w, surface->h};
         } else {
             Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
         }

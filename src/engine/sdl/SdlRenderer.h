@@ -10,6 +10,12 @@
 // tinted with the command's colour, so colour and opacity tweens reuse the same texture. Once the text cache
 // holds more than its budget, the texts not drawn for longest go first (never those of the present frame).
 //
+// Software renderer: the picture stays between frames, so a frame is drawn as its changes (DrawChanges): the
+// commands that appeared, went, changed or moved in the drawing order mark regions of the screen, and only
+// those regions are cleared and drawn again, each command cut to them where the cut leaves every pixel as a
+// whole frame makes it (fills, straight copies, turned quads), and whole where it does not (scaled copies:
+// the region grows to hold them). The window is then sent only those regions.
+//
 // Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
 // presented) into a surface that TakeCapture() hands out.
 #include <SDL.h>
@@ -22,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Renderer.h"
 #include "engine/render/TextEngine.h"
 
@@ -41,6 +48,9 @@ class SdlRenderer final : public Renderer {
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     void BeginFrame(const Viewport& viewport, Color clearColor) override;
+    bool DrawChanges(const DrawList& shown, const DrawList& next, Color clearColor) override;
+    // Off: every frame is drawn whole (to compare with).
+    void SetDrawChanges(bool on) { drawChanges_ = on; }
     void DrawQuad(const QuadCommand& quad) override;
     void DrawText(const TextCommand& text) override;
     void EndFrame() override;
@@ -73,6 +83,8 @@ class SdlRenderer final : public Renderer {
         int rectDraws = 0;    // software renderer: axis-aligned copies and fills
         int turnedDraws = 0;  // software renderer: turned quads filled directly
         int textRenders = 0;  // texts shaped and uploaded this frame (cache misses)
+        int regions = 0;      // drawn as changes: the regions redrawn (0: a whole frame)
+        long long regionPixels = 0;
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
@@ -85,7 +97,7 @@ class SdlRenderer final : public Renderer {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
-        std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's pixels for DrawTurned
+        std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's own pixels, for DrawTurned
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -94,6 +106,26 @@ class SdlRenderer final : public Renderer {
         std::uint64_t lastFrame = 0;
     };
 
+    // A command as it would be drawn: the texture, source and window corners (texts placed by their shaped
+    // picture). False when it draws nothing.
+    struct Placed {
+        const Texture* texture = nullptr;
+        std::uint32_t id = 0;
+        Rect source;
+        Vec2 corners[4];
+        Color color;
+        std::optional<RectI> clip;
+    };
+    bool Place(const QuadCommand& quad, Placed& out) const;
+    bool Place(const TextCommand& text, Placed& out);
+    // The pixels a placed command may touch (clip and screen applied; empty: none).
+    RectI Footprint(const Placed& placed) const;
+    // Whether cutting the command to a region leaves each pixel inside as a whole frame draws it.
+    bool ExactWhenCut(const Placed& placed);
+    void DrawPlaced(const Placed& placed);
+    // The clip cut to the region being redrawn.
+    std::optional<RectI> Cut(const std::optional<RectI>& clip) const;
+    SDL_Surface* Target() const;
     void Flush();
     // Software renderer only: axis-aligned quads as rectangle copies and fills, which SDL's software back
     // end blits far faster than it rasterises triangles. False when the quad is turned or sheared.
@@ -114,8 +146,13 @@ class SdlRenderer final : public Renderer {
     // frame) and then copied without blending. False when the quad does not qualify.
     bool DrawLargeOpaque(std::uint32_t id, const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
                          SDL_Color color, const std::optional<RectI>& clip);
+    struct LargeCopy;
+    LargeCopy* FindLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
+                             const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
-    std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels);
+    std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels, std::shared_ptr<SDL_Surface> kept);
+    // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
+    SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);
     void TrimTextCache();
 
@@ -158,6 +195,7 @@ class SdlRenderer final : public Renderer {
         Vec2 corners[4];
         SDL_Color color{};
         SDL_Rect area{};
+        std::optional<SDL_Rect> only;  // the region being redrawn
     };
     std::vector<PendingTurned> pending_;
     struct Interior {
@@ -166,6 +204,14 @@ class SdlRenderer final : public Renderer {
     };
     std::map<std::tuple<std::uint32_t, float, float, float, float>, Interior> interiors_;
     void ReleaseLargeCopies(std::uint32_t textureId);  // 0: all
+
+    // Drawing changes: the region being redrawn, the picture the last frame went to, the regions to show.
+    bool drawChanges_ = true;
+    std::optional<RectI> region_;
+    SDL_Surface* shownTarget_ = nullptr;
+    int shownWidth_ = 0, shownHeight_ = 0;
+    std::vector<SDL_Rect> presentRects_;
+    bool presentPartly_ = false;
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;

@@ -65,7 +65,7 @@ bool OpaqueInterior(SDL_Surface* source, const Rect& sourceRect, float& u0, floa
 }
 
 bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
-                      const Vec2 (&c)[4], SDL_Color mod, const OpaqueCover* cover) {
+                      const Vec2 (&c)[4], SDL_Color mod, const OpaqueCover* cover, const SDL_Rect* only) {
     if (!CanDrawTexturedQuad(target, source, c)) return false;
     const Vec2 ex = c[1] - c[0], ey = c[3] - c[0];
     const float det = ex.x * ey.y - ex.y * ey.x;
@@ -88,8 +88,10 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
     }
     const int clipX0 = std::max(0, clip.x), clipY0 = std::max(0, clip.y);
     const int clipX1 = std::min(target->w, clip.x + clip.w), clipY1 = std::min(target->h, clip.y + clip.h);
-    const int y0 = std::max(clipY0, static_cast<int>(std::floor(minY)));
-    const int y1 = std::min(clipY1, static_cast<int>(std::ceil(maxY)));
+    int y0 = std::max(clipY0, static_cast<int>(std::floor(minY)));
+    int y1 = std::min(clipY1, static_cast<int>(std::ceil(maxY)));
+    // Rows are worked out one by one: leaving rows out changes nothing on the others.
+    if (only) y0 = std::max(y0, only->y), y1 = std::min(y1, only->y + only->h);
     if (y0 >= y1 || clipX0 >= clipX1) return true;
 
     // (u, v) in [0, 1) across the quad: u = a*x + b*y + e, v = f*x + g*y + h for a pixel centre (x, y).
@@ -165,6 +167,15 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
                      ty = static_cast<std::int64_t>(ty0 * 65536.0f);
         const std::int64_t stepX = static_cast<std::int64_t>(a * sourceRect.w * 65536.0f);
         const std::int64_t stepY = static_cast<std::int64_t>(f * sourceRect.h * 65536.0f);
+        if (only) {
+            // Whole steps from the row's own start: the texel position of every pixel stays the same.
+            const int from = std::max(xStart, only->x);
+            tx += stepX * (from - xStart), ty += stepY * (from - xStart);
+            xStart = from;
+            xEnd = std::min(xEnd, only->x + only->w);
+            if (xStart >= xEnd) continue;
+            if (skipTo > xStart) skipFrom = std::max(skipFrom, xStart);
+        }
         for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
             if (x == skipFrom) {
                 const int jump = skipTo - skipFrom;

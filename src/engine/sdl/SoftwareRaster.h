@@ -24,8 +24,11 @@ struct OpaqueCover {
     SDL_Rect clip{};
 };
 
+// `only` (when given) limits the pixels written further without changing them: each pixel inside comes out
+// exactly as drawing the whole quad cut to `clip` would make it (redrawing part of a kept picture).
 bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
-                      const Vec2 (&corners)[4], SDL_Color modulate, const OpaqueCover* cover = nullptr);
+                      const Vec2 (&corners)[4], SDL_Color modulate, const OpaqueCover* cover = nullptr,
+                      const SDL_Rect* only = nullptr);
 
 // True when DrawTexturedQuad would draw this (formats supported, corners a parallelogram).
 bool CanDrawTexturedQuad(const SDL_Surface* target, const SDL_Surface* source, const Vec2 (&corners)[4]);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screens/MySceneManager.h"
-#include "screens/SceneEffects.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
@@ -17,6 +15,8 @@
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
 #include "save/GameData.h"
+#include "screens/MySceneManager.h"
+#include "screens/SceneEffects.h"
 
 namespace Spades::Scenes {
 
@@ -28,17 +28,12 @@ using Engine::Tween;
 using Quillmere::Localization::GetFormat;
 using Quillmere::Localization::GetText;
 using Quillmere::ScenesManager::MySceneManager;
+using Quillmere::ScenesManager::ResolveScene;
 using Quillmere::ScenesManager::SceneEffects;
 
 namespace {
 constexpr const char* kTag = "RoundResult";
 NodeHandle g_open;
-
-template <class T>
-T* Resolve(NodeHandle h) {
-    Node* n = h.Get();
-    return n && !n->IsDestroying() ? n->GetComponent<T>() : nullptr;
-}
 
 void Play(AudioClipPtr AudioConfig::*clip) {
     MyAudioHelper::PlaySound(AudioConfig::Load().*clip);
@@ -119,7 +114,7 @@ void RegisterRoundResultScenes() {
 // ---- result screen --------------------------------------------------------------------------------------
 
 TeamRoundResultScene* TeamRoundResultScene::Instance() {
-    return Resolve<TeamRoundResultScene>(g_open);
+    return ResolveScene<TeamRoundResultScene>(g_open);
 }
 
 TeamRoundResultScene* TeamRoundResultScene::Show(const Data::TeamRoundResult& result, bool over,
@@ -143,7 +138,7 @@ bool TeamRoundResultScene::CloseOpen() {
     if (!s || s->closed_) return false;
     s->closed_ = true;
     s->countdownRunning_ = false;
-    if (auto* d = Resolve<TeamRoundResultDetailsScene>(s->detailsScene))
+    if (auto* d = ResolveScene<TeamRoundResultDetailsScene>(s->detailsScene))
         if (MySceneManager* layer = d->Manager()) layer->Close(d, {}, SceneEffects::ScaleOut());
     if (MySceneManager* layer = s->Manager()) layer->Close(s, {}, SceneEffects::ScaleOut());
     return true;
@@ -154,15 +149,15 @@ void TeamRoundResultScene::Awake() {
     NodeHandle me = GetNodeHandle();
     if (Node* b = GetNode().Find("Root/Buttons/Next"))
         b->Button().onClick = [me] {
-            if (auto* s = Resolve<TeamRoundResultScene>(me)) s->OnNextClick();
+            if (auto* s = ResolveScene<TeamRoundResultScene>(me)) s->OnNextClick();
         };
     if (Node* b = GetNode().Find("Root/Buttons/Details"))
         b->Button().onClick = [me] {
-            if (auto* s = Resolve<TeamRoundResultScene>(me)) s->OnDetailsClick();
+            if (auto* s = ResolveScene<TeamRoundResultScene>(me)) s->OnDetailsClick();
         };
     // The back key does what the next button does (nothing while the rows animate).
     OnEscClick = [me] {
-        if (auto* s = Resolve<TeamRoundResultScene>(me)) s->OnNextClick();
+        if (auto* s = ResolveScene<TeamRoundResultScene>(me)) s->OnNextClick();
     };
 }
 
@@ -276,7 +271,7 @@ bool TeamRoundResultScene::Won() const {
 }
 
 Engine::Routine TeamRoundResultScene::Opening(NodeHandle self) {
-    auto scene = [self] { return Resolve<TeamRoundResultScene>(self); };
+    auto scene = [self] { return ResolveScene<TeamRoundResultScene>(self); };
     TeamRoundResultScene* s = scene();
     if (!s || !s->first_ || !s->second_) co_return;
     // 1.
@@ -402,7 +397,7 @@ void TeamRoundResultScene::OnDetailsClick() {
     if (host_ && Data::GameData::Get().ShowDealNumber && !DealCode.empty()) {
         NodeHandle me = GetNodeHandle();
         details->OfferReplay([me] {
-            auto* s = Resolve<TeamRoundResultScene>(me);
+            auto* s = ResolveScene<TeamRoundResultScene>(me);
             if (!s || s->closed_) return;
             RoundResultHost* host = s->host_;
             auto result = s->_result;
@@ -427,13 +422,13 @@ void TeamRoundResultScene::OnNextClick() {
         NodeHandle me = GetNodeHandle();
         host_->Ads().ShowInterstitial(
             [me](bool loaded) {
-                auto* s = Resolve<TeamRoundResultScene>(me);
+                auto* s = ResolveScene<TeamRoundResultScene>(me);
                 if (!s) return;
                 s->SetCountdownText("");
                 if (!loaded) s->OnNextClick();
             },
             [me] {
-                if (auto* s = Resolve<TeamRoundResultScene>(me)) s->OnNextClick();
+                if (auto* s = ResolveScene<TeamRoundResultScene>(me)) s->OnNextClick();
             });
         return;
     }
@@ -444,7 +439,7 @@ void TeamRoundResultScene::Continue() {
     // 3. The score table goes, the table's hint and register hide, the banner may show.
     closed_ = true;
     countdownRunning_ = false;
-    if (auto* d = Resolve<TeamRoundResultDetailsScene>(detailsScene))
+    if (auto* d = ResolveScene<TeamRoundResultDetailsScene>(detailsScene))
         if (MySceneManager* layer = d->Manager()) layer->Close(d, {}, SceneEffects::ScaleOut());
     if (PlayScene* table = PlayScene::Instance) {
         table->SetHintBtnActive(false);
@@ -488,7 +483,7 @@ void TeamRoundResultDetailsScene::Awake() {
     BaseScene::Awake();
     NodeHandle me = GetNodeHandle();
     auto close = [me] {
-        if (auto* s = Resolve<TeamRoundResultDetailsScene>(me)) s->OnCloseClick();
+        if (auto* s = ResolveScene<TeamRoundResultDetailsScene>(me)) s->OnCloseClick();
     };
     if (Node* b = GetNode().Find("Root/Close")) b->Button().onClick = close;
     OnEscClick = close;

@@ -4,19 +4,31 @@
 
 #include <fmt/format.h>
 
+#include "ads/AdService.h"
 #include "content/LoaderHelper.h"
+#include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
+#include "content/localization/LocalizationHelper.h"
 #include "engine/Tween.h"
+#include "platform/Log.h"
+#include "play/GamePlay.h"
 #include "play/Tutorial.h"
+#include "play/dialogs/BidDialog.h"
+#include "play/dialogs/MatchingScene.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PokerView.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
+#include "rules/MatchSettings.h"
+#include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
+#include "rules/Trick.h"
 #include "save/Game.h"
 #include "save/GameData.h"
 #include "screens/MySceneManager.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 
@@ -30,12 +42,11 @@ using Quillmere::ScenesManager::MySceneManager;
 
 PlayScene* PlayScene::Instance = nullptr;
 
-PlayScene::Hooks& PlayScene::Setup() {
-    static Hooks hooks;
-    return hooks;
-}
+PlayScene::PlayScene(const Misc::PlayServices& services) : services_(services) {}
 
-PlayScene::PlayScene() = default;
+Misc::GamePlay* PlayScene::Driver() const {
+    return GetNode().GetComponent<Misc::GamePlay>();
+}
 
 PlayScene::~PlayScene() {
     Data::GameData::RemoveStyleObserver(this);
@@ -90,7 +101,7 @@ void PlayScene::SetText(const char* path, const std::string& text) {
 }
 
 bool PlayScene::tutorial() const {
-    return Setup().tutorialRunning && Setup().tutorialRunning();
+    return Data::MatchSettings::Current().PlayTeamModeTutorial();
 }
 
 void PlayScene::ReadProperties(const nlohmann::json& properties) {
@@ -119,20 +130,29 @@ void PlayScene::Awake() {
         Node* n = self.Get();
         return n ? n->GetComponent<PlayScene>() : nullptr;
     };
+    // A closing table lets go of its match at once: the document may be dropped before the screen is
+    // destroyed (the restart in place), and nothing of it may run or be drawn from then on.
+    AddListener([scene](const std::string& state, Quillmere::ScenesManager::BaseScene&) {
+        if (state != Quillmere::ScenesManager::SceneStates::Closing) return;
+        if (PlayScene* s = scene()) s->LeaveTable();
+    });
     auto bind = [&](const char* path, std::function<void()> action) {
         if (Node* n = Find(path)) n->Button().onClick = std::move(action);
     };
     bind("Background", [scene] {
         if (auto* s = scene()) s->OnBackgroundClick();
     });
-    bind("TopMenu/MenuButton", [] {
-        if (Setup().openMenu) Setup().openMenu();
+    bind("TopMenu/MenuButton", [scene] {
+        if (auto* s = scene()) s->services_.menu.OpenMenu();
     });
-    bind("TopMenu/NewGameButton", [] {
-        if (Setup().openNewGame) Setup().openNewGame();
-    });
-    bind("HintButton", [] {
-        if (Setup().hint) Setup().hint();
+    bind("TopMenu/NewGameButton", [] { ConfirmScene::ShowNewGame(); });
+    bind("HintButton", [scene] {
+        auto* s = scene();
+        if (!s) return;
+        if (Misc::GamePlay* driver = s->Driver())
+            driver->Hint();
+        else
+            Platform::LogWarn("PlayScene", "The hint button was pressed on a table without a match driver");
     });
     bind("RegisterBtnArea/RegisterButton", [scene] {
         if (auto* s = scene()) s->ToggleCardRegister();
@@ -152,6 +172,130 @@ void PlayScene::BaseStart() {
     registerButtonWanted_ = g ? g->CardRegisterBtn : true;
     SetCardRegisterActive(registerButtonWanted_, false);
     SetLeftHanded(g ? !g->RightHanded : false);
+    SetAnimationSpeed(g ? g->AnimationSpeed : 0);
+    SetLastTrickEnabled(g ? g->ShowLastTrick : false);
+}
+
+// ---- last trick -----------------------------------------------------------------------------------------
+
+std::string PlayScene::CardText(int card) {
+    static const char* const numbers[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
+    static const char* const suits[] = {"\u2660", "\u2665", "\u2663", "\u2666"};
+    if (card < 0 || card > 51) return "?";
+    return std::string(numbers[card % 13]) + suits[card / 13];
+}
+
+void PlayScene::SetLastTrickEnabled(bool on) {
+    Node* root = UICanvas();
+    if (!root) return;
+    Node* area = root->Find("LastTrickArea");
+    if (!area && on) {
+        // Just above the table background, under the cards and the seats.
+        area = &root->CreateChild("LastTrickArea", 1);
+        area->size = {560, 560};
+        NodeHandle self = GetNodeHandle();
+        area->Button().onClick = [self] {
+            Node* n = self.Get();
+            auto* s = n ? n->GetComponent<PlayScene>() : nullptr;
+            if (!s) return;
+            auto* m = s->match;
+            const bool any = m && std::any_of(m->CurrentRoundTricks.begin(), m->CurrentRoundTricks.end(),
+                                              [](const auto& t) { return t && t->IsCompleted(); });
+            if (any)
+                s->ShowLastTrick();
+            else
+                s->OnBackgroundClick();
+        };
+    }
+    if (area) area->SetActive(on);
+    if (!on) HideLastTrick();
+}
+
+bool PlayScene::LastTrickShown() const {
+    Node* v = Find("LastTrickView");
+    return v && v->Active();
+}
+
+void PlayScene::HideLastTrick() {
+    if (Node* v = Find("LastTrickView")) v->Destroy();
+}
+
+void PlayScene::ShowLastTrick() {
+    Node* root = UICanvas();
+    if (!root || !match) return;
+    const Data::Trick* last = nullptr;
+    for (const auto& t : match->CurrentRoundTricks)
+        if (t && t->IsCompleted()) last = t.get();
+    if (!last) return;
+    HideLastTrick();
+    // A full-screen catcher: the next tap anywhere takes the view away.
+    Node& view = root->CreateChild("LastTrickView");
+    view.Stretch();
+    view.Canvas().sortingOrder = (root->canvas ? root->canvas->sortingOrder : 0) + 45;
+    view.Image().sprite = "PlaySceneAtlas[white]";
+    view.Image().color = {0, 0, 0, 0.45f};
+    NodeHandle self = GetNodeHandle();
+    view.Button().onClick = [self] {
+        Node* n = self.Get();
+        if (auto* s = n ? n->GetComponent<PlayScene>() : nullptr) s->HideLastTrick();
+    };
+    Node& panel = view.CreateChild("Panel");
+    panel.size = {700, 760};
+    panel.Image().sprite = "CommonAtlas[dialog_panel]";
+    panel.Image().borderLeft = panel.Image().borderBottom = panel.Image().borderRight =
+        panel.Image().borderTop = 70;
+    Node& title = panel.CreateChild("Title");
+    title.anchorMin = title.anchorMax = {0.5f, 1};
+    title.position = {0, -70};
+    title.size = {600, 80};
+    title.Text().key = "last_trick_title";
+    title.Text().size = 52;
+    title.Text().bold = true;
+    title.Text().color = {0.54f, 0.35f, 0.12f, 1};
+    // Seat 0 below, 1 left, 2 above, 3 right, as at the table.
+    const Engine::Vec2 places[] = {{0, -170}, {-190, -10}, {0, 150}, {190, -10}};
+    std::string winner;
+    for (const Data::PlayerStepData& step : last->PlayerSteps) {
+        const Data::Player* p = nullptr;
+        for (Data::Player* q : match->Players)
+            if (q && q->PlayerId == step.Id) p = q;
+        const int seat = p ? (p->PlayerIndex & 3) : 0;
+        const bool won = step.Card == last->BiggestCard;
+        if (won && p) winner = p->Nickname;
+        Node& card = panel.CreateChild("Card" + std::to_string(seat));
+        card.position = places[seat];
+        card.size = {150, 120};
+        card.Image().sprite = "CommonAtlas[white]";
+        card.Image().color = won ? Engine::Color{1, 0.95f, 0.75f, 1} : Engine::Color{1, 1, 1, 1};
+        Node& label = card.CreateChild("Text");
+        label.Stretch();
+        label.Text().text = CardText(step.Card);
+        label.Text().size = 60;
+        label.Text().bold = true;
+        const bool red = step.Card / 13 == 1 || step.Card / 13 == 3;
+        label.Text().color =
+            red ? Engine::Color{0.75f, 0.12f, 0.12f, 1} : Engine::Color{0.1f, 0.1f, 0.12f, 1};
+        Node& name = card.CreateChild("Name");
+        name.anchorMin = name.anchorMax = {0.5f, 0};
+        name.position = {0, -26};
+        name.size = {220, 44};
+        name.Text().text = p ? p->Nickname : "";
+        name.Text().size = 32;
+        name.Text().color = {0.23f, 0.16f, 0.1f, 1};
+    }
+    Node& who = panel.CreateChild("Winner");
+    who.anchorMin = who.anchorMax = {0.5f, 0};
+    who.position = {0, 70};
+    who.size = {620, 70};
+    who.Text().text = Quillmere::Localization::GetFormat("last_trick_winner", "", winner);
+    who.Text().size = 44;
+    who.Text().bold = true;
+    who.Text().color = {0.12f, 0.37f, 0.23f, 1};
+}
+
+void PlayScene::SetAnimationSpeed(int speed) {
+    if (auto* system = Quillmere::ScenesManager::SceneSystem::Instance())
+        system->App().SetTimeScale(kSpeedScales[std::clamp(speed, 0, 2)]);
 }
 
 void PlayScene::SetLeftHanded(bool left) {
@@ -195,6 +339,7 @@ void PlayScene::OnCardBackStyleChanged(const std::string& /*style*/) {
 }
 
 void PlayScene::OnDestroyScene() {
+    if (auto* system = Quillmere::ScenesManager::SceneSystem::Instance()) system->App().SetTimeScale(1.0);
     Data::GameData::RemoveStyleObserver(this);
     if (Instance == this) Instance = nullptr;
     // The match outlives the screen: it must not tell a table that is gone.
@@ -325,7 +470,18 @@ bool PlayScene::IsTopScene() {
 
 void PlayScene::OnBackgroundClick() {
     if (view_) view_->BackgroundClicked();
-    if (Setup().backgroundClick) Setup().backgroundClick();
+}
+
+void PlayScene::LeaveTable() {
+    if (Misc::GamePlay* driver = Driver()) driver->LeaveMatch();
+    if (match && view_ && match->Observer == static_cast<Data::TableObserver*>(view_.get()))
+        match->Observer = nullptr;
+    match = nullptr;
+    if (view_) view_->SetInput(nullptr);
+}
+
+void PlayScene::StopBeforeTransition() {
+    if (Misc::GamePlay* driver = Driver()) driver->StopPlayround();
 }
 
 // ---- round banner ---------------------------------------------------------------------------------------
@@ -489,15 +645,15 @@ void PlayScene_Team::Start() {
         UpdateBoard(true);
         UpdateBag(true);
         auto begin = [this] {
-            if (Setup().startDriver) Setup().startDriver(*this);
+            services_.driver.StartDriver(*this);
             ToggleNewGameButton(false);
         };
         if (tips)
             tips->StartPlay(begin);
         else
             begin();
-    } else if (Setup().startDriver) {
-        Setup().startDriver(*this);
+    } else {
+        services_.driver.StartDriver(*this);
     }
     // The driver plays the current record's match; the boards show it.
     if (!match)
@@ -573,7 +729,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
     // 2. The multi-team table first looks for opponents.
     if (multiplayer) {
         co_await Engine::Seconds(1.0);
-        if (Setup().opponentSearch) co_await Setup().opponentSearch();
+        co_await MatchingScene::Run();
     }
 
     // 3.
@@ -658,7 +814,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
 }
 
 Node* PlayScene_Team::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, false) : nullptr;
+    return Misc::LoadBidDialog(*this, false);
 }
 
 std::function<void()> PlayScene_Team::HighLightBidDialog_Base(Node* dialog) {
@@ -679,14 +835,13 @@ std::function<void()> PlayScene_Team::HighLightBidDialog(Node* dialog) {
 }
 
 void PlayScene_Team::SetTableStyle(const std::string& style) {
-    std::optional<std::pair<std::string, std::string>> event;
-    if (Setup().eventTable) event = Setup().eventTable(style);
+    std::optional<ThemeEventTable> event = services_.themeEvents.EventTable(style);
     auto sprite = [&](const char* path, const std::string& s) {
         if (Node* n = Find(path)) n->Image().sprite = s;
     };
     if (event) {
-        const std::string& atlas = event->second;
-        sprite("Background", event->first);
+        const std::string& atlas = event->atlas;
+        sprite("Background", event->picture);
         sprite("BgIcon", atlas + "[bg_icon]");
         sprite("ScoreBoard/Board", atlas + "[HeadBG]");
         sprite("ScoreBoard/Shadow", atlas + "[HeadShadow]");
@@ -708,25 +863,23 @@ void PlayScene_Team::SetTableStyle(const std::string& style) {
 // PlayScene_MultiTeam
 
 Node* PlayScene_MultiTeam::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, true) : nullptr;
+    return Misc::LoadBidDialog(*this, true);
 }
 
 std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
     return HighLightBidDialog_Base(dialog);
 }
 
-void RegisterPlayScenes() {
+void RegisterPlayScenes(const Misc::PlayServices& services) {
     Misc::RegisterTutorialComponents();
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team");
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam");
+    RegisterRoundResultScenes();
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team", services);
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam", services);
 }
 
-void InstallPlayScreens() {
-    RegisterPlayScenes();
-}
-
-void OpenPartnershipTable() {
-    MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
+void UnregisterPlayScenes() {
+    Engine::UnregisterComponent("PlayScene_Team");
+    Engine::UnregisterComponent("PlayScene_MultiTeam");
 }
 
 }  // namespace Spades::Scenes

@@ -85,6 +85,7 @@ class SceneTable : public TableView, public Data::TableObserver {
     Engine::Routine PlayedCardsTutorial(const Data::TeamMatch& match) override;
     void ShowPartnerNil(int nilScore) override;
     void ShowCountdown(int seat, bool visible, const std::string& text) override;
+    void SetTurnMarker(int seat, bool on) override;
     double ShowRoundBanner(bool tutorial) override;
     void ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
                          std::function<void()> onContinue) override;

@@ -1,0 +1,160 @@
+// The software renderer draws a frame as its changes: every frame must come out exactly as a whole frame
+// of the same scene does, pixel for pixel, while things move, turn, fade, change order, appear and go.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/render/Image.h"
+#include "engine/sdl/SdlRenderer.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr int kWidth = 360;  // 3 scene units per pixel (the felt as large as the game's)
+constexpr int kHeight = 800;
+
+// A picture with soft edges and detail (so that filtering and scaling show): transparent corners, a
+// gradient, a frame, `seed` varies the colours.
+std::string WritePicture(const std::filesystem::path& dir, const std::string& name, int w, int h, int seed,
+                         bool opaque) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    auto* px = static_cast<std::uint32_t*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            std::uint32_t a = opaque ? 255 : edge == 0 ? 0 : edge == 1 ? 120 : 255;
+            std::uint32_t r = (x * 255 / w + seed * 40) & 0xff, g = (y * 255 / h) & 0xff;
+            std::uint32_t b = ((x ^ y) * 7 + seed * 90) & 0xff;
+            if (edge < 4) r = g = b = 30;
+            px[y * (s->pitch / 4) + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(SavePng(s.get(), path));
+    return path;
+}
+
+// The same scene on an app of its own, drawn through its own renderer.
+struct Side {
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<App> app;
+    Node* cards[3] = {};
+    Node* chip = nullptr;
+    Node* label = nullptr;
+    Node* strip = nullptr;
+    Node* badge = nullptr;
+
+    Side(bool changes, const std::string& felt, const std::string& card, const std::string& panel) {
+        renderer = SdlRenderer::CreateOffscreen(kWidth, kHeight);
+        renderer->SetDrawChanges(changes);
+        App::Options o;
+        o.renderer = renderer.get();
+        o.windowWidth = kWidth;
+        o.windowHeight = kHeight;
+        app = std::make_unique<App>(std::move(o));
+        Node& root = app->Root();
+        Node& bg = root.CreateChild("Felt");
+        bg.Stretch();
+        bg.Image().sprite = felt;
+        Node& box = root.CreateChild("Panel");
+        box.position = {-200, 500};
+        box.size = {520, 300};
+        box.Image().sprite = panel;
+        box.image->borderLeft = box.image->borderRight = box.image->borderTop = box.image->borderBottom = 10;
+        box.image->color = Color{1, 1, 1, 0.85f};
+        box.clip = true;
+        strip = &box.CreateChild("Strip");
+        strip->size = {700, 60};
+        strip->Image().color = Color{0.9f, 0.8f, 0.1f, 0.7f};
+        for (int i = 0; i < 3; ++i) {
+            Node& c = root.CreateChild("Card" + std::to_string(i));
+            c.position = {-300.f + 250 * i, -500};
+            c.size = {240, 340};
+            c.rotation = -20.f + 20 * i;
+            c.Image().sprite = card;
+            cards[i] = &c;
+        }
+        chip = &root.CreateChild("Chip");
+        chip->position = {300, 200};
+        chip->size = {90, 90};
+        chip->Image().color = Color{0.2f, 0.4f, 1, 0.6f};
+        label = &root.CreateChild("Label");
+        label->position = {0, 900};
+        label->size = {900, 140};
+        label->Text().text = "Tricks 0 / 3";
+        label->text->size = 70;
+        badge = &root.CreateChild("Badge");
+        badge->position = {350, -50};
+        badge->size = {200, 80};
+        badge->Text().text = "Nil";
+        badge->text->size = 50;
+        badge->text->color = Color{1, 0.3f, 0.3f, 1};
+        badge->Canvas().sortingOrder = 5;
+    }
+
+    // What happens on frame `f` (the same on both sides; set directly, as tweens are shared by the apps).
+    void Act(int f) {
+        if (f >= 2 && f <= 9) {
+            const float k = (f - 1) / 8.f;
+            cards[0]->position = {-300 + 400 * k, -500 + 800 * k};
+            cards[0]->rotation = -20 + 55 * k;
+            chip->opacity = 1 - 0.9f * k;
+        }
+        if (f == 10) cards[0]->SetAsFirstSibling();  // now under the felt: hidden
+        if (f == 11) cards[0]->SetAsLastSibling();   // and back on top
+        if (f == 14) label->text->text = "Tricks 1 / 3";
+        if (f >= 14 && f <= 17) strip->position.x = 50.f * (f - 13);
+        if (f == 18) cards[1]->Destroy();
+        if (f == 20) badge->SetActive(false);
+        if (f >= 20 && f <= 23) cards[2]->scale = {1 + 0.1f * (f - 19), 1 + 0.1f * (f - 19)};
+        if (f == 24) badge->SetActive(true);
+        if (f == 26) {
+            chip->position = {-400, -1100};  // half off the screen
+            label->scale = {1.4f, 1.4f};     // the text drawn larger: a scaled copy
+        }
+        if (f >= 28) cards[2]->rotation += 3;
+    }
+};
+
+TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
+    const auto dir = std::filesystem::temp_directory_path() / ("spades-changes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string felt = WritePicture(dir, "felt.png", 90, 200, 1, true);
+    const std::string card = WritePicture(dir, "card.png", 60, 84, 2, false);
+    const std::string panel = WritePicture(dir, "panel.png", 32, 32, 3, false);
+
+    Side whole(false, felt, card, panel);
+    Side changes(true, felt, card, panel);
+    int partial = 0;
+    long long redrawn = 0;
+    for (int f = 0; f < 36; ++f) {
+        for (Side* s : {&whole, &changes}) {
+            App* app = s->app.get();
+            s->Act(f);
+            app->Step(1.0 / 60);
+        }
+        const SdlRenderer::FrameStats& stats = changes.renderer->Stats();
+        if (stats.regions > 0) {
+            ++partial;
+            redrawn += stats.regionPixels;
+        }
+        SDL_Surface* a = whole.renderer->OffscreenSurface();
+        SDL_Surface* b = changes.renderer->OffscreenSurface();
+        int differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                                  static_cast<const char*>(b->pixels) + y * b->pitch, kWidth * 4) != 0;
+        ASSERT_EQ(differ, 0) << "rows differ on frame " << f;
+    }
+    // Most frames were drawn as their changes, and those redrew far less than the whole screen.
+    EXPECT_GE(partial, 20);
+    EXPECT_LT(redrawn, static_cast<long long>(partial) * kWidth * kHeight / 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
