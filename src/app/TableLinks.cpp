@@ -1,6 +1,7 @@
 #include "app/TableLinks.h"
 
 #include "ads/GoogleAdHelper.h"
+#include "ads/MyVideoHelper.h"
 #include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
@@ -9,6 +10,7 @@
 #include "play/GamePlay.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
+#include "screens/TransitionScene.h"
 #include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
@@ -66,13 +68,18 @@ bool PlacementAds::InterstitialDue() {
 }
 
 void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
-    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
-        if (loaded) loaded(ok);
-        if (!ok) return;
-        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+    if (MyVideoHelper::loadingInterstitial) {
+        // An earlier load still runs and answers its own caller.
+        if (loaded) loaded(false);
+        return;
+    }
+    MyVideoHelper::ShowInterstitialAd(
+        [loaded](bool ok) {
+            if (loaded) loaded(ok);
+        },
+        [closed](bool) {
             if (closed) closed();
         });
-    });
 }
 
 void PlacementAds::ShowBannerIfDue() {
@@ -94,8 +101,7 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
 }
 
 float TableMenuHost::BannerHeight() {
-    GoogleAdHelper& ads = GoogleAdHelper::Instance();
-    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
+    return ads_ ? ads_->BannerHeightInPixels() : GoogleAdHelper::Instance().ShowingBannerPixels();
 }
 
 void TableMenuHost::ApplyThemeEvent() {
@@ -104,6 +110,35 @@ void TableMenuHost::ApplyThemeEvent() {
 
 void TableResultHost::OpenRating(std::function<void()> completion) {
     Scenes::RateScene::Open(std::move(completion));
+}
+
+namespace {
+// The table lets go of its match before the record changes it, and opens again on the record.
+template <class Change>
+void ReopenTableAfter(Change change) {
+    if (Misc::GamePlay* driver = Misc::GamePlay::Instance) driver->LeaveMatch();
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) table->SetMatch(nullptr);
+    Data::GameData& data = Data::GameData::Get();
+    change(data);
+    Data::GameData::Save();
+    const auto& screens = Scenes::ConfirmScene::Screens();
+    if (screens.open)
+        screens.open(screens.team);
+    else
+        Quillmere::ScenesManager::TransitionScene::DelayTransition<Quillmere::ScenesManager::BaseScene>(
+            screens.team);
+}
+}  // namespace
+
+void TableResultHost::ReplayDeal(const Data::TeamRoundResult& /*result*/) {
+    ReopenTableAfter([](Data::GameData& data) {
+        if (auto why = data.BeginReplay())
+            MyLogger::LogWarn("ReplayDeal", "The deal is not replayed: " + *why);
+    });
+}
+
+void TableResultHost::PracticeOver(std::function<void()> /*continuation*/) {
+    ReopenTableAfter([](Data::GameData& data) { data.FinishReplay(); });
 }
 
 void RegisterTableScreens() {
