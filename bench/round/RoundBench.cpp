@@ -265,6 +265,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
           {"over33", over33},
           {"heap_peak_mb", heapPeak},
           {"heap_table_mb", tableHeap},
+          {"text_cache_mb", static_cast<double>(sdl->TextCacheBytes()) / (1024.0 * 1024.0)},
           {"frames", static_cast<double>(frames)}});
     return 0;
 }
@@ -317,9 +318,9 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     double tableAt = 0, worst = 0;
     std::uint64_t drawnAtStart = 0;
     bool quitting = false;
-    app.AddFrameCallback([&](const Engine::FrameTime&) {
-        // The work of the frame before (every frame but the first).
-        worst = std::max(worst, app.LastFrameWorkSeconds() * 1e3);
+    app.AddFrameCallback([&](const Engine::FrameTime& t) {
+        // The work of the frame before, from the second frame on (this callback first runs in frame 2).
+        if (t.frame > 2) worst = std::max(worst, app.LastFrameWorkSeconds() * 1e3);
         if (!marks.started || quitting) return;
         if (drawnAtStart == 0) {
             drawnAtStart = app.FramesRendered() + 1;

@@ -169,6 +169,21 @@ bool SameText(const TextCommand& a, const TextCommand& b) {
 void DrawList::Build(const Node& root, const Viewport& viewport, Renderer* renderer, SpriteCache* sprites) {
     items_.clear();
     Builder builder{viewport, renderer, sprites, items_, viewport.SceneToWindowTransform()};
+    if (renderer && sprites) {
+        // Pictures new to this frame are gathered first: when several are new (a screen's first frame) the
+        // renderer decodes them side by side, then the walk is made again with all of them resolved.
+        sprites->BeginDeferring();
+        detail::Walk(root, builder);
+        const std::vector<std::string> missing = sprites->EndDeferring();
+        if (missing.empty()) {
+            std::stable_sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+                return a.sortingOrder < b.sortingOrder;
+            });
+            return;
+        }
+        if (missing.size() > 1) sprites->Prepare(missing, *renderer);
+        items_.clear();
+    }
     detail::Walk(root, builder);
     std::stable_sort(items_.begin(), items_.end(),
                      [](const DrawItem& a, const DrawItem& b) { return a.sortingOrder < b.sortingOrder; });

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/Log.h"
 
@@ -39,6 +40,11 @@ void SpriteCache::SetResolver(SpriteResolver resolver) {
 const Sprite* SpriteCache::Find(std::string_view address, Renderer& renderer) {
     if (address.empty()) return nullptr;
     auto it = entries_.find(address);
+    if (it == entries_.end() && deferring_) {
+        if (std::find(deferred_.begin(), deferred_.end(), address) == deferred_.end())
+            deferred_.emplace_back(address);
+        return nullptr;
+    }
     if (it == entries_.end()) {
         std::optional<Sprite> sprite;
         if (resolver_) {
@@ -57,6 +63,56 @@ const Sprite* SpriteCache::Find(std::string_view address, Renderer& renderer) {
 
 void SpriteCache::Clear() {
     entries_.clear();
+}
+
+void SpriteCache::BeginDeferring() {
+    deferring_ = true;
+    deferred_.clear();
+}
+
+std::vector<std::string> SpriteCache::EndDeferring() {
+    deferring_ = false;
+    return std::exchange(deferred_, {});
+}
+
+namespace {
+// Stands in for the renderer while a resolver runs only to learn which pictures it would load: it keeps
+// the encoded bytes of each texture asked for and draws nothing.
+class PictureCollector final : public Renderer {
+  public:
+    explicit PictureCollector(std::vector<Renderer::EncodedPicture>& out) : out_(out) {}
+    void BeginFrame(const Viewport&, Color) override {}
+    void DrawQuad(const QuadCommand&) override {}
+    void DrawText(const TextCommand&) override {}
+    void EndFrame() override {}
+    TextureInfo GetTexture(std::string_view key,
+                           const std::function<std::optional<std::vector<std::uint8_t>>()>& load) override {
+        const bool seen = std::any_of(out_.begin(), out_.end(), [&](const auto& p) { return p.key == key; });
+        if (!seen && load)
+            if (auto bytes = load()) out_.push_back({std::string(key), std::move(*bytes)});
+        return {};
+    }
+    void ClearTextures() override {}
+    Vec2 MeasureText(std::string_view, std::string_view, float, bool, float) override { return {}; }
+
+  private:
+    std::vector<Renderer::EncodedPicture>& out_;
+};
+}  // namespace
+
+void SpriteCache::Prepare(const std::vector<std::string>& addresses, Renderer& renderer) {
+    if (!resolver_) return;
+    std::vector<Renderer::EncodedPicture> pictures;
+    PictureCollector collector(pictures);
+    for (const std::string& address : addresses) {
+        if (address.empty() || entries_.count(address)) continue;
+        try {
+            resolver_(address, collector);
+        } catch (const std::exception&) {
+            // Find resolves it again and reports the error.
+        }
+    }
+    if (!pictures.empty()) renderer.PrepareTextures(pictures);
 }
 
 SpriteResolver SpriteCache::FileResolver(std::string root) {

@@ -107,6 +107,14 @@ class Renderer {
                                    const std::function<std::optional<std::vector<std::uint8_t>>()>& load) = 0;
     // Forgets every texture (e.g. after content changed); later GetTexture calls load again.
     virtual void ClearTextures() = 0;
+    // Several pictures wanted at once (a screen's first frame): the renderer may decode them side by side
+    // on other threads and make their textures now, so that the GetTexture calls that follow find them.
+    // Keys it already has are skipped. The default does nothing (GetTexture decodes them one by one).
+    struct EncodedPicture {
+        std::string key;
+        std::vector<std::uint8_t> bytes;
+    };
+    virtual void PrepareTextures(std::vector<EncodedPicture>& /*pictures*/) {}
 
     // Size of a text in pixels as DrawText would lay it out (maxWidth <= 0: one line, no wrapping).
     virtual Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
@@ -125,6 +133,12 @@ class SpriteCache {
     // Null when the address is empty or cannot be resolved (logged once per address).
     const Sprite* Find(std::string_view address, Renderer& renderer);
     void Clear();
+    // While deferring, Find does not resolve an address it does not know: it notes it and returns null.
+    // EndDeferring hands back the addresses noted (each once); Prepare gets their pictures decoded
+    // together (Renderer::PrepareTextures) before they are resolved one by one.
+    void BeginDeferring();
+    std::vector<std::string> EndDeferring();
+    void Prepare(const std::vector<std::string>& addresses, Renderer& renderer);
     // The default resolver: the address is a file path under `root` (as it stands when root is empty).
     static SpriteResolver FileResolver(std::string root);
 
@@ -135,6 +149,8 @@ class SpriteCache {
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, std::optional<Sprite>, Hash, std::equal_to<>> entries_;
+    bool deferring_ = false;
+    std::vector<std::string> deferred_;
 };
 
 }  // namespace Engine

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "engine/App.h"
+#include "engine/DrawList.h"
 #include "engine/Routine.h"
 #include "engine/Tween.h"
 
@@ -257,6 +258,60 @@ TEST(AppTest, AnIdleSleepAdvancesGameTimeInFull) {
     c->now += 10;
     app.RunFrame();
     EXPECT_NEAR(app.Time().time - before, 0.25, 1e-6);
+}
+
+TEST(AppTest, PicturesNewToAFrameArePreparedTogether) {
+    // A frame that meets several new pictures hands them to the renderer at once (to decode side by side)
+    // before it resolves them; the draw list is the same as resolving them one by one. One new picture
+    // alone is not worth it.
+    struct PreparingRenderer : EngineTest::RecordingRenderer {
+        std::vector<std::vector<std::string>> prepared;
+        void PrepareTextures(std::vector<EncodedPicture>& pictures) override {
+            std::vector<std::string> keys;
+            for (const auto& p : pictures)
+                keys.push_back(p.key + ":" + std::string(p.bytes.begin(), p.bytes.end()));
+            prepared.push_back(keys);
+        }
+    };
+    PreparingRenderer renderer;
+    for (const char* k : {"a", "b", "c", "d"}) renderer.pictureSizes[k] = {10, 10};
+    App::Options options;
+    options.renderer = &renderer;
+    App app(std::move(options));
+    app.Sprites().SetResolver([](std::string_view address, Renderer& r) -> std::optional<Sprite> {
+        const std::string key(address.substr(0, 1));
+        const TextureInfo t =
+            r.GetTexture(key, [key] { return std::vector<std::uint8_t>(key.begin(), key.end()); });
+        if (!t.Valid()) return std::nullopt;
+        return Sprite{t, {0, 0, 10, 10}};
+    });
+    Node& root = app.Root();
+    for (const char* address : {"a1", "b1", "a2", "x1"}) root.CreateChild(address).Image().sprite = address;
+    app.Step(0);
+    ASSERT_EQ(renderer.prepared.size(), 1u);
+    EXPECT_EQ(renderer.prepared[0], (std::vector<std::string>{"a:a", "b:b", "x:x"}));  // each picture once
+    EXPECT_EQ(renderer.quads.size(), 3u);  // x has no picture: nothing drawn for it
+    // The same list as without preparing.
+    SpriteCache plain;
+    plain.SetResolver([](std::string_view address, Renderer& r) -> std::optional<Sprite> {
+        const TextureInfo t = r.GetTexture(std::string(address.substr(0, 1)), nullptr);
+        if (!t.Valid()) return std::nullopt;
+        return Sprite{t, {0, 0, 10, 10}};
+    });
+    for (const auto& address : {"a1", "b1", "a2"}) {  // one by one, outside a list build
+        ASSERT_NE(plain.Find(address, renderer), nullptr);
+    }
+    const DrawList& drawn = app.LastDrawList();
+    DrawList list;
+    list.Build(root, app.GetViewport(), &renderer, &plain);
+    ASSERT_EQ(list.Size(), drawn.Size());
+    for (std::size_t i = 0; i < list.Size(); ++i) EXPECT_TRUE(SameDrawing(list.Items()[i], drawn.Items()[i]));
+    // Known pictures and a single new one: nothing to prepare.
+    root.CreateChild("d").Image().sprite = "d1";
+    app.Step(kFrame);
+    app.Step(kFrame);
+    EXPECT_EQ(renderer.prepared.size(), 1u);
+    EXPECT_EQ(renderer.quads.size(), 4u);
 }
 
 TEST(AppTest, DrawListOrdersByCanvasAndCutsNineSlices) {

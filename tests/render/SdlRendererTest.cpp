@@ -159,6 +159,45 @@ TEST_F(SdlRendererTest, TexturesLoadOnceAndDrawSubRectangles) {
     EXPECT_EQ(loads, 2);
 }
 
+TEST_F(SdlRendererTest, PicturesPreparedTogetherAreTheTexturesGetTextureFinds) {
+    // Decoded side by side, made into textures at once: GetTexture then loads nothing, and the pixels are
+    // those a texture decoded on its own has. A picture that cannot be decoded stays a failure.
+    std::vector<Renderer::EncodedPicture> pictures{{"a.png", TwoColourPng(8, 4)},
+                                                   {"b.png", TwoColourPng(6, 10)},
+                                                   {"c.png", TwoColourPng(20, 2)},
+                                                   {"bad.png", {0x89, 'P', 'N', 'G', 1, 2, 3}}};
+    renderer->PrepareTextures(pictures);
+    int loads = 0;
+    auto load = [&]() -> std::optional<std::vector<std::uint8_t>> {
+        ++loads;
+        return TwoColourPng(8, 4);
+    };
+    const TextureInfo a = renderer->GetTexture("a.png", load);
+    EXPECT_EQ(std::make_pair(a.width, a.height), std::make_pair(8, 4));
+    EXPECT_EQ(renderer->GetTexture("b.png", load).height, 10);
+    EXPECT_EQ(renderer->GetTexture("c.png", load).width, 20);
+    EXPECT_FALSE(renderer->GetTexture("bad.png", load).Valid());
+    EXPECT_EQ(loads, 0);
+    const TextureInfo alone = renderer->GetTexture("alone.png", load);
+    EXPECT_EQ(loads, 1);
+    for (const TextureInfo& t : {a, alone}) {
+        auto pic = Frame([&] {
+            QuadCommand q = Solid({0, 0, 80, 40}, Color::White());
+            q.texture = t;
+            q.source = {0, 0, 8, 4};
+            renderer->DrawQuad(q);
+        });
+        ASSERT_TRUE(pic);
+        EXPECT_TRUE(Near(PixelAt(pic.get(), 10, 20), 255, 0, 0));
+        EXPECT_TRUE(Near(PixelAt(pic.get(), 70, 20), 0, 0, 255));
+    }
+    // Keys it has are left alone.
+    std::vector<Renderer::EncodedPicture> again{{"a.png", TwoColourPng(3, 3)}, {"b.png", TwoColourPng(3, 3)}};
+    renderer->PrepareTextures(again);
+    EXPECT_EQ(renderer->GetTexture("a.png", load).id, a.id);
+    EXPECT_EQ(renderer->GetTexture("a.png", load).width, 8);
+}
+
 TEST_F(SdlRendererTest, BrokenOrMissingPicturesGiveNoTexture) {
     int loads = 0;
     auto garbage = [&]() -> std::optional<std::vector<std::uint8_t>> {

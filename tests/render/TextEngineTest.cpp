@@ -3,6 +3,8 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/render/Image.h"
 
 using namespace Engine;
@@ -116,4 +118,19 @@ TEST_F(TextEngineTest, MeasureScalesFractionalSizesAndBigTextGrows) {
     EXPECT_EQ(text.Measure("x", {}, -3, false, 0), Vec2{});
     const Vec2 huge = text.Measure("A", {}, 5000, false, 0);  // past the largest shaped size: scaled up
     EXPECT_GT(huge.y, 4000);
+}
+
+TEST_F(TextEngineTest, SizesTakeTurnsOnOneFacePerFontFile) {
+    // A text that grows through many sizes opens each font file once (a face of the game's CJK font
+    // costs about a megabyte), and each size still shapes as it did the first time, whatever came between.
+    const char* sample = "Bid 4 ♠ 黑桃";
+    std::vector<int> first;
+    for (int size = 10; size <= 80; size += 5) first.push_back(text.LineWidth(sample, {}, size, false));
+    for (int round = 0; round < 2; ++round)
+        for (int size = 80, i = static_cast<int>(first.size()) - 1; size >= 10; size -= 5, --i) {
+            EXPECT_EQ(text.LineWidth(sample, {}, size, false), first[static_cast<std::size_t>(i)]) << size;
+            text.LineWidth(sample, {}, 200 - size, true);  // another size (and weight) in between
+        }
+    EXPECT_LT(first.front(), first.back());
+    EXPECT_LE(text.OpenFontCount(), text.Chain({}, false).size() + text.Chain({}, true).size());
 }

@@ -16,8 +16,6 @@ namespace Engine {
 
 namespace {
 
-constexpr std::size_t kMaxOpenFonts = 48;
-
 struct CodePoint {
     char32_t value;
     std::size_t offset;  // byte offset in the text
@@ -159,7 +157,7 @@ TextEngine::TextEngine() {
 }
 
 TextEngine::~TextEngine() {
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, open] : fonts_) TTF_CloseFont(open.font);
     fonts_.clear();
     if (ttfReady_) TTF_Quit();
 }
@@ -186,20 +184,10 @@ std::vector<TTF_Font*> TextEngine::FontsFor(std::string_view family, int pointSi
     pointSize = std::clamp(pointSize, kMinPointSize, kMaxPointSize);
     const auto files = Chain(family, bold);
     for (const auto& file : files) {
-        const std::string key = file.path + "|" + std::to_string(file.index) + "|" +
-                                std::to_string(pointSize) + (file.syntheticBold ? "|b" : "");
+        const std::string key =
+            file.path + "|" + std::to_string(file.index) + (file.syntheticBold ? "|b" : "");
         auto it = fonts_.find(key);
         if (it == fonts_.end()) {
-            while (fonts_.size() >= kMaxOpenFonts && !fontOrder_.empty()) {
-                auto old = fonts_.find(fontOrder_.front());
-                if (old != fonts_.end()) {
-                    // Never close a font this call is about to hand out.
-                    if (std::find(out.begin(), out.end(), old->second) != out.end()) break;
-                    TTF_CloseFont(old->second);
-                    fonts_.erase(old);
-                }
-                fontOrder_.erase(fontOrder_.begin());
-            }
             TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pointSize, file.index);
             if (font == nullptr) {
                 Platform::LogWarn("Text", "Cannot open font " + file.path + ": " + TTF_GetError());
@@ -207,10 +195,15 @@ std::vector<TTF_Font*> TextEngine::FontsFor(std::string_view family, int pointSi
             }
             TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
             if (file.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-            it = fonts_.emplace(key, font).first;
-            fontOrder_.push_back(key);
+            it = fonts_.emplace(key, OpenFont{font, pointSize}).first;
+        } else if (it->second.pointSize != pointSize) {
+            if (TTF_SetFontSize(it->second.font, pointSize) != 0) {
+                Platform::LogWarn("Text", "Cannot size font " + file.path + ": " + TTF_GetError());
+                continue;
+            }
+            it->second.pointSize = pointSize;
         }
-        out.push_back(it->second);
+        out.push_back(it->second.font);
     }
     return out;
 }

@@ -92,7 +92,7 @@ class TextEngine {
 
     // The files of a family's chain (tests and diagnostics).
     std::vector<FontFile> Chain(std::string_view family, bool bold);
-    // Number of fonts currently open.
+    // Number of font faces currently open (one per font file used).
     std::size_t OpenFontCount() const { return fonts_.size(); }
 
   private:
@@ -107,8 +107,14 @@ class TextEngine {
     bool ttfReady_ = false;
     std::vector<FontFile> gameChainFiles_;
     std::unordered_map<std::string, std::vector<FontFile>> chains_;  // family|bold -> files
-    std::unordered_map<std::string, TTF_Font*> fonts_;               // path|index|size -> font
-    std::vector<std::string> fontOrder_;                             // least recently opened first
+    // One open face per font file, set to the size of the text it shapes now: a face of the game's CJK
+    // font holds about a megabyte of tables, so a face per size (texts grow and shrink through many
+    // sizes) would cost tens of megabytes.
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        int pointSize = 0;
+    };
+    std::unordered_map<std::string, OpenFont> fonts_;  // path|index|bold -> face
 };
 
 }  // namespace Engine

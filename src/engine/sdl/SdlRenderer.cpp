@@ -1,9 +1,11 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -816,8 +818,14 @@ SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_
     if (!software_) return SDL_CreateTextureFromSurface(renderer_, surface);
     // In software the texture is a picture in memory: it is filled once and its own pixels serve the
     // quads drawn straight into the target, so the decoded picture is not kept a second time.
-    SurfacePtr argb(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!argb) return nullptr;
+    // (Decoded pictures are ARGB8888 already: copied straight, without a converted copy in between.)
+    SurfacePtr converted;
+    SDL_Surface* argb = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface)) {
+        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!converted) return nullptr;
+        argb = converted.get();
+    }
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, argb->w, argb->h);
     if (!texture) return nullptr;
@@ -896,6 +904,34 @@ TextureInfo SdlRenderer::GetTexture(std::string_view key,
         return {};
     }
     return AddTexture(key, surface.get());
+}
+
+void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
+    std::erase_if(pictures, [&](const EncodedPicture& p) { return byKey_.find(p.key) != byKey_.end(); });
+    if (pictures.size() < 2) return;  // one alone: GetTexture decodes it as soon
+    std::vector<SurfacePtr> decoded(pictures.size());
+    std::vector<std::string> errors(pictures.size());
+    std::atomic<std::size_t> next{0};
+    auto decode = [&] {
+        for (std::size_t i; (i = next++) < pictures.size();)
+            decoded[i] = DecodeImage(pictures[i].bytes, &errors[i]);
+    };
+    constexpr std::size_t kMostThreads = 8;
+    const std::size_t threads = std::min(
+        {pictures.size(), kMostThreads, std::max<std::size_t>(1, std::thread::hardware_concurrency())});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode);
+    decode();
+    for (auto& t : helpers) t.join();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!decoded[i]) {
+            Platform::LogWarn("Renderer", "Picture " + pictures[i].key + " cannot be decoded: " + errors[i]);
+            byKey_[pictures[i].key] = 0;
+            continue;
+        }
+        AddTexture(pictures[i].key, decoded[i].get());
+        decoded[i].reset();  // the texture holds the pixels now
+    }
 }
 
 void SdlRenderer::ClearTextures() {

@@ -56,7 +56,14 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
             Platform::LogWarn("Window",
                               std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
     }
-    if (r == nullptr) r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (r == nullptr) {
+        // The software renderer draws into the window's own picture. Left to itself, SDL on Linux first
+        // opens a throw-away OpenGL window to see whether a GPU could show that picture faster (about a
+        // hundred milliseconds of loading and compiling the GL driver at start), and keeps the plain
+        // picture anyway unless the GPU is one of two vendors': the plain picture is asked for at once.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (r == nullptr) {
         if (error) *error = SDL_GetError();
         return nullptr;
