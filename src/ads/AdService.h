@@ -2,12 +2,18 @@
 // AdService: what the game asks of its advertising outside the round result (the rewarded video of the
 // redeal, the banner's height and the relay that holds the back key while a full-screen advertisement
 // shows; the round result's interstitial and banner steps are Scenes::RoundResultAds, results screen). The
-// game is composed with one (app/Composition.h); the advertising work implements it. Until then the composed
-// game uses AdServiceStandIn, which shows nothing and says so in the log each time it is asked.
+// game is composed with one (app/Composition.h): GameAdService, the house ads of the desktop game.
 //
 // All calls come on the main thread; call-backs run on the main thread, each at most once.
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "engine/App.h"
+
+namespace Platform {
+class SimulatedAdSdk;
+}
 
 namespace Spades {
 
@@ -26,6 +32,46 @@ class AdService {
 
     // Height in pixels of the banner showing at the bottom of the screen (0 when none).
     virtual float BannerHeightInPixels() = 0;
+};
+
+class HouseAdDisplay;
+
+// The game's advertising: the service of GoogleAdHelper and MyVideoHelper (placement rules, the load with
+// its time-out and the input-busy gate) on the desktop's SDK, SimulatedAdSdk, which asks the house-ad
+// network at `network` ("http://127.0.0.1:PORT", spades-ad-network) and draws what it shows with
+// HouseAdDisplay. Without a network no SDK exists: every load fails at once and the game goes on without
+// ads. It hands its SDK to GoogleAdHelper while it lives (one at a time); the SDK starts once per run,
+// at the loading screen's background sequence (AssetbundleHelper::NetworkActivity).
+class GameAdService : public AdService {
+  public:
+    // The back key's busy key while a full-screen ad shows.
+    static constexpr const char* kBusyKey = "full_screen_ad";
+
+    GameAdService(Engine::App& engine, const std::string& network);
+    ~GameAdService() override;
+    GameAdService(const GameAdService&) = delete;
+    GameAdService& operator=(const GameAdService&) = delete;
+
+    void InitBusyRelay() override;
+    void ShowRewarded(const std::string& placement, std::function<void(bool videoShown)> onLoadEnd,
+                      std::function<void(bool rewarded)> onClosed) override;
+    float BannerHeightInPixels() override;
+
+    // Null without a network.
+    Platform::SimulatedAdSdk* Sdk() const { return sdk_.get(); }
+    HouseAdDisplay* Display() const { return display_.get(); }
+
+    // The network the standard composition's service asks (spades --ad-network or SPADES_AD_NETWORK);
+    // empty: none.
+    static void SetNetwork(std::string network);
+    static const std::string& Network();
+
+  private:
+    Engine::App& engine_;
+    std::unique_ptr<HouseAdDisplay> display_;
+    std::unique_ptr<Platform::SimulatedAdSdk> sdk_;
+    Engine::App::CallbackId relay_ = 0;
+    bool holding_ = false;
 };
 
 // No advertisement is ever shown: no video (the dialog says "no_video"), no banner.

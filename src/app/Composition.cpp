@@ -18,10 +18,10 @@ GameParts GameParts::Standard(Engine::App& engine) {
     p.versionCheck = remote;
     p.themeEvents = remote;
     p.themeStyles = std::shared_ptr<Scenes::ThemeStyleSource>(remote, &remote->ThemeStyles());
-    p.ads = std::make_shared<AdServiceStandIn>();
+    p.ads = std::make_shared<GameAdService>(engine, GameAdService::Network());
     p.customization = std::make_shared<GameCustomization>();
     p.debugMenu = std::make_shared<GameDebugMenu>();
-    p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu);
+    p.menu = std::make_shared<TableMenu>(*p.customization, *p.debugMenu, p.ads.get());
     p.resultAds = std::make_shared<PlacementAds>();
     p.results = std::make_shared<TableResultHost>(*p.resultAds);
     p.textAssets = std::make_shared<Quillmere::Helpers::LoaderTextAssets>();

@@ -8,7 +8,8 @@
 //
 // GameParts holds every collaborator that the game's own screens reach across libraries. Standard() is
 // exactly what `spades` runs: the real parts where they exist and, where later work builds them, named
-// stand-ins that say in the log (tag "StandIn") that they are not built yet whenever they are used.
+// stand-ins that say in the log (tag "StandIn") that they are not built yet whenever they are used. Its ad
+// service asks the house-ad network of GameAdService::SetNetwork (spades --ad-network), none by default.
 // To put a real part in place, make it in Standard() (or replace the member before ComposeGame).
 //
 // ComposeGame registers the screens that are made with collaborators (the loading screen, the play

@@ -39,6 +39,7 @@ struct Options {
     double quitAfter = -1;
     std::string dataDir;
     std::string contentServer;
+    std::string adNetwork;
     std::optional<std::uint64_t> seed;
     bool autoplay = false;
     bool trace = false;
@@ -210,6 +211,12 @@ int Spades::GameMain(int argc, char** argv) {
         ->check([](const std::string& url) {
             return Platform::IsOpenableUrl(url) ? std::string() : std::string("an http or https address");
         });
+    cli.add_option("--ad-network", o.adNetwork,
+                   "Base address of a house-ad network (spades-ad-network), e.g. http://127.0.0.1:8700 (also "
+                   "SPADES_AD_NETWORK); without one the game shows no ads")
+        ->check([](const std::string& url) {
+            return Platform::IsOpenableUrl(url) ? std::string() : std::string("an http or https address");
+        });
     cli.add_option("--seed", o.seed, "Seed of every random source, for a reproducible run");
     cli.add_flag("--autoplay", o.autoplay, "The computer advice plays your seat (a demo to watch)");
     cli.add_flag("--trace", o.trace, "Write the match as JSON Lines on stdout (with --headless --autoplay)");
@@ -227,6 +234,16 @@ int Spades::GameMain(int argc, char** argv) {
 
     if (!o.dataDir.empty()) Platform::SetDataFolder(o.dataDir);
     if (!o.contentServer.empty()) Spades::ServerConfig::OverrideContentServer(o.contentServer);
+    if (o.adNetwork.empty())
+        if (const char* env = std::getenv("SPADES_AD_NETWORK"); env && *env) {
+            if (!Platform::IsOpenableUrl(env)) {
+                std::cerr << "spades: SPADES_AD_NETWORK: an http or https address, not \"" << env << "\""
+                          << std::endl;
+                return 2;
+            }
+            o.adNetwork = env;
+        }
+    Spades::GameAdService::SetNetwork(o.adNetwork);
     ConfigureDriver(o);
     Platform::InstallPlatformLogCapture(/*echo=*/true);
     Platform::WritePlatformLog(Platform::PlatformLogKind::Log, "Spades " + Platform::ApplicationVersion() +

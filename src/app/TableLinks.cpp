@@ -1,6 +1,7 @@
 #include "app/TableLinks.h"
 
 #include "ads/GoogleAdHelper.h"
+#include "ads/MyVideoHelper.h"
 #include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
@@ -66,13 +67,18 @@ bool PlacementAds::InterstitialDue() {
 }
 
 void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
-    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
-        if (loaded) loaded(ok);
-        if (!ok) return;
-        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+    if (MyVideoHelper::loadingInterstitial) {
+        // An earlier load still runs and answers its own caller.
+        if (loaded) loaded(false);
+        return;
+    }
+    MyVideoHelper::ShowInterstitialAd(
+        [loaded](bool ok) {
+            if (loaded) loaded(ok);
+        },
+        [closed](bool) {
             if (closed) closed();
         });
-    });
 }
 
 void PlacementAds::ShowBannerIfDue() {
@@ -94,8 +100,7 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
 }
 
 float TableMenuHost::BannerHeight() {
-    GoogleAdHelper& ads = GoogleAdHelper::Instance();
-    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
+    return ads_ ? ads_->BannerHeightInPixels() : GoogleAdHelper::Instance().ShowingBannerPixels();
 }
 
 void TableMenuHost::ApplyThemeEvent() {

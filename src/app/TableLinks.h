@@ -14,8 +14,9 @@ namespace Spades {
 // The menu's host on the open play screen.
 class TableMenuHost : public Scenes::MenuHost {
   public:
-    TableMenuHost(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
-        : customization_(customization), debugMenu_(debugMenu) {}
+    // `ads` gives the banner's height (null: the ad helper's own banner).
+    TableMenuHost(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService* ads = nullptr)
+        : customization_(customization), debugMenu_(debugMenu), ads_(ads) {}
     void ShowCardRegister(bool shown) override;
     void ShowHintButton(bool shown) override;
     void TableOptionsChanged() override;
@@ -30,9 +31,12 @@ class TableMenuHost : public Scenes::MenuHost {
   private:
     CustomizationScreen& customization_;
     DebugMenuScreen& debugMenu_;
+    AdService* ads_;
 };
 
-// The result screen's ad steps through the ad placement policy and the ad service.
+// The result screen's ad steps through the ad placement policy and the ad service: the interstitial is
+// loaded with MyVideoHelper (input held busy while it loads, given up after the load's time-out), the
+// banner shows when the banner policy says so, the consent check runs once per run.
 class PlacementAds : public Scenes::RoundResultAds {
   public:
     bool ConsentCheckDue() override;
@@ -45,8 +49,8 @@ class PlacementAds : public Scenes::RoundResultAds {
 // The table's menu button: the menu popup with the table as its host (one menu at a time).
 class TableMenu : public Scenes::MenuScreen {
   public:
-    TableMenu(CustomizationScreen& customization, DebugMenuScreen& debugMenu)
-        : host_(customization, debugMenu) {}
+    TableMenu(CustomizationScreen& customization, DebugMenuScreen& debugMenu, AdService* ads = nullptr)
+        : host_(customization, debugMenu, ads) {}
     void OpenMenu() override;
     TableMenuHost& Host() { return host_; }
 

@@ -159,21 +159,22 @@ TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoa
     ASSERT_TRUE(h_->RunUntil([&] { return Table() != nullptr; }, 2.0));
     EXPECT_NE(dynamic_cast<Spades::Scenes::PlayScene_Team*>(Table()), nullptr);
     EXPECT_EQ(spy_->checks, 1);
-    EXPECT_EQ(log.Count("AdService is not built yet: no advertisement can hold the back key"), 1);
     EXPECT_EQ(spy_->inits, 1);
     EXPECT_EQ(spy_->notices, 1);
     EXPECT_GE(spy_->tables, 1) << "the table asks for the event's look of its style";
     EXPECT_EQ(spy_->starts, 0);
     Run(5.0);
     EXPECT_EQ(spy_->starts, 1) << "the background sequence 5 s later";
+    EXPECT_EQ(log.Count("No advertising SDK: the game goes on without ads"), 1)
+        << "the ad service starts with it; without an ad network there is no SDK";
 
-    // The bid dialog opens; its redeal asks the ad service (no video: the dialog says so).
+    // The bid dialog opens; its redeal asks the ad service (no ad network, no video: the dialog says so at
+    // once).
     ASSERT_TRUE(h_->RunUntil([&] { return FindComponent<Spades::Misc::BidDialog_Team>() != nullptr; }, 60));
     auto* bid = FindComponent<Spades::Misc::BidDialog_Team>();
     Run(0.5);
     ASSERT_NE(bid->RedealPart(), nullptr);
     h_->Tap(bid->RedealPart()->Find("Button"));
-    EXPECT_EQ(log.Count("AdService is not built yet: no rewarded video for \"redeal\""), 1);
     EXPECT_EQ(bid->RedealPart()->Find("Message")->DisplayText(),
               Quillmere::Localization::GetText("no_video"));
     h_->Tap(bid->ConfirmButton());
