@@ -59,6 +59,8 @@ class SdlRenderer final : public Renderer {
     void ClearTextures() override;
     // Decodes the pictures on threads of their own (up to eight at a time), then makes their textures here.
     void PrepareTextures(std::vector<EncodedPicture>& pictures) override;
+    CacheUse Caches() const override;
+    CacheUse FreeCaches() override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                      float maxWidth) override;
 
