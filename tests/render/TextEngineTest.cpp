@@ -134,3 +134,24 @@ TEST_F(TextEngineTest, SizesTakeTurnsOnOneFacePerFontFile) {
     EXPECT_LT(first.front(), first.back());
     EXPECT_LE(text.OpenFontCount(), text.Chain({}, false).size() + text.Chain({}, true).size());
 }
+
+TEST(TextEngineFaces, ASizeShapesTheSamePixelsWhateverSizeTheFaceHadBefore) {
+    // The shared face is resized for each text: a text comes out pixel for pixel as from a face opened
+    // at its size.
+    const char* sample = "Round 3: 黑桃 ♠ 120";
+    TextEngine fresh, reused;
+    reused.Render(reused.Layout(sample, {}, 57, false, 0), {}, false, HAlign::Left);
+    reused.Render(reused.Layout(sample, {}, 13, true, 0), {}, true, HAlign::Left);
+    for (int size : {24, 31}) {
+        auto a = fresh.Render(fresh.Layout(sample, {}, size, false, 0), {}, false, HAlign::Left);
+        auto b = reused.Render(reused.Layout(sample, {}, size, false, 0), {}, false, HAlign::Left);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->w, b->w);
+        ASSERT_EQ(a->h, b->h);
+        int differ = 0;
+        for (int y = 0; y < a->h; ++y)
+            for (int x = 0; x < a->w; ++x)
+                if (!(PixelAt(a.get(), x, y) == PixelAt(b.get(), x, y))) ++differ;
+        EXPECT_EQ(differ, 0) << size;
+    }
+}
