@@ -15,6 +15,7 @@
 //   FlowStep             what the driver is asked to do or wait for
 //   MatchFlowListener    what the flow tells
 //   MatchFlow            the routines of the match and the seats' acts
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -170,10 +171,20 @@ class MatchFlow {
     int TricksPlayed() const { return tricksPlayed_; }
 
   private:
+    // Tells every listener added before the event, even when one is added or removed meanwhile.
     template <class F>
     void Emit(F&& f) {
-        const std::vector<MatchFlowListener*> listeners = listeners_;
-        for (MatchFlowListener* l : listeners) f(*l);
+        constexpr size_t kInline = 8;
+        if (listeners_.size() > kInline) {
+            const std::vector<MatchFlowListener*> listeners = listeners_;
+            for (MatchFlowListener* l : listeners) f(*l);
+            return;
+        }
+        // A copy on the stack: the flow tells several events per card, none of them allocates.
+        MatchFlowListener* listeners[kInline];
+        const size_t count = listeners_.size();
+        std::copy(listeners_.begin(), listeners_.end(), listeners);
+        for (size_t i = 0; i < count; ++i) f(*listeners[i]);
     }
     static FlowStep Beat(FlowStep::Kind kind);
     static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);

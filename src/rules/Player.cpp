@@ -226,11 +226,7 @@ void Player::WinTrick() {
 
 void Player::ClearTableCard() {
     State = PlayerState::WaitPlayTrick;
-    if (TablePoker) {
-        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
-            _match->_biggestTrickPoker = nullptr;
-        TablePoker.reset();
-    }
+    RetireTableCard();
 }
 
 void Player::RoundOver(bool& nilSuccess) {
