@@ -164,6 +164,13 @@ class MatchFlow {
     // The round is dealt again (the rewarded redeal); the round number stays.
     void Redeal();
 
+    // ---- what the flow gives ---------------------------------------------------------------------------
+    // Off: the table's waits and pictures (NextFrame .. TutorialOver, except MatchResult) are not given at
+    // all, for a driver that passes them by anyway (the headless one). The data steps, the events and
+    // their order are the same either way; only the seats' acts, the result steps and StepDone come out.
+    void SetTableBeats(bool on) { tableBeats_ = on; }
+    bool TableBeats() const { return tableBeats_; }
+
     // ---- stopping (the headless runs: stop as if the application were killed here) ----------------------
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
@@ -196,6 +203,7 @@ class MatchFlow {
     RestoreCheck restoreCheck_;
     std::vector<MatchFlowListener*> listeners_;
     bool stop_ = false;
+    bool tableBeats_ = true;
     int tricksPlayed_ = 0;
 };
 
