@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev libzip-dev libfmt-dev
   libcli11-dev uuid-dev libimgui-dev libcpp-httplib-dev libfontconfig-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  librsvg2-bin sox libsox-fmt-all fonts-noto-cjk fonts-dejavu-core xvfb python3
+  librsvg2-bin sox libsox-fmt-all fonts-noto-cjk fonts-dejavu-core xvfb python3 ccache
 )
 
 missing=()

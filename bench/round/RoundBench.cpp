@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/TableLinks.h"
+#include "app/Composition.h"
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioHelper.h"
@@ -55,7 +55,6 @@
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 
 namespace {
@@ -124,12 +123,6 @@ void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     settings.seed = kSeed;
     if (marks) settings.listeners.push_back(marks);
     Misc::SetDriverSettings(std::move(settings));
-    Scenes::InstallPlayScreens();
-    InstallTableLinks();
-    auto& steps = Scenes::LoadingScene::Steps();
-    if (!steps.openPlayScreen) steps.openPlayScreen = [] { Scenes::OpenPartnershipTable(); };
-    Misc::InstallTableDialogs();
-    Misc::InstallPlayDriver();
     Platform::SeedAllRandom(kSeed);
 }
 
@@ -209,7 +202,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     ao.windowHeight = height;
     ao.targetFrameRate = 120;
     Engine::App app(std::move(ao));
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
 
     std::vector<double> startup, round;  // ms per frame (startup: every frame before the deal but the first)
     double over33 = 0, worstAfterFirst = 0, heapPeak = 0, tableHeap = 0;
@@ -250,7 +244,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         for (const auto& [frame, hash] : frameHashes)
             out << frame << ' ' << std::hex << hash << std::dec << '\n';
     }
-    game->Quitting();
+    game->Root().Quitting();
     Emit({{"p50", Percentile(round, 0.5)},
           {"p99", Percentile(round, 0.99)},
           {"max", round.empty() ? 0 : *std::max_element(round.begin(), round.end())},
@@ -305,7 +299,8 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     app.RunFrame();
     const double firstFrame = MonotonicMs() - launchedMs;
     double tableAt = 0, worst = 0;
@@ -327,7 +322,7 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     });
     app.PostToMainThread([&app] { app.RequestQuit(); }, 30.0);  // a start that never reaches the table
     app.Run();
-    game->Quitting();
+    game->Root().Quitting();
     if (tableAt == 0) {
         std::fprintf(stderr, "the table was not reached\n");
         return 3;
@@ -351,12 +346,13 @@ int ChildPrepareResume(const std::string& dataDir) {
     Engine::App::Options ao;
     ao.renderer = &renderer;
     Engine::App app(std::move(ao));
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     app.Step(0);
     if (!app.RunUntil([&] { return marks.plays >= 10; }, 600)) return 3;
     app.PostEvent(Engine::InputEvent::Focus(false));  // the game saves when it loses focus
     app.Step(kFrame);
-    game->Quitting();
+    game->Root().Quitting();
     return 0;
 }
 
@@ -367,7 +363,8 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
-    auto game = StartGame(app);
+    auto game = ComposeGame(app, GameParts::Standard(app));
+    game->Start();
     std::atomic<bool> measuring{false};
     double lastTap = -1;
     std::thread meter;
@@ -410,7 +407,7 @@ int ChildIdle(const std::string& renderer, const std::string& dataDir, double se
     app.PostToMainThread([&app] { app.RequestQuit(); }, 120.0 + seconds);  // never waits forever
     app.Run();
     if (meter.joinable()) meter.join();
-    game->Quitting();
+    game->Root().Quitting();
     if (cpuShare < 0) {
         std::fprintf(stderr, "the human's turn was not reached\n");
         return 3;

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "ads/AdService.h"
 #include "ai/HeadlessMatch.h"
 #include "content/LoaderHelper.h"
+#include "content/RemoteServices.h"
 #include "content/audio/AudioHelper.h"
 #include "engine/App.h"
 #include "engine/render/HeadlessRenderer.h"
@@ -18,6 +20,7 @@
 #include "engine/sdl/SdlWindow.h"
 #include "platform/AudioDevice.h"
 #include "platform/Random.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "play/table/SceneTable.h"
 #include "rules/MatchSettings.h"
@@ -36,8 +39,32 @@ class StopAtPlay : public Data::MatchFlowListener {
     }
 };
 
+// The table alone: no match driver, no menu, no theme event, no advertisement.
+struct TableAlone : Misc::TableDriver, Scenes::MenuScreen, Misc::RemoteContentStart {
+    void StartDriver(Scenes::PlayScene&) override {}
+    void OpenMenu() override {}
+    void ScheduleRemoteContent(double) override {}
+    struct NoThemeEvent : ThemeEvents {
+        void Init() override {}
+        std::optional<ThemeEventTable> EventTable(const std::string&) override { return std::nullopt; }
+        bool NoticeOpen() override { return false; }
+        void ShowNotice() override {}
+    } themes;
+    AdServiceStandIn ads;
+    struct NoResults : Scenes::RoundResultHost {
+        Scenes::AdPlacementStandIn placement;
+        void OpenRating(std::function<void()> completion) override {
+            if (completion) completion();
+        }
+        Scenes::RoundResultAds& Ads() override { return placement; }
+    } results;
+    Misc::PlayServices Services() { return {*this, *this, themes, ads, *this, results}; }
+};
+
 // The table of a play screen mid-trick, on an app drawing through `renderer`.
 struct Table {
+    TableAlone alone;
+    Misc::PlayServices services = alone.Services();
     Data::PlainMatchSettings settings;
     std::unique_ptr<Data::ScopedMatchSettings> installed;
     std::unique_ptr<Engine::App> app;
@@ -60,7 +87,7 @@ struct Table {
         app = std::make_unique<Engine::App>(std::move(o));
         Quillmere::Helpers::LoaderHelper::InstallInto(*app);
         scenes = std::make_unique<Quillmere::ScenesManager::SceneSystem>(*app);
-        Scenes::RegisterPlayScenes();
+        Scenes::RegisterPlayScenes(services);
         scene = Quillmere::ScenesManager::MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(
             Scenes::PlayScene_Team::kAddress);
         app->Step(1.0 / 120);
@@ -98,9 +125,9 @@ struct Table {
     }
     ~Table() {
         match->Observer = nullptr;
-        Scenes::PlayScene::Setup() = {};
         scenes.reset();
         app.reset();
+        Scenes::UnregisterPlayScenes();
         Quillmere::Helpers::AudioHelper::DestroyInstance();
     }
 };

@@ -167,6 +167,10 @@ void AdmobBannerAd::SetPosition(AdPosition position) {
     if (view_) view_->SetPosition(position);
 }
 
+float AdmobBannerAd::ScreenPixelHeight() const {
+    return view_ ? view_->GetHeightInPixels() : 0.f;
+}
+
 float AdmobBannerAd::GetHeightInPixels() {
     if (!view_) return 0;
     const float h = view_->GetHeightInPixels();
@@ -214,7 +218,7 @@ void AdmobInterstitialAd::RequestAd(std::function<void(bool)> onFinishLoad) {
                 ad_->OnAdFullScreenContentClosed = [this, alive, raw] {
                     OnMainThread([this, alive, raw] {
                         if (!*alive) return;
-                        (void)raw;
+                        if (ad_.get() == raw) onScreen_ = false;
                         RaiseClosed(true);
                         MyLogger::LogWarn("插页式广告：关闭.");
                     });
@@ -229,6 +233,7 @@ bool AdmobInterstitialAd::IsReady() {
 }
 
 void AdmobInterstitialAd::DestoryAd() {
+    onScreen_ = false;
     if (ad_) {
         ad_->OnAdFullScreenContentClosed = nullptr;
         ad_->Destroy();
@@ -253,6 +258,7 @@ bool AdmobInterstitialAd::ShowAd(std::function<void(bool)> call_back) {
         if (call_back) call_back(true);
     });
     ad_->Show();
+    onScreen_ = true;
     OnMainThread(
         [this, alive = alive_] {
             if (*alive) RaiseClosed(true);
@@ -286,6 +292,9 @@ void AdmobRewardedAd::RequestAd(std::function<void(bool)> onFinishLoad) {
                     }
                     ad_ = ad;
                     ad_->OnAdFullScreenContentClosed = [this, alive] {
+                        OnMainThread([this, alive] {
+                            if (*alive) onScreen_ = false;
+                        });
                         OnMainThread(
                             [this, alive] {
                                 if (!*alive) return;
@@ -310,6 +319,7 @@ bool AdmobRewardedAd::IsReady() {
 }
 
 void AdmobRewardedAd::DestoryAd() {
+    onScreen_ = false;
     if (ad_) {
         ad_->OnAdFullScreenContentClosed = nullptr;
         ad_->Destroy();
@@ -329,6 +339,7 @@ bool AdmobRewardedAd::ShowAd(std::function<void(bool)> callBack) {
             if (*alive) earned_ = true;
         });
     });
+    onScreen_ = true;
     return true;
 }
 
@@ -402,6 +413,14 @@ bool GoogleAdHelper::IsBannerShowing() const {
 
 float GoogleAdHelper::BannerHeight() const {
     return bannerAd ? bannerAd->GetHeightInPixels() : 0.f;
+}
+
+float GoogleAdHelper::ShowingBannerPixels() const {
+    return IsBannerShowing() ? bannerAd->ScreenPixelHeight() : 0.f;
+}
+
+bool GoogleAdHelper::FullScreenAdShowing() const {
+    return (interstitialAd && interstitialAd->OnScreen()) || (rewardedAd && rewardedAd->OnScreen());
 }
 
 void GoogleAdHelper::RequestInterstitialAd(std::function<void(bool)> onFinishLoad) {

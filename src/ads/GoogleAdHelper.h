@@ -47,6 +47,8 @@ class AdmobBannerAd : public AdmobBase {
     void HideAd(std::function<void()> call_back) override;
     // The banner's height on the layout's reference canvas (1080 x 2400).
     float GetHeightInPixels() override;
+    // The banner's height in window pixels, as the SDK gives it (0 before it loaded).
+    float ScreenPixelHeight() const;
     void SetPosition(Platform::AdPosition position);
     bool IsShowing() const { return showing_; }
 
@@ -74,9 +76,12 @@ class AdmobInterstitialAd : public AdmobBase {
 
     static bool ShouldPopInterstitial();
     static bool FistTimeGDPR();
+    // From the show until the SDK reports that the player closed the ad.
+    bool OnScreen() const { return onScreen_; }
 
   private:
     void RaiseClosed(bool result);
+    bool onScreen_ = false;
     Platform::AdSdk& sdk_;
     std::shared_ptr<Platform::FullScreenAd> ad_;
     std::vector<std::function<void(bool)>> closeListeners_;
@@ -93,8 +98,11 @@ class AdmobRewardedAd : public AdmobBase {
     void DestoryAd() override;
     // The call-back receives whether the reward was earned; not called when this answers false.
     bool ShowAd(std::function<void(bool)> callBack) override;
+    // From the show until the SDK reports that the player closed the ad.
+    bool OnScreen() const { return onScreen_; }
 
   private:
+    bool onScreen_ = false;
     Platform::AdSdk& sdk_;
     std::shared_ptr<Platform::FullScreenAd> ad_;
     bool earned_ = false;
@@ -125,6 +133,10 @@ class GoogleAdHelper {
     bool IsBannerShowing() const;
     // The banner's height on the reference canvas, 0 without a banner.
     float BannerHeight() const;
+    // The showing banner's height in window pixels, 0 when none shows.
+    float ShowingBannerPixels() const;
+    // A full-screen ad (interstitial or rewarded) is on the screen: shown, and not yet closed by the player.
+    bool FullScreenAdShowing() const;
 
     void RequestInterstitialAd(std::function<void(bool)> onFinishLoad);
     void ShowInterstitial(std::function<void(bool)> interstitial_close_call_back);

@@ -6,10 +6,12 @@
 
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
+#include "content/RemoteServices.h"
 #include "diagnostics/MyLogger.h"
 #include "platform/Device.h"
 #include "platform/PlatformLog.h"
 #include "save/GameData.h"
+#include "screens/dialogs/ConfirmScene.h"
 #include "ui/ContentWidgets.h"
 
 namespace Spades {
@@ -19,33 +21,21 @@ using Quillmere::ScenesManager::SceneSystem;
 
 namespace {
 constexpr const char* kRemoteContentRoutine = "RemoteContent";
-
-Engine::Routine StartRemoteContentLater(double delay) {
-    co_await Engine::Seconds(delay);
-    if (App* app = App::Instance())
-        if (app->hooks.startRemoteContent) app->hooks.startRemoteContent();
-}
 }  // namespace
 
-App::App(Engine::App& engine, std::unique_ptr<DeviceSettings> device)
-    : Program(engine), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
+Engine::Routine App::StartRemoteContentLater(RemoteContent* remote, double delay) {
+    co_await Engine::Seconds(delay);
+    remote->StartBackgroundSequence();
+}
+
+App::App(Engine::App& engine, RemoteContent& remote, std::unique_ptr<DeviceSettings> device)
+    : Program(engine), remote_(remote), device_(device ? std::move(device) : MakeSystemDeviceSettings()) {
     scenes_ = std::make_unique<SceneSystem>(engine);
-    Scenes::RegisterGameScenes();
-    remote_ = std::make_unique<RemoteContent>(engine);
-    remote_->Install(*this);
-    hooks.saveDocument = [] {
-        if (Data::GameData::Instance()) Data::GameData::Save();
-    };
     saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
     Data::GameData::SetSaveProblemView(saveNotice_.get());
-    // The matches read their deal files (the teaching round's "TutorialRounds/001.txt") from the content.
-    Data::GameData::SetTextAssetLoader([](const std::string& address) {
-        return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
-    });
 }
 
 App::~App() {
-    Data::GameData::SetTextAssetLoader(nullptr);
     Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
@@ -75,7 +65,7 @@ void App::OnAppStart() {
     device_->LockPortrait();
     device_->SingleTouch();
 
-    if (hooks.tidyRemoteContent) hooks.tidyRemoteContent();
+    remote_.TidyTemporaryFiles();
     auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
     loader.Init();
     loader.InstallInto(engine);
@@ -108,8 +98,8 @@ void App::OpenLoadingScreen() {
 }
 
 void App::SaveState() {
-    if (hooks.saveDocument) hooks.saveDocument();
-    if (hooks.saveBundleRecord) hooks.saveBundleRecord();
+    if (Data::GameData::Instance()) Data::GameData::Save();
+    remote_.SaveBundleRecord();
 }
 
 void App::OnAppPause() {
@@ -132,12 +122,8 @@ void App::OnAppActive(TimeSpan timeSpan) {
         return;
     }
     Data::Game* current = Data::GameData::Get().GetCurrentGame();
-    if (current && current->MutilPlayer && !Platform::IsInternetReachable()) {
-        if (hooks.showNetworkDialog)
-            hooks.showNetworkDialog();
-        else
-            MyLogger::LogWarn("App", "No network on the multi-team table, and no network dialog to show");
-    }
+    if (current && current->MutilPlayer && !Platform::IsInternetReachable())
+        Scenes::ConfirmScene::PopNetworkError(/*offline=*/true);
 }
 
 void App::OnAppExit() {
@@ -158,25 +144,11 @@ void App::RestartApplication() {
 
 void App::ScheduleRemoteContent(double delay) {
     if (Routines().IsRunning(kRemoteContentRoutine)) return;
-    Routines().Start(kRemoteContentRoutine, StartRemoteContentLater(delay));
+    Routines().Start(kRemoteContentRoutine, StartRemoteContentLater(&remote_, delay));
 }
 
 bool App::RemoteContentScheduled() const {
     return const_cast<App*>(this)->Routines().IsRunning(kRemoteContentRoutine);
-}
-
-std::unique_ptr<App> StartGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device) {
-    auto game = std::make_unique<App>(engine, std::move(device));
-    game->Created();
-    return game;
-}
-
-int RunGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device) {
-    auto game = StartGame(engine, std::move(device));
-    engine.Run();
-    // The loop also ends without a quit notification (RequestQuit): the exit step still runs, once.
-    game->Quitting();
-    return 0;
 }
 
 }  // namespace Spades

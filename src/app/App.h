@@ -5,11 +5,12 @@
 // more, and shows the network dialog when focus returns to the multi-team table without a connection.
 //
 //   Engine::App engine(options);                     // the frame loop, window and renderer
-//   auto game = Spades::StartGame(engine);           // this root, its screen stack, the loading screen
+//   auto game = Spades::ComposeGame(engine, Spades::GameParts::Standard(engine));   // app/Composition.h
 //   engine.Run();
 //
-// Parts of the game that are not built yet are reached through the hooks (saving the asset-bundle state
-// record, the remote-content start, the network dialog); an empty hook does nothing.
+// The root is made by the game's composition with its collaborators (remote content for the bundle state
+// record, its tidying and the background download); the saved-state document is saved directly and the
+// network dialog is the confirmation dialog's.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -17,30 +18,19 @@
 #include <vector>
 
 #include "app/Program.h"
-#include "app/RemoteContent.h"
 #include "platform/DeviceSettings.h"
+#include "play/PlayServices.h"
 #include "screens/MySceneManager.h"
 #include "screens/dialogs/SaveProblemNotice.h"
 
 namespace Spades {
 
-class App : public Quillmere::Program {
+class RemoteContent;
+
+class App : public Quillmere::Program, public Misc::RemoteContentStart {
   public:
     static constexpr auto kRestartAfter = std::chrono::minutes(30);
     static constexpr float kGray = 0.67f;
-
-    struct Hooks {
-        // Writes the saved-state document. Default: GameData::Save when a document is in memory.
-        std::function<void()> saveDocument;
-        // Writes the asset-bundle state record (remote bundles).
-        std::function<void()> saveBundleRecord;
-        // Puts kept bundle downloads in place and tidies the temporary files of remote content.
-        std::function<void()> tidyRemoteContent;
-        // The network-error dialog in its retry form.
-        std::function<void()> showNetworkDialog;
-        // The background network sequence (ad SDK start, version file, catalog, bundle check).
-        std::function<void()> startRemoteContent;
-    };
 
     // An action registered on the unfocus event; the same action object is never held twice.
     using Action = std::shared_ptr<const std::function<void()>>;
@@ -48,13 +38,13 @@ class App : public Quillmere::Program {
         return std::make_shared<const std::function<void()>>(std::move(fn));
     }
 
-    // Builds the root on the engine app with its screen stack; nothing starts before Created().
-    explicit App(Engine::App& engine, std::unique_ptr<DeviceSettings> device = nullptr);
+    // Builds the root on the engine app with its screen stack; nothing starts before Created(). `remote`
+    // must outlive the root.
+    App(Engine::App& engine, RemoteContent& remote, std::unique_ptr<DeviceSettings> device = nullptr);
     ~App() override;
 
     static App* Instance();
 
-    Hooks hooks;
     std::vector<Action> OnAppUnfocusListeners;  // raised in order when focus is lost
     bool _gameDataSavedWhenFocus = false;
 
@@ -72,32 +62,28 @@ class App : public Quillmere::Program {
     void RestartApplication();
     int Restarts() const { return restarts_; }
 
-    // Starts the remote content (hooks.startRemoteContent) after `delay` seconds, once; a restart
-    // cancels a start that has not happened yet.
-    void ScheduleRemoteContent(double delay);
+    // Starts the remote content's background sequence after `delay` seconds, once; a restart cancels a
+    // start that has not happened yet.
+    void ScheduleRemoteContent(double delay) override;
     bool RemoteContentScheduled() const;
 
     Quillmere::ScenesManager::SceneSystem& Scenes() { return *scenes_; }
     DeviceSettings& Device() { return *device_; }
-    RemoteContent& Remote() { return *remote_; }
+    // The remote content the root was made with (the debug tools reach the bundles through it).
+    RemoteContent& Remote() { return remote_; }
 
   private:
     void OpenLoadingScreen();
     void SaveState();
 
+    static Engine::Routine StartRemoteContentLater(RemoteContent* remote, double delay);
+
+    RemoteContent& remote_;
     std::unique_ptr<DeviceSettings> device_;
-    std::unique_ptr<RemoteContent> remote_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
     // Shows on the table, for as long as it lasts, that the saved game cannot be kept.
     std::unique_ptr<Misc::SaveProblemNotice> saveNotice_;
     int restarts_ = 0;
 };
-
-// The entry point the `spades` executable calls: makes the root on the engine app and runs its start
-// steps (the loading screen is open when it returns). Keep the result alive while engine.Run() runs.
-std::unique_ptr<App> StartGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device = nullptr);
-// StartGame, then engine.Run() until the game quits, then the exit step (once, also when the loop was
-// ended by RequestQuit rather than a quit notification). Returns the process exit code.
-int RunGame(Engine::App& engine, std::unique_ptr<DeviceSettings> device = nullptr);
 
 }  // namespace Spades

@@ -3,18 +3,16 @@
 #include <memory>
 
 #include "ads/GoogleAdHelper.h"
-#include "app/App.h"
-#include "app/screens/LoadingScene.h"
 #include "content/remote/ThemeEventHelper.h"
 #include "diagnostics/MyLogger.h"
-#include "play/table/PlayScene.h"
 #include "save/GameData.h"
 
 namespace Spades {
 
 namespace {
 constexpr const char* kTag = "RemoteContent";
-}
+constexpr const char* kNetworkActivity = "NetworkActivity";
+}  // namespace
 
 void PresetScreenOpener::OpenPreset(const std::string& table, const std::string& cardFace,
                                     const std::string& cardBack) {
@@ -36,7 +34,7 @@ std::optional<Scenes::ThemeEventStyles> ThemeEventStyleSource::OpenEventStyles()
     return styles;
 }
 
-RemoteContent::RemoteContent(Engine::App& engine)
+GameRemoteContent::GameRemoteContent(Engine::App& engine)
     : engine_(engine),
       versions_(web_),
       bundles_(web_, versions_, [] { GoogleAdHelper::Instance().Initialize(); }) {
@@ -44,23 +42,27 @@ RemoteContent::RemoteContent(Engine::App& engine)
     ThemeEventHelper::SetScreens(&dialogs_, &preset_);
 }
 
-RemoteContent::~RemoteContent() {
-    // The loading sequence's steps point here: they go with this object.
-    auto& steps = Scenes::LoadingScene::Steps();
-    if (installedSteps_) {
-        steps.versionCheck = {};
-        steps.initThemeEvents = {};
-        steps.themeEventNoticeDue = {};
-        steps.showThemeEventNotice = {};
-    }
-    Data::GameData::SetRemoteDownloadStarter({});
+GameRemoteContent::~GameRemoteContent() {
+    routines_.StopAll();
     ThemeEventHelper::SetScreens(nullptr, nullptr);
-    Scenes::RegisterCustomizeScenes(nullptr);
     engine_.RemoveFrameCallback(frame_);
     web_.AbortAll();
 }
 
-Engine::Routine RemoteContent::VersionCheckStep() {
+void GameRemoteContent::TidyTemporaryFiles() {
+    bundles_.HandleTemAssetFiles();
+}
+
+void GameRemoteContent::SaveBundleRecord() {
+    bundles_.FlushData();
+}
+
+void GameRemoteContent::StartBackgroundSequence() {
+    if (routines_.IsRunning(kNetworkActivity)) return;
+    routines_.Start(kNetworkActivity, bundles_.NetworkActivity());
+}
+
+Engine::Routine GameRemoteContent::Run() {
     co_await versions_.StartInitialized();
     auto proceed = std::make_shared<bool>(false);
     versions_.CheckApplicationVersion([proceed] { *proceed = true; }, dialogs_);
@@ -69,36 +71,22 @@ Engine::Routine RemoteContent::VersionCheckStep() {
     co_await Engine::NextFrame();  // the go-on action continues on the next frame
 }
 
-void RemoteContent::Install(App& app) {
-    Scenes::RegisterCustomizeScenes(&themeStyles_);
-    // The partnership table dresses itself in the event's pictures for the event's table style.
-    auto& table = Scenes::PlayScene::Setup();
-    if (!table.eventTable)
-        table.eventTable =
-            [](const std::string& style) -> std::optional<std::pair<std::string, std::string>> {
-            if (!ThemeEventHelper::OpenThemeEvent || style != ThemeEventHelper::TableAddress)
-                return std::nullopt;
-            return std::make_pair(ThemeEventHelper::TableAddress, ThemeEventHelper::Atlas);
-        };
-    app.hooks.tidyRemoteContent = [this] { bundles_.HandleTemAssetFiles(); };
-    app.hooks.saveBundleRecord = [this] { bundles_.FlushData(); };
-    App* root = &app;
-    app.hooks.startRemoteContent = [this, root] {
-        root->Routines().Start("NetworkActivity", bundles_.NetworkActivity());
-    };
-    Data::GameData::SetRemoteDownloadStarter([root] { root->ScheduleRemoteContent(5.0); });
+void GameRemoteContent::Init() {
+    ThemeEventHelper::StartInitialized();
+}
 
-    // Steps already given (a test's own) stay.
-    auto& steps = Scenes::LoadingScene::Steps();
-    if (steps.versionCheck || steps.initThemeEvents || steps.showThemeEventNotice) return;
-    installedSteps_ = true;
-    steps.versionCheck = [this] { return VersionCheckStep(); };
-    steps.initThemeEvents = [] { ThemeEventHelper::StartInitialized(); };
-    steps.themeEventNoticeDue = [] {
-        Data::GameData& data = Data::GameData::Get();
-        return ThemeEventHelper::NotifyDue(data, /*openedThroughLink=*/false);
-    };
-    steps.showThemeEventNotice = [] { ThemeEventHelper::OpenNotifyDialog(); };
+std::optional<ThemeEventTable> GameRemoteContent::EventTable(const std::string& style) {
+    if (!ThemeEventHelper::OpenThemeEvent || style.empty() || style != ThemeEventHelper::TableAddress)
+        return std::nullopt;
+    return ThemeEventTable{ThemeEventHelper::TableAddress, ThemeEventHelper::Atlas};
+}
+
+bool GameRemoteContent::NoticeOpen() {
+    return ThemeEventHelper::NotifyDue(Data::GameData::Get(), /*openedThroughLink=*/false);
+}
+
+void GameRemoteContent::ShowNotice() {
+    ThemeEventHelper::OpenNotifyDialog();
 }
 
 }  // namespace Spades

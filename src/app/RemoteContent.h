@@ -1,23 +1,26 @@
 #pragma once
 // The remote content of the game, composed once: the web-request service (advanced every frame), the
 // version check, the remote bundles and the theme events, with the dialogs and the style preset screen
-// they open. Install() plugs them into the application's start steps and the loading sequence.
+// they open. One object serves as three parts of the composed game (app/Composition.h): the remote
+// content (kept downloads at start, the record at focus loss and after every trick, the background
+// sequence), the loading screen's version check, and the theme events; and it tells the customization
+// screens about the open event's styles.
 //
-//   auto remote = std::make_unique<RemoteContent>(engine);
-//   remote->Install(app);     // kept downloads at start, the record at focus loss, the background sequence
+//   auto remote = std::make_shared<GameRemoteContent>(engine);
+//   parts.remoteContent = parts.versionCheck = parts.themeEvents = remote;   (each as its interface)
 #include <memory>
 
 #include "app/screens/CustomizeScene.h"
+#include "content/RemoteServices.h"
 #include "content/remote/ApplicationVersionHelper.h"
 #include "content/remote/AssetbundleHelper.h"
 #include "content/remote/RemoteDialogs.h"
 #include "engine/App.h"
+#include "engine/Routine.h"
 #include "platform/WebRequest.h"
 #include "screens/dialogs/RemoteDialogs.h"
 
 namespace Spades {
-
-class App;
 
 // The style preset screen of the customization screens (CustomizePresentScene), opened by the offer and
 // the menu's theme-event row.
@@ -33,19 +36,29 @@ class ThemeEventStyleSource : public Scenes::ThemeStyleSource {
     std::optional<Scenes::ThemeEventStyles> OpenEventStyles() override;
 };
 
-class RemoteContent {
+class GameRemoteContent : public RemoteContent, public VersionCheck, public ThemeEvents {
   public:
-    explicit RemoteContent(Engine::App& engine);
-    ~RemoteContent();
-    RemoteContent(const RemoteContent&) = delete;
-    RemoteContent& operator=(const RemoteContent&) = delete;
+    explicit GameRemoteContent(Engine::App& engine);
+    ~GameRemoteContent() override;
+    GameRemoteContent(const GameRemoteContent&) = delete;
+    GameRemoteContent& operator=(const GameRemoteContent&) = delete;
 
-    void Install(App& app);
+    // RemoteContent
+    void TidyTemporaryFiles() override;
+    void SaveBundleRecord() override;
+    // Starts the background sequence on this object's routines (a second start while one runs is
+    // ignored).
+    void StartBackgroundSequence() override;
+    // VersionCheck: the installed version, the version file, then the check; ends when loading may go on
+    // (never, for a forced update).
+    Engine::Routine Run() override;
+    // ThemeEvents
+    void Init() override;
+    std::optional<ThemeEventTable> EventTable(const std::string& style) override;
+    bool NoticeOpen() override;
+    void ShowNotice() override;
 
-    // The loading screen's first step: the installed version, the version file, then the check; ends when
-    // loading may go on (never, for a forced update).
-    Engine::Routine VersionCheckStep();
-
+    Scenes::ThemeStyleSource& ThemeStyles() { return themeStyles_; }
     Platform::WebRequestService& Web() { return web_; }
     ApplicationVersionHelper& Versions() { return versions_; }
     AssetbundleHelper& Bundles() { return bundles_; }
@@ -60,7 +73,8 @@ class RemoteContent {
     Scenes::SceneConfirmDialogs dialogs_;
     PresetScreenOpener preset_;
     ThemeEventStyleSource themeStyles_;
-    bool installedSteps_ = false;
+    // Last member: its routines die before what they use.
+    Engine::RoutineRunner routines_;
 };
 
 }  // namespace Spades

@@ -1,6 +1,7 @@
 #include "app/TableLinks.h"
 
 #include "ads/GoogleAdHelper.h"
+#include "ads/MyVideoHelper.h"
 #include "app/debug/DebugMenu.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/SmallScreens.h"
@@ -12,10 +13,6 @@
 #include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
-
-namespace {
-constexpr const char* kTag = "TableLinks";
-}
 
 void TableMenuHost::ShowCardRegister(bool shown) {
     Data::GameData& g = Data::GameData::Get();
@@ -44,13 +41,17 @@ void TableMenuHost::StartNewMatch() {
 }
 
 void TableMenuHost::OpenCustomization(Scenes::CustomizePage page) {
-    static const char* const tabs[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
-                                       Scenes::CustomizeScene::CARD_BACK};
-    Scenes::CustomizeScene::Open(tabs[static_cast<int>(page)]);
+    static const char* const pages[] = {Scenes::CustomizeScene::BACKGROUND, Scenes::CustomizeScene::CARD_FACE,
+                                        Scenes::CustomizeScene::CARD_BACK};
+    customization_.Open(pages[static_cast<int>(page)]);
 }
 
 void TableMenuHost::OpenDebugMenu() {
-    if (Engine::App* engine = Engine::App::Current()) Debug::DebugMenu::Create(*engine);
+    debugMenu_.Open();
+}
+
+void TableMenu::OpenMenu() {
+    if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(host_);
 }
 
 bool PlacementAds::ConsentCheckDue() {
@@ -66,13 +67,18 @@ bool PlacementAds::InterstitialDue() {
 }
 
 void PlacementAds::ShowInterstitial(std::function<void(bool loaded)> loaded, std::function<void()> closed) {
-    GoogleAdHelper::Instance().RequestInterstitialAd([loaded, closed](bool ok) {
-        if (loaded) loaded(ok);
-        if (!ok) return;
-        GoogleAdHelper::Instance().ShowInterstitial([closed](bool) {
+    if (MyVideoHelper::loadingInterstitial) {
+        // An earlier load still runs and answers its own caller.
+        if (loaded) loaded(false);
+        return;
+    }
+    MyVideoHelper::ShowInterstitialAd(
+        [loaded](bool ok) {
+            if (loaded) loaded(ok);
+        },
+        [closed](bool) {
             if (closed) closed();
         });
-    });
 }
 
 void PlacementAds::ShowBannerIfDue() {
@@ -94,8 +100,7 @@ std::optional<Scenes::ThemeEventRow> TableMenuHost::ThemeEvent() {
 }
 
 float TableMenuHost::BannerHeight() {
-    GoogleAdHelper& ads = GoogleAdHelper::Instance();
-    return ads.IsBannerShowing() ? ads.BannerHeight() : 0.f;
+    return ads_ ? ads_->BannerHeightInPixels() : GoogleAdHelper::Instance().ShowingBannerPixels();
 }
 
 void TableMenuHost::ApplyThemeEvent() {
@@ -106,31 +111,9 @@ void TableResultHost::OpenRating(std::function<void()> completion) {
     Scenes::RateScene::Open(std::move(completion));
 }
 
-TableMenuHost& MenuHostOfTable() {
-    static TableMenuHost host;
-    return host;
-}
-
-TableResultHost& ResultHostOfTable() {
-    static TableResultHost host;
-    return host;
-}
-
-void InstallTableLinks() {
+void RegisterTableScreens() {
     Scenes::RegisterMenuScene();
     Scenes::RegisterSmallScreens();
-    Scenes::RegisterRoundResultScenes();
-    Scenes::PlayScene::Hooks& hooks = Scenes::PlayScene::Setup();
-    if (!hooks.openMenu)
-        hooks.openMenu = [] {
-            if (!Scenes::MenuScene::Instance) Scenes::MenuScene::Open(MenuHostOfTable());
-        };
-    if (!hooks.showRoundResult)
-        hooks.showRoundResult = [](Scenes::PlayScene&, const Data::TeamRoundResult& result, bool matchOver,
-                                   std::function<void()> onContinue) {
-            Scenes::TeamRoundResultScene::Show(result, matchOver, ResultHostOfTable(), std::move(onContinue));
-        };
-    if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { Scenes::TeamRoundResultScene::CloseOpen(); };
 }
 
 }  // namespace Spades

@@ -398,6 +398,11 @@ void RegisterComponent(std::string type, ComponentFactory factory) {
     Factories()[std::move(type)] = std::move(factory);
 }
 
+void UnregisterComponent(std::string_view type) {
+    auto it = Factories().find(type);
+    if (it != Factories().end()) Factories().erase(it);
+}
+
 bool HasComponentFactory(std::string_view type) {
     return Factories().contains(type);
 }

@@ -26,6 +26,8 @@ Node* BuildLayout(std::string_view text, Node& parent, std::string* error = null
 // std::exception to reject its properties (the whole layout fails).
 using ComponentFactory = std::function<void(Node& node, const nlohmann::json& properties)>;
 void RegisterComponent(std::string type, ComponentFactory factory);
+// Forgets a factory (layouts naming the type fail again until it is registered anew).
+void UnregisterComponent(std::string_view type);
 bool HasComponentFactory(std::string_view type);
 
 // "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] with channels 0..1; absent when malformed.

@@ -53,7 +53,8 @@ class SimulatedFullScreenAd : public FullScreenAd,
 
 class SimulatedBanner : public BannerView {
   public:
-    SimulatedBanner(SimulatedAdSdk& sdk, AdPosition position) : sdk_(sdk), position_(position) {}
+    SimulatedBanner(SimulatedAdSdk& sdk, AdSize size, AdPosition position)
+        : sdk_(sdk), position_(position), height_(size.height) {}
 
     void LoadAd() override {
         sdk_.AskForAd("banner", "", [this, alive = alive_](SimulatedAdSdk::NetworkAd answer) {
@@ -86,9 +87,7 @@ class SimulatedBanner : public BannerView {
         loaded_ = false;
         Present();
     }
-    float GetHeightInPixels() const override {
-        return loaded_ ? float(sdk_.CurrentSettings().bannerHeightPixels) : 0.f;
-    }
+    float GetHeightInPixels() const override { return loaded_ ? float(Height()) : 0.f; }
     ~SimulatedBanner() override { *alive_ = false; }
 
   private:
@@ -97,11 +96,14 @@ class SimulatedBanner : public BannerView {
             const auto settings = sdk_.CurrentSettings();
             display->ShowBanner(
                 loaded_ && visible_ ? (picture_.empty() ? settings.bannerPicture : picture_) : std::string(),
-                position_, settings.bannerHeightPixels);
+                position_, Height());
         }
     }
+    // The adaptive size asked for; without one the settings' height.
+    int Height() const { return height_ > 0 ? height_ : sdk_.CurrentSettings().bannerHeightPixels; }
     SimulatedAdSdk& sdk_;
     AdPosition position_;
+    int height_;
     std::atomic<bool> loaded_{false};
     std::atomic<bool> visible_{true};
     std::string picture_;
@@ -202,12 +204,13 @@ void SimulatedAdSdk::Initialize(std::function<void()> onInitialized) {
 }
 
 AdSize SimulatedAdSdk::GetCurrentOrientationAnchoredAdaptiveBannerAdSizeWithWidth(int width) {
-    return {width, std::max(50, width / 8)};
+    // The house banners are drawn 1080 x 168: the slot has their proportions (and at least 50 high).
+    return {width, std::max(50, (width * 168 + 540) / 1080)};
 }
 
-std::unique_ptr<BannerView> SimulatedAdSdk::CreateBannerView(const std::string&, AdSize,
+std::unique_ptr<BannerView> SimulatedAdSdk::CreateBannerView(const std::string&, AdSize size,
                                                              AdPosition position) {
-    return std::make_unique<SimulatedBanner>(*this, position);
+    return std::make_unique<SimulatedBanner>(*this, size, position);
 }
 
 namespace {
@@ -266,7 +269,8 @@ void SimulatedAdSdk::Request(std::string path,
                                  else if (status != 200)
                                      error = "HTTP " + std::to_string(status);
                              }
-                             if (!stopWeb_) done(error.empty() ? std::optional<std::string>(body) : std::nullopt, error);
+                             if (!stopWeb_)
+                                 done(error.empty() ? std::optional<std::string>(body) : std::nullopt, error);
                              *finished = true;
                          }),
                          finished});

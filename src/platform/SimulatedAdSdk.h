@@ -28,7 +28,7 @@ class SimulatedAdSdk : public AdSdk {
         double latencySeconds = 0.3;   // answer delay of loads and of the initialization
         double adLengthSeconds = 5.0;  // a full-screen ad without a display closes after this
         bool consentRequired = false;  // the player is in a region that requires the consent form
-        int bannerHeightPixels = 150;  // the banner's height in screen pixels
+        int bannerHeightPixels = 150;  // the banner's height in screen pixels without an adaptive size
         std::string bannerPicture = "HouseAds/banner";
         std::string interstitialPicture = "HouseAds/interstitial";
         std::string rewardedPicture = "HouseAds/rewarded";

@@ -2,13 +2,12 @@
 
 #include <memory>
 
+#include "content/RemoteServices.h"
 #include "engine/App.h"
 #include "engine/Node.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "play/MatchTrace.h"
-#include "play/dialogs/BidSequence.h"
-#include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
 #include "rules/MatchSettings.h"
 #include "save/GameData.h"
@@ -93,48 +92,33 @@ GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* 
     return MakeDriver(root, view, observer, std::move(extra), DriverOptions(Settings()));
 }
 
-void InstallPlayDriver() {
+void GameTableDriver::StartDriver(Scenes::PlayScene& scene) {
     using Quillmere::ScenesManager::TransitionScene;
-    using Scenes::PlayScene;
-    PlayScene::Hooks& hooks = PlayScene::Setup();
-    if (!hooks.startDriver) {
-        hooks.startDriver = [](PlayScene& scene) {
-            GamePlayOptions options = DriverOptions(Settings());
-            Engine::NodeHandle screen = scene.GetNodeHandle();
-            options.matchChanged = [screen](Data::TeamMatch* match) {
-                if (Engine::Node* n = screen.Get())
-                    if (auto* s = n->GetComponent<PlayScene>()) s->SetMatch(match);
-            };
-            options.openNextMatch = [](bool multiplayer) {
-                if (multiplayer)
-                    TransitionScene::DelayTransition<Scenes::PlayScene_MultiTeam>(
-                        Scenes::PlayScene_MultiTeam::kAddress);
-                else
-                    TransitionScene::DelayTransition<Scenes::PlayScene_Team>(
-                        Scenes::PlayScene_Team::kAddress);
-            };
-            options.tutorialFinished = [] {
-                TransitionScene::DelayTransition<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
-            };
-            GamePlay& driver =
-                MakeDriver(*scene.Root(), scene.View(), &scene.Observer(), {}, std::move(options));
-            scene.SetMatch(driver.Match());
-        };
+    GamePlayOptions options = DriverOptions(Settings());
+    Engine::NodeHandle screen = scene.GetNodeHandle();
+    options.matchChanged = [screen](Data::TeamMatch* match) {
+        if (Engine::Node* n = screen.Get())
+            if (auto* s = n->GetComponent<Scenes::PlayScene>()) s->SetMatch(match);
+    };
+    options.openNextMatch = [](bool multiplayer) {
+        if (multiplayer)
+            TransitionScene::DelayTransition<Scenes::PlayScene_MultiTeam>(
+                Scenes::PlayScene_MultiTeam::kAddress);
+        else
+            TransitionScene::DelayTransition<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
+    };
+    options.tutorialFinished = [] {
+        TransitionScene::DelayTransition<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
+    };
+    RemoteContent* remote = &remote_;
+    options.flushContentCache = [remote] { remote->SaveBundleRecord(); };
+    const DriverSettings& s = Settings();
+    Data::GameData& data = Data::GameData::Get();
+    if (s.autoplay && s.skipTutorial && data.playTeamModeTutorial()) {
+        data.SkipTeamGameTutorial();  // (asks for the remote content itself)
     }
-    if (!hooks.hint) {
-        hooks.hint = [] {
-            if (GamePlay::Instance != nullptr) GamePlay::Instance->Hint();
-        };
-    }
-    if (!hooks.tutorialRunning)
-        hooks.tutorialRunning = [] { return Data::MatchSettings::Current().PlayTeamModeTutorial(); };
-    // Autoplay continues a round result by itself: the open confirmation closes without its button.
-    if (!hooks.closeRoundResult) hooks.closeRoundResult = [] { CloseRoundEndConfirm(); };
-    if (!TransitionScene::StopMatchDriver()) {
-        TransitionScene::StopMatchDriver() = [] {
-            if (GamePlay::Instance != nullptr) GamePlay::Instance->StopPlayround();
-        };
-    }
+    GamePlay& driver = MakeDriver(*scene.Root(), scene.View(), &scene.Observer(), {}, std::move(options));
+    scene.SetMatch(driver.Match());
 }
 
 namespace {
@@ -191,8 +175,6 @@ int RunAutoplayOnScreen(Engine::App& app, const DriverSettings& settings, double
     DriverSettings s = settings;
     s.listeners.push_back(&ender);
     SetDriverSettings(s);
-    InstallTableDialogs();
-    InstallPlayDriver();
     if (Scenes::PlayScene::Instance == nullptr)
         Quillmere::ScenesManager::MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(
             Scenes::PlayScene_Team::kAddress);

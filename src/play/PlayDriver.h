@@ -2,15 +2,11 @@
 // Starting the match driver of a play screen, and the autoplay runs.
 //
 // The game's start-up says once how the driver runs (SetDriverSettings: autoplay, seed, trace); every play
-// screen then makes its driver with StartDriver from its start step (PlayScene's startDriver hook):
-//
-//     PlayScene::Setup().startDriver = [](PlayScene& s) {
-//         Spades::Misc::StartDriver(*s.Root(), s.View(), &s.Observer());
-//     };
-//
-// (InstallPlayDriver does exactly that.) The driver is a component of the screen's own node, attached after
-// the screen: a node destroys its components last to first, so the driver goes before the screen and its
-// table view.
+// screen then makes its driver from its start step through the TableDriver it was made with. The game's
+// is GameTableDriver: it makes the driver with StartDriver on the screen's own node (attached after the
+// screen: a node destroys its components last to first, so the driver goes before the screen and its
+// table view), shows the driver's match on the screen, and opens the next match's play screen through
+// the transition curtain.
 //
 // RunHeadlessAutoplay plays one whole match on a manual clock as fast as it goes, on a given table or on
 // the table without pictures (tests, `spades --headless --autoplay`).
@@ -21,11 +17,16 @@
 #include <vector>
 
 #include "play/GamePlay.h"
+#include "play/PlayServices.h"
 
 namespace Engine {
 class App;
 class Node;
 }  // namespace Engine
+
+namespace Spades {
+class RemoteContent;
+}
 
 namespace Spades::Data {
 class GameData;
@@ -62,12 +63,20 @@ GamePlayOptions DriverOptions(const DriverSettings& settings);
 GamePlay& StartDriver(Engine::Node& root, TableView& view, Data::TableObserver* observer,
                       std::vector<GamePlayListener*> extra = {});
 
-// Sets the play screens' hooks the driver provides, where they are empty: startDriver (StartDriver on the
-// screen's view and observer; the screen shows the driver's match), the hint button, whether the tutorial
-// runs, closing a round result (autoplay), the transition screen's
-// StopMatchDriver, and the next match after a match result or the tutorial (the transition screen loads
-// the multi-team or the partnership play screen). The game's start-up calls it once.
-void InstallPlayDriver();
+// The game's TableDriver: StartDriver on the screen's view and observer with the settings' autoplay and
+// trace; the screen shows the driver's match; the match result's and the tutorial's continuation open the
+// next play screen through the transition curtain; a skipped tutorial (autoplay) starts the remote content
+// five seconds later; the content cache's state record is written before the document after every trick.
+class GameTableDriver : public TableDriver {
+  public:
+    GameTableDriver(RemoteContent& remote, RemoteContentStart& remoteStart)
+        : remote_(remote), remoteStart_(remoteStart) {}
+    void StartDriver(Scenes::PlayScene& scene) override;
+
+  private:
+    RemoteContent& remote_;
+    RemoteContentStart& remoteStart_;
+};
 
 // One whole match through the driver on `app`'s manual clock with the advice in the human's seat; a saved
 // unfinished match is resumed. `view` null: the table without pictures. Returns 0 when the match was
@@ -76,10 +85,10 @@ int RunHeadlessAutoplay(Engine::App& app, Data::GameData& data, const DriverSett
                         TableView* view = nullptr, Data::TableObserver* observer = nullptr,
                         double limitSeconds = 6 * 3600.0);
 
-// The same on the real partnership play screen: the caller has made the scene system and loaded the
-// content (the game's start-up); the play screens' hooks are installed here where empty (the dialogs'
-// and the driver's), the partnership play screen is opened unless a play screen is open, and frames run
-// until one match is over. Returns 0 when it ended within `limitSeconds` of game time, else 1.
+// The same on the real partnership play screen: the caller has composed the game (the play screens are
+// registered with their driver and the content is loaded); the partnership play screen is opened unless
+// a play screen is open, and frames run until one match is over. Returns 0 when it ended within
+// `limitSeconds` of game time, else 1.
 int RunAutoplayOnScreen(Engine::App& app, const DriverSettings& settings, double limitSeconds = 6 * 3600.0);
 
 }  // namespace Spades::Misc

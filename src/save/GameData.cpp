@@ -32,10 +32,10 @@ struct Globals {
     std::vector<StyleObserver*> styleObservers;
     std::string themeFaceName;
     std::string themeFaceAtlas;
-    std::function<void()> remoteDownloadStarter;
     std::vector<std::string> robotAvatars = {"3", "4", "5", "6", "7", "8"};
     std::string debugDealText;
-    std::function<std::optional<std::string>(const std::string&)> textAssets;
+    TextAssetSource* textAssets = nullptr;
+    std::function<void()> remoteDownloadStarter;
     // Save problems: the one shown, the view, the failures counted; whether the instance was made while
     // the store could not be opened (then a store opened later must not be written over with it).
     SaveProblem problem;
@@ -105,7 +105,8 @@ class GameDataSettings : public MatchSettings {
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
     std::optional<std::string> LoadTextAsset(const std::string& address) const override {
-        if (G().textAssets) return G().textAssets(address);
+        if (G().textAssets) return G().textAssets->LoadText(address);
+        Platform::LogError(kTag, "No text-asset source is set: \"" + address + "\" cannot be read");
         return std::nullopt;
     }
     void OnTeamMatchOver(TeamMatch& match, bool won) override {
@@ -156,8 +157,16 @@ void GameData::SetDebugDealText(std::string text) {
     G().debugDealText = std::move(text);
 }
 
-void GameData::SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader) {
-    G().textAssets = std::move(loader);
+void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
+    G().remoteDownloadStarter = std::move(starter);
+}
+
+void GameData::UseTextAssets(TextAssetSource* source) {
+    G().textAssets = source;
+}
+
+TextAssetSource* GameData::TextAssets() {
+    return G().textAssets;
 }
 
 GameData::GameData() = default;
@@ -197,10 +206,6 @@ void GameData::RemoveStyleObserver(StyleObserver* observer) {
 void GameData::SetThemeEventCardFace(std::string faceName, std::string atlasAddress) {
     G().themeFaceName = std::move(faceName);
     G().themeFaceAtlas = std::move(atlasAddress);
-}
-
-void GameData::SetRemoteDownloadStarter(std::function<void()> starter) {
-    G().remoteDownloadStarter = std::move(starter);
 }
 
 void GameData::SetRobotAvatars(std::vector<std::string> ids) {
@@ -578,8 +583,11 @@ void GameData::SkipTeamGameTutorial() {
 }
 
 void GameData::StartRemoteDownloadLater() {
-    // The remote-content download starts five seconds later; the content layer schedules it.
-    if (G().remoteDownloadStarter) G().remoteDownloadStarter();
+    // The remote-content download starts five seconds later; the composed game schedules it.
+    if (G().remoteDownloadStarter)
+        G().remoteDownloadStarter();
+    else
+        Platform::LogError(kTag, "No remote-content start is set: the download does not start");
 }
 
 // ---------------------------------------------------------------------------------------------------------

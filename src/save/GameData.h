@@ -50,6 +50,15 @@ class SaveProblemView {
     virtual void ClearSaveProblem() = 0;
 };
 
+// Text assets by content address (the deal files "TutorialRounds/{0:000}.txt" of the teaching round).
+// The composed game hands the content loader's source to GameData::UseTextAssets.
+class TextAssetSource {
+  public:
+    virtual ~TextAssetSource() = default;
+    // The text at the address; absent when there is no such asset.
+    virtual std::optional<std::string> LoadText(const std::string& address) = 0;
+};
+
 class GameData {
   public:
     static constexpr const char* kPrefsKey = "_________.dat";
@@ -215,16 +224,17 @@ class GameData {
     static void RemoveStyleObserver(StyleObserver* observer);
     // The theme event's card-face name and picture set (theme events; empty when none).
     static void SetThemeEventCardFace(std::string faceName, std::string atlasAddress);
-    // Called when the tutorial is skipped: the remote-content layer starts its download five seconds later
-    // (it schedules the delay itself). Absent until that layer exists.
+    // Where a skipped tutorial or the end of the teaching round asks for the remote-content download
+    // five seconds later: set by the composed game (app/Composition.h); unset, an error is logged.
     static void SetRemoteDownloadStarter(std::function<void()> starter);
-    // Asks the remote-content layer to start its download five seconds from now (the end of the teaching
-    // round, a skipped tutorial).
     static void StartRemoteDownloadLater();
     // The avatar ids the opponents draw from (the avatar configuration's Robot2Avatars; at least two).
     static void SetRobotAvatars(std::vector<std::string> ids);
-    // The content loader's text assets by address (tutorial deal files); absent until content exists.
-    static void SetTextAssetLoader(std::function<std::optional<std::string>(const std::string&)> loader);
+    // Where the match reads its deal files (non-owning; the composed game sets it and clears it with
+    // nullptr before the source goes). Asked while none is set, the match gets no text and an error is
+    // logged naming the address.
+    static void UseTextAssets(TextAssetSource* source);
+    static TextAssetSource* TextAssets();
     // Deal text held by the debug tool (every new round is dealt from it); empty for none.
     static void SetDebugDealText(std::string text);
     // Converts unix seconds to ticks.

@@ -9,6 +9,7 @@
 #include "platform/Guid.h"
 #include "screens/EscapeButtonControler.h"
 #include "screens/MySceneManager.h"
+#include "screens/SceneSoundComponent.h"
 #include "screens/TransitionScene.h"
 
 namespace Quillmere::ScenesManager {
@@ -251,6 +252,7 @@ void RegisterFrameworkComponents() {
     Engine::RegisterComponent("EscapeButtonControler", [](Engine::Node& node, const nlohmann::json&) {
         node.AddComponent<EscapeButtonControler>();
     });
+    Spades::Scenes::RegisterSceneSound();
 }
 
 }  // namespace Quillmere::ScenesManager

@@ -110,6 +110,9 @@ class BaseScene : public Engine::Component {
     virtual void Start() {}
     // Layout properties of the screen component (IsFullScreen and the type's own). Throw to reject.
     virtual void ReadProperties(const nlohmann::json& properties);
+    // The transition curtain is about to cover the screen (TransitionScene::DelayTransition): stop what
+    // runs on it. The play screens stop their match driver here.
+    virtual void StopBeforeTransition() {}
 
     // --- Events and state -----------------------------------------------------------------------------
     int AddListener(SceneEvent::Listener listener) { return events.AddListener(std::move(listener)); }
@@ -184,17 +187,19 @@ T* ResolveScene(Engine::NodeHandle handle) {
     return n && !n->IsDestroying() ? n->GetComponent<T>() : nullptr;
 }
 
-// Registers a screen type that layouts can name as a component.
-template <class T>
-void RegisterSceneType(const std::string& typeName) {
-    Engine::RegisterComponent(typeName, [](Engine::Node& node, const nlohmann::json& properties) {
-        T& scene = node.AddComponent<T>();
+// Registers a screen type that layouts can name as a component; the screen is made with `args` (copied
+// into the factory: pass collaborators by reference wrapper or pointer and keep them alive while the type
+// is registered).
+template <class T, class... Args>
+void RegisterSceneType(const std::string& typeName, Args... args) {
+    Engine::RegisterComponent(typeName, [args...](Engine::Node& node, const nlohmann::json& properties) {
+        T& scene = node.AddComponent<T>(args...);
         scene.ReadProperties(properties);
     });
 }
 
 // Registers the framework's own screen and helper types (BaseScene, TransitionScene,
-// EscapeButtonControler). Done by the scene system; harmless to repeat.
+// EscapeButtonControler, SceneSound). Done by the scene system; harmless to repeat.
 void RegisterFrameworkComponents();
 
 }  // namespace Quillmere::ScenesManager

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/App.h"
@@ -162,7 +163,12 @@ class MySceneManager : public EscapeHandler {
         return [](Engine::Node& node) -> BaseScene* {
             if (T* t = node.GetComponent<T>()) return t;
             if (node.GetComponent<BaseScene>()) return nullptr;  // a screen of another type
-            return &node.AddComponent<T>();
+            // A screen made with collaborators must be named by its layout (its registered factory
+            // gives them); a plain one is added to a layout without a screen.
+            if constexpr (std::is_default_constructible_v<T>)
+                return &node.AddComponent<T>();
+            else
+                return nullptr;
         };
     }
     BaseScene* Instantiate(const std::string& name, const Finder& finder);

@@ -9,4 +9,10 @@ void SceneSoundComponent::OnSceneAttached(Quillmere::ScenesManager::BaseScene& s
     });
 }
 
+void RegisterSceneSound() {
+    Engine::RegisterComponent("SceneSound", [](Engine::Node& node, const nlohmann::json&) {
+        node.AddComponent<SceneSoundComponent>();
+    });
+}
+
 }  // namespace Spades::Scenes

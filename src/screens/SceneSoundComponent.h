@@ -14,4 +14,7 @@ class SceneSoundComponent : public Engine::Component, public Quillmere::ScenesMa
     SceneSound sound_;
 };
 
+// Registers the component type "SceneSound" for layouts (harmless to repeat).
+void RegisterSceneSound();
+
 }  // namespace Spades::Scenes

@@ -17,16 +17,11 @@ void TransitionScene::ReadProperties(const nlohmann::json& properties) {
     readTime("scaleOutTime", scaleOutTime);
 }
 
-std::function<void()>& TransitionScene::StopMatchDriver() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 namespace {
 
 Engine::Routine DelayTransitionRoutine(std::string address, TransitionScene::Opener opener) {
     co_await Engine::Seconds(0.5);
-    if (auto& stop = TransitionScene::StopMatchDriver()) stop();
+    for (BaseScene* screen : MySceneManager::GetDefault().GetScenes()) screen->StopBeforeTransition();
     auto* curtain =
         MySceneManager::GetFront().Navigation<TransitionScene>(TransitionScene::kAddress, {}, {}, 0.0f);
     if (!curtain) co_return;  // no curtain layout: nothing to run

@@ -29,7 +29,8 @@ class TransitionScene : public BaseScene {
         };
     }
 
-    // Waits 0.5 s; then stops the running match driver (StopMatchDriver hook), opens the curtain alone on
+    // Waits 0.5 s; then tells the screens of the default layer that the curtain comes
+    // (BaseScene::StopBeforeTransition: the play screen stops its match driver), opens the curtain alone on
     // the front layer (no effects, dimming 0) and runs its OnStart with the address. Runs on the scene
     // system's routines (it outlives the screens it swaps).
     template <class T>
@@ -46,9 +47,6 @@ class TransitionScene : public BaseScene {
         return Run(GetNodeHandle(), std::move(address), OpenerOf<T>());
     }
     static Engine::Routine Run(Engine::NodeHandle curtain, std::string address, Opener opener);
-
-    // Stops the running match driver before the curtain opens (set by the table; empty: nothing runs).
-    static std::function<void()>& StopMatchDriver();
 };
 
 }  // namespace Quillmere::ScenesManager

@@ -6,37 +6,13 @@
 #include <mutex>
 #include <string>
 
+#include "AdNetworkProcess.h"
 #include "platform/SimulatedAdSdk.h"
 
 namespace Platform {
 namespace {
 
-// Runs spades-ad-network for the test's lifetime and reads its address from its first line.
-class AdNetwork {
-  public:
-    explicit AdNetwork(const std::string& mode) {
-        const std::string command =
-            std::string(SPADES_AD_NETWORK_PATH) + " --lifetime 60 --mode " + mode + " 2>&1 & echo $!";
-        pipe_ = popen(command.c_str(), "r");
-        char line[256] = {};
-        if (pipe_ && fgets(line, sizeof line, pipe_)) pid_ = std::stoi(line);
-        if (pipe_ && fgets(line, sizeof line, pipe_)) {
-            std::string text(line);
-            auto at = text.find("http://");
-            if (at != std::string::npos) url_ = text.substr(at, text.find(' ', at) - at);
-        }
-    }
-    ~AdNetwork() {
-        if (pid_ > 0) std::system(("kill " + std::to_string(pid_)).c_str());
-        if (pipe_) pclose(pipe_);
-    }
-    const std::string& Url() const { return url_; }
-
-  private:
-    FILE* pipe_ = nullptr;
-    int pid_ = 0;
-    std::string url_;
-};
+using AdNetwork = AdsTest::AdNetworkProcess;
 
 struct Answer {
     std::mutex m;

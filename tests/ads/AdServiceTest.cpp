@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ads/GoogleAdHelper.h"
+#include "ads/HouseAdDisplay.h"
 #include "ads/MyVideoHelper.h"
 #include "engine/App.h"
 #include "platform/DataFolder.h"
@@ -291,6 +292,52 @@ TEST(SimulatedAdNetwork, AnswersOnItsOwnThreadWithItsFill) {
         EXPECT_EQ(gotAd, fill);
         EXPECT_NE(answerThread, caller);
     }
+}
+
+}  // namespace
+}  // namespace Spades
+
+namespace Spades {
+namespace {
+
+TEST_F(AdServiceTest, TheRewardedClipCountsDownAndEarnsOnlyAtItsEnd) {
+    HouseAdDisplay display;
+    auto* input = Quillmere::ScenesManager::EscapeInputHelper::Instance();
+    for (bool closeEarly : {true, false}) {
+        std::vector<bool> closed;
+        display.ShowFullScreen(Platform::AdDisplay::Kind::Rewarded, "HouseAds/rewarded", 3,
+                               [&](bool watched) { closed.push_back(watched); });
+        Frames(1.1);
+        ASSERT_TRUE(display.FullScreen());
+        EXPECT_TRUE(input->IsBusy(HouseAdDisplay::kBusyKey));
+        Engine::Node* count = display.FullScreen()->Find("Countdown");
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->Text().text, "Reward in 2 s");
+        if (closeEarly) {
+            Engine::Node* close = display.FullScreen()->Find("Close");
+            ASSERT_TRUE(close && close->button);
+            close->button->onClick();
+        } else {
+            Frames(2.5);
+        }
+        Frames();
+        EXPECT_EQ(closed, std::vector<bool>{!closeEarly});
+        EXPECT_FALSE(display.FullScreen());
+        EXPECT_FALSE(input->IsBusying());
+    }
+}
+
+TEST_F(AdServiceTest, TheBannerSitsAlongTheBottomAtTheSdksHeight) {
+    HouseAdDisplay display;
+    display.ShowBanner("HouseAds/banner", Platform::AdPosition::Bottom, 150);
+    Frames();
+    ASSERT_TRUE(display.Banner());
+    const float scale = app_->GetViewport().scale;
+    EXPECT_FLOAT_EQ(display.Banner()->size.y, 150 / scale);
+    EXPECT_EQ(display.Banner()->anchorMax.y, 0.f);
+    display.ShowBanner("", Platform::AdPosition::Bottom, 150);
+    Frames();
+    EXPECT_FALSE(display.Banner());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "ai/FastRound.h"
+#include "ai/HeadlessMatch.h"
 #include "ai/SeatDecisions.h"
 #include "platform/Random.h"
-#include "ai/HeadlessMatch.h"
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
 

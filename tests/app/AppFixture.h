@@ -1,21 +1,14 @@
 #pragma once
-// A manual-clock engine app with the screen stack on it, over a packaged content folder made for the test
-// (the game's own layouts copied in, plus the layouts a test writes) and a fresh data folder.
+// The screen stack on a manual-clock engine app over a content folder made for the test (the layouts a
+// test writes, plus the game's transition curtain) and a fresh data folder (the shared screen harness).
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "content/LoaderHelper.h"
-#include "engine/App.h"
-#include "platform/DataFolder.h"
-#include "platform/PrefsStore.h"
-#include "screens/MySceneManager.h"
-#include "support/TestFiles.h"
-#include "ui/ContentWidgets.h"
+#include "support/ScreenHarness.h"
 
 namespace AppTest {
 
@@ -45,9 +38,11 @@ inline constexpr const char* kEscLayout = R"({"name": "Esc", "size": [600, 400],
 class AppFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        content_ = FreshFolder("content");
-        data_ = FreshFolder("data");
-        Platform::SetDataFolder(data_.string());
+        TestHarness::Options o;
+        o.content = TestHarness::Content::Empty;
+        h_ = std::make_unique<TestHarness::ScreenHarness>("app", o);
+        content_ = h_->content;
+        data_ = h_->data;
         WriteFile(content_ / "Layouts/Play.layout", kBaseLayout);
         WriteFile(content_ / "Layouts/Popup.layout", kPopupLayout);
         WriteFile(content_ / "Layouts/Full.layout", kFullLayout);
@@ -55,40 +50,19 @@ class AppFixture : public ::testing::Test {
         WriteFile(content_ / "Layouts/Bare.layout", R"({"name": "Bare", "size": [300, 300]})");
         fs::copy_file(fs::path(SPADES_SOURCE_DIR) / "assets/Layouts/TransitionScene.layout",
                       content_ / "Layouts/TransitionScene.layout");
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
         Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::UI::UIs::RegisterContentWidgets();
-        app_ = std::make_unique<Engine::App>();
-        scenes_ = std::make_unique<SceneSystem>(*app_);
+        app_ = h_->app.get();
+        scenes_ = h_->scenes.get();
     }
-    void TearDown() override {
-        scenes_.reset();
-        app_.reset();
-        Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::UI::UIs::RegisterContentWidgets();
-        std::error_code ec;
-        fs::remove_all(content_, ec);
-        fs::remove_all(data_, ec);
-    }
+    void TearDown() override { h_.reset(); }
 
     static constexpr double kFrame = 1.0 / 120;
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) app_->Step(kFrame);
-    }
-    void Run(double seconds) { app_->RunFor(seconds); }
+    void Frames(int n = 1) { h_->Frames(n); }
+    void Run(double seconds) { h_->Run(seconds); }
     // One frame with the back key down.
-    void Back() {
-        app_->PostEvent(Engine::InputEvent::Back());
-        app_->Step(kFrame);
-    }
+    void Back() { h_->Back(); }
     // A tap at a scene point (press and release in one frame).
-    void Tap(Engine::Vec2 p) {
-        app_->PostEvent(Engine::InputEvent::Down(p));
-        app_->PostEvent(Engine::InputEvent::Up(p));
-        app_->Step(kFrame);
-    }
+    void Tap(Engine::Vec2 p) { h_->TapAt(p); }
     MySceneManager& Default() { return MySceneManager::GetDefault(); }
     MySceneManager& Front() { return MySceneManager::GetFront(); }
     BackgroundHelper& Dim() { return scenes_->Background(); }
@@ -101,9 +75,10 @@ class AppFixture : public ::testing::Test {
         return states;
     }
 
+    std::unique_ptr<TestHarness::ScreenHarness> h_;
     fs::path content_, data_;
-    std::unique_ptr<Engine::App> app_;
-    std::unique_ptr<SceneSystem> scenes_;
+    Engine::App* app_ = nullptr;
+    SceneSystem* scenes_ = nullptr;
 };
 
 }  // namespace AppTest

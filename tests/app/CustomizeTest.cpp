@@ -22,7 +22,6 @@
 #include "platform/DataFolder.h"
 #include "platform/PrefsStore.h"
 #include "play/PlayDriver.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "save/GameData.h"
@@ -30,6 +29,7 @@
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
 #include "support/OffscreenWindow.h"
+#include "support/ScreenHarness.h"
 #include "support/TestFiles.h"
 
 using namespace Spades;
@@ -73,14 +73,14 @@ class CustomizeTest : public ::testing::Test {
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
         Data::GameData::Get().SkipTeamGameTutorial();
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Scenes::RegisterGameScenes();  // the screens of the game, the sound component among them
+        tableDriver_ = std::make_unique<Misc::GameTableDriver>(fakes_.remote, fakes_.remoteStart);
+        services_ = std::make_unique<Misc::PlayServices>(Misc::PlayServices{
+            *tableDriver_, fakes_.menu, fakes_.themes, fakes_.ads, fakes_.remoteStart, fakes_.results});
+        Scenes::RegisterPlayScenes(*services_);
         Scenes::RegisterCustomizeScenes(&theme_);
-        Misc::InstallTableDialogs();
         Misc::DriverSettings driver;
         driver.autoplay = Autoplay();
         Misc::SetDriverSettings(driver);
-        Misc::InstallPlayDriver();
         table_ =
             MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
         ASSERT_NE(table_, nullptr);
@@ -94,9 +94,8 @@ class CustomizeTest : public ::testing::Test {
     void TearDown() override {
         scenes_.reset();
         if (app_) app_->Step(0.01);
-        Scenes::PlayScene::Setup() = {};
+        Scenes::UnregisterPlayScenes();
         Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
         app_.reset();
         Scenes::RegisterCustomizeScenes(nullptr);
         Quillmere::Helpers::AudioHelper::DestroyInstance();
@@ -148,6 +147,9 @@ class CustomizeTest : public ::testing::Test {
     fs::path data_;
     std::unique_ptr<Platform::PrefsStore> store_;
     std::unique_ptr<Engine::App> app_;
+    TestHarness::Fakes fakes_;
+    std::unique_ptr<Misc::GameTableDriver> tableDriver_;
+    std::unique_ptr<Misc::PlayServices> services_;
     std::unique_ptr<SceneSystem> scenes_;
     Scenes::PlayScene* table_ = nullptr;
     FakeThemeEvent theme_;
@@ -286,6 +288,9 @@ TEST_F(CustomizeTest, ThemeEventStylesAreExtraChoicesStoredAsEventStyles) {
 // The menu's three customize rows open the screen on their pages, over the menu.
 TEST_F(CustomizeTest, TheMenusCustomizeRowsOpenTheirPages) {
     Scenes::RegisterMenuScene();
+    GameCustomization customization;
+    GameDebugMenu debugMenu;
+    TableMenuHost menuHost_(customization, debugMenu);  // as the game composes it
     struct Row {
         const char* path;
         const char* page;
@@ -294,7 +299,7 @@ TEST_F(CustomizeTest, TheMenusCustomizeRowsOpenTheirPages) {
                           Row{"CustomizeGroup/CardFace", CustomizeScene::CARD_FACE},
                           Row{"CustomizeGroup/CardBack", CustomizeScene::CARD_BACK}}) {
         SCOPED_TRACE(row.path);
-        Scenes::MenuScene* menu = Scenes::MenuScene::Open(MenuHostOfTable());
+        Scenes::MenuScene* menu = Scenes::MenuScene::Open(menuHost_);
         ASSERT_NE(menu, nullptr);
         app_->RunFor(0.6);
         Engine::Node* rowNode = menu->GetNode().FindDescendant("CustomizeGroup");

@@ -1,7 +1,7 @@
 #pragma once
-// The game's root on a manual-clock engine app, over the packaged content of the build, with a fresh
-// data folder and preference store, a silent sound output, a device of the test's own and a wall clock
-// the test moves.
+// The game's root composed with recording parts on a manual-clock engine app, over the packaged content of
+// the build, with a fresh data folder and preference store, a silent sound output, a device of the test's
+// own and a wall clock the test moves (the shared screen harness).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,17 +11,6 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/App.h"
-#include "app/screens/LoadingScene.h"
-#include "content/audio/AudioConfig.h"
-#include "content/audio/AudioHelper.h"
-#include "content/audio/MusicManager.h"
-#include "diagnostics/MyLogger.h"
-#include "platform/AudioDevice.h"
-#include "platform/Device.h"
-#include "platform/PrefsStore.h"
-#include "save/GameData.h"
-#include "ui/ContentWidgets.h"
 
 namespace AppTest {
 
@@ -44,54 +33,39 @@ class FakeDevice : public Spades::DeviceSettings {
 
 class GameFixture : public ::testing::Test {
   protected:
+    virtual TestHarness::Options HarnessOptions() {
+        TestHarness::Options o;
+        o.manualWallClock = true;
+        o.scenes = false;  // the root makes its own
+        return o;
+    }
     void SetUp() override {
-        data_ = FreshFolder("game-data");
-        Platform::SetDataFolder(data_.string());
-        Spades::MyLogger::SetDataFolder(data_.string());
-        store_ = Platform::PrefsStore::Open((data_ / "prefs.sqlite").string());
-        ASSERT_TRUE(store_);
-        Spades::Data::GameData::SetStore(store_.get());
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        now_ = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
-        Quillmere::Program::SetClock([this] { return now_; });
-        engine_ = std::make_unique<Engine::App>();
+        h_ = std::make_unique<TestHarness::ScreenHarness>("game", HarnessOptions());
+        data_ = h_->data;
+        store_ = h_->store.get();
+        engine_ = h_->app.get();
     }
-    void TearDown() override {
-        game_.reset();
-        Spades::MusicManager::DestroyInstance();
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        Spades::AudioConfig::Reset();
-        engine_.reset();
-        Spades::Scenes::LoadingScene::Steps() = {};
-        Quillmere::Program::SetClock({});
-        Platform::SetInternetReachabilityOverride(std::nullopt);
-        Spades::Data::GameData::DropInstance();
-        Spades::Data::GameData::SetStore(nullptr);
-        Spades::MyLogger::Shutdown();
-        store_.reset();
-        Platform::PrefsStore::SetDefault(nullptr);  // the next test opens its own data folder
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::UI::UIs::RegisterContentWidgets();
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-    }
+    void TearDown() override { h_.reset(); }
 
-    // Builds the root and runs its start steps.
+    // Composes the root with recording parts and runs its start steps.
     Spades::App& Start(int refreshHz = 60) {
-        game_ = Spades::StartGame(*engine_, std::make_unique<FakeDevice>(refreshHz, &deviceCalls_));
-        return *game_;
+        parts_ = TestHarness::RecordingParts::Make();
+        return h_->Compose(std::move(parts_.parts), std::make_unique<FakeDevice>(refreshHz, &deviceCalls_));
     }
-    void Advance(std::chrono::system_clock::duration d) { now_ += d; }
-    void Run(double seconds) { engine_->RunFor(seconds); }
+    // Composes the root exactly as `spades` does and runs its start steps.
+    Spades::App& StartStandard() {
+        return h_->Compose(Spades::GameParts::Standard(*engine_),
+                           std::make_unique<FakeDevice>(60, &deviceCalls_));
+    }
+    void Advance(std::chrono::system_clock::duration d) { h_->Advance(d); }
+    void Run(double seconds) { h_->Run(seconds); }
 
+    std::unique_ptr<TestHarness::ScreenHarness> h_;
     std::filesystem::path data_;
-    std::unique_ptr<Platform::PrefsStore> store_;
-    std::chrono::system_clock::time_point now_;
+    Platform::PrefsStore* store_ = nullptr;
+    Engine::App* engine_ = nullptr;
     std::vector<std::string> deviceCalls_;
-    std::unique_ptr<Engine::App> engine_;
-    std::unique_ptr<Spades::App> game_;
+    TestHarness::RecordingParts parts_;  // the last composed root's parts (owned by the root)
 };
 
 }  // namespace AppTest

@@ -4,6 +4,7 @@
 
 #include "GameFixture.h"
 #include "platform/PlatformLog.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace AppTest {
 namespace {
@@ -60,7 +61,7 @@ TEST_F(ProgramTest, NotificationsBecomeOperations) {
     program.Quitting();
     EXPECT_THAT(program.calls, ElementsAre("Start", "Active", "UnFocus", "Active", "Pause", "Exit"));
     EXPECT_TRUE(engine_->QuitRequested());
-    EXPECT_EQ(program._LeaveTime, now_);
+    EXPECT_EQ(program._LeaveTime, h_->now);
 }
 
 // ---- App: start ------------------------------------------------------------------------------------------
@@ -71,7 +72,7 @@ TEST_F(ProgramTest, FrameRateFollowsTheDisplay) {
         int fps;
     };
     for (Case c : {Case{90, 120}, Case{60, 120}, Case{50, 30}, Case{0, 120}}) {
-        auto game = Spades::StartGame(*engine_, std::make_unique<FakeDevice>(c.hz, &deviceCalls_));
+        Start(c.hz);
         EXPECT_EQ(engine_->TargetFrameRate(), c.fps) << c.hz << " Hz";
     }
 }
@@ -121,29 +122,32 @@ TEST_F(ProgramTest, LongAbsenceRestartsInPlace) {
 
 TEST_F(ProgramTest, FocusLostThenQuitSavesOnce) {
     Spades::App& game = Start();
-    int saves = 0;
-    game.hooks.saveDocument = [&] { ++saves; };
+    Run(0.2);  // the loading screen loads the document
+    auto stored = [&] { return store_->GetString(Spades::Data::GameData::kPrefsKey); };
+    Spades::Data::GameData::Get().Nickname = "At focus loss";
     game.FocusChanged(true);
     game.FocusChanged(false);
     game.FocusChanged(false);
     EXPECT_TRUE(game._gameDataSavedWhenFocus);
+    EXPECT_NE(stored().find("At focus loss"), std::string::npos);
+    Spades::Data::GameData::Get().Nickname = "At quit";
     game.Quitting();
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(stored().find("At quit"), std::string::npos) << "not written a second time";
+    EXPECT_EQ(parts_.remote->records, 1);
 }
 
 TEST_F(ProgramTest, QuitAfterFocusCameBackSavesAgain) {
     Spades::App& game = Start();
-    int saves = 0, records = 0;
-    game.hooks.saveDocument = [&] { ++saves; };
-    game.hooks.saveBundleRecord = [&] { ++records; };
+    Run(0.2);
     game.FocusChanged(true);
     game.FocusChanged(false);
     game.FocusChanged(true);
     EXPECT_FALSE(game._gameDataSavedWhenFocus);
+    Spades::Data::GameData::Get().Nickname = "At quit";
     engine_->PostEvent(Engine::InputEvent::Quit());
     engine_->Step(0.01);
-    EXPECT_EQ(saves, 2);
-    EXPECT_EQ(records, 2);
+    EXPECT_NE(store_->GetString(Spades::Data::GameData::kPrefsKey).find("At quit"), std::string::npos);
+    EXPECT_EQ(parts_.remote->records, 2);
 }
 
 TEST_F(ProgramTest, LosingFocusWritesTheDocument) {
@@ -164,19 +168,16 @@ TEST_F(ProgramTest, RestartDropsTheDocumentWithoutSavingAndReopensTheLoadingScre
     Spades::App& game = Start();
     Run(0.2);
     Spades::Data::GameData::Get().Nickname = "Kept";
-    Spades::Data::GameData::Save();
-    Spades::Data::GameData::Get().Nickname = "Not saved";
     MySceneManager::GetFront().Popup("Layouts/TransitionScene");
     auto* firstLoading = MySceneManager::GetDefault().GetTopScene();
-    int saves = 0;
-    game.hooks.saveDocument = [&] { ++saves; };
 
     game.FocusChanged(true);
-    game.FocusChanged(false);  // saves (counted, not written)
+    game.FocusChanged(false);                              // saves "Kept"
+    Spades::Data::GameData::Get().Nickname = "Not saved";  // after the focus loss's save
     Advance(31min);
     game.FocusChanged(true);
     EXPECT_EQ(game.Restarts(), 1);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(parts_.remote->records, 1);
     EXPECT_EQ(Spades::Data::GameData::Instance(), nullptr);
     EXPECT_EQ(MySceneManager::GetFront().SceneCount(), 0);
     ASSERT_EQ(MySceneManager::GetDefault().SceneCount(), 1);
@@ -196,8 +197,7 @@ TEST_F(ProgramTest, NetworkDialogOnlyForTheMultiTeamTableWithoutConnection) {
     };
     for (Case c : {Case{true, false, 1}, Case{false, false, 0}, Case{true, true, 0}}) {
         Spades::App& game = Start();
-        int dialogs = 0;
-        game.hooks.showNetworkDialog = [&] { ++dialogs; };
+        auto dialogs = [] { return Spades::Scenes::ConfirmScene::NetWorkErrorScene() != nullptr ? 1 : 0; };
         game.FocusChanged(true);
         auto& data = Spades::Data::GameData::Get();
         if (c.multiTeam)
@@ -207,11 +207,15 @@ TEST_F(ProgramTest, NetworkDialogOnlyForTheMultiTeamTableWithoutConnection) {
         Platform::SetInternetReachabilityOverride(
             c.online ? Platform::NetworkReachability::ReachableViaLocalAreaNetwork
                      : Platform::NetworkReachability::NotReachable);
-        dialogs = 0;  // (the first focus gain may have found the previous case's table)
+        if (auto* open = Spades::Scenes::ConfirmScene::NetWorkErrorScene()) {
+            MySceneManager::GetDefault().Close(open);  // (the first focus gain found the previous case's)
+            Run(0.1);
+        }
+        ASSERT_EQ(dialogs(), 0);
         game.FocusChanged(false);
         Advance(2min);
         game.FocusChanged(true);
-        EXPECT_EQ(dialogs, c.dialogs) << "multi-team " << c.multiTeam << " online " << c.online;
+        EXPECT_EQ(dialogs(), c.dialogs) << "multi-team " << c.multiTeam << " online " << c.online;
         EXPECT_EQ(game.Restarts(), 0);
     }
 }

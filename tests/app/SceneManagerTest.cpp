@@ -487,17 +487,27 @@ TEST_F(SceneManagerTest, StartRunsOnceAtTheFrameStepAndTimeSinceLoadAdvances) {
     EXPECT_NEAR(play->TimeSinceSceneLoad, 2.0, 1e-9);
 }
 
+// A screen that counts how often the transition curtain told it to stop.
+struct StopCounting : BaseScene {
+    int stopped = 0;
+    void StopBeforeTransition() override { ++stopped; }
+};
+
 TEST_F(SceneManagerTest, TransitionCurtainSwapsTheDefaultLayer) {
-    BaseScene* play = Default().Navigation("Layouts/Play");
+    RegisterSceneType<StopCounting>("StopCounting");
+    WriteFile(content_ / "Layouts/Stopping.layout",
+              R"({"name": "Stopping", "anchor": "stretch", "components": [{"type": "StopCounting"}]})");
+    Quillmere::Helpers::LoaderHelper::Instance().Init();
+    auto* play = Default().Navigation<StopCounting>("Layouts/Stopping");
+    ASSERT_NE(play, nullptr);
     Default().Popup("Layouts/Popup");
     Run(0.5);
-    int stopped = 0;
-    TransitionScene::StopMatchDriver() = [&] { ++stopped; };
     TransitionScene::DelayTransition<BaseScene>("Layouts/Full");
     Run(0.49);
     EXPECT_EQ(Front().SceneCount(), 0);
+    EXPECT_EQ(play->stopped, 0);
     Run(0.02);
-    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(play->stopped, 1) << "the screens under the curtain stop what runs on them";
     ASSERT_EQ(Front().SceneCount(), 1);
     auto* curtain = dynamic_cast<TransitionScene*>(Front().GetTopScene());
     ASSERT_NE(curtain, nullptr);
@@ -512,7 +522,6 @@ TEST_F(SceneManagerTest, TransitionCurtainSwapsTheDefaultLayer) {
     EXPECT_EQ(Front().SceneCount(), 0);
     EXPECT_FALSE(Dim().Hidden());
     EXPECT_FLOAT_EQ(Dim().TargetAlpha(), 0.0f);  // one screen left: the update clears it
-    TransitionScene::StopMatchDriver() = nullptr;
 }
 
 }  // namespace

@@ -19,13 +19,7 @@ class SceneSoundTest : public AppFixture {
         WriteFile(
             content_ / "Layouts/Sound.layout",
             R"({"name": "Sound", "size": [400, 300], "components": [{"type": "BaseScene"}, {"type": "SceneSound"}]})");
-        Spades::Scenes::RegisterGameScenes();
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-    }
-    void TearDown() override {
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        Spades::AudioConfig::Reset();
-        AppFixture::TearDown();
+        Quillmere::Helpers::LoaderHelper::Instance().Init();
     }
 };
 

@@ -36,31 +36,21 @@ constexpr const char* kPopupLayout = R"({
 
 class ScreenshotTest : public GameFixture {
   protected:
+    TestHarness::Options HarnessOptions() override {
+        TestHarness::Options o = GameFixture::HarnessOptions();
+        o.content = TestHarness::Content::Copy;  // the build's content plus the preview popup
+        o.window = true;
+        o.width = 540;
+        o.height = 1200;
+        return o;
+    }
     void SetUp() override {
         GameFixture::SetUp();
-        std::string error;
-        // The build's content plus the preview popup.
-        content_ = FreshFolder("shot-content");
-        fs::copy(fs::path(SPADES_BINARY_DIR) / "assets", content_,
-                 fs::copy_options::recursive | fs::copy_options::skip_existing);
-        WriteFile(content_ / "Layouts/ConfirmPreview.layout", kPopupLayout);
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(content_.string());
-        window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
-        if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
-        engine_.reset();
-        engine_ = std::make_unique<Engine::App>(std::move(ao));
+        if (!h_->skipped.empty()) GTEST_SKIP() << h_->skipped;
+        WriteFile(h_->content / "Layouts/ConfirmPreview.layout", kPopupLayout);
+        Quillmere::Helpers::LoaderHelper::Instance().Init();
         outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
         fs::create_directories(outDir_);
-    }
-    void TearDown() override {
-        GameFixture::TearDown();  // the root and the app go before their window
-        window_.reset();
-        std::error_code ec;
-        fs::remove_all(content_, ec);
     }
 
     static std::array<int, 3> PixelOf(const fs::path& png, int x, int y) {
@@ -76,17 +66,19 @@ class ScreenshotTest : public GameFixture {
         fs::path alone = outDir_ / (stem + "_loading.png");
         fs::path popup = outDir_ / (stem + "_popup.png");
         std::string error;
-        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window_->Renderer(), alone.string(), &error)) << error;
+        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, h_->window->Renderer(), alone.string(), &error))
+            << error;
         BaseScene* dialog =
             MySceneManager::GetDefault().Popup("Layouts/ConfirmPreview", SceneEffects::ScaleIn());
         EXPECT_NE(dialog, nullptr);
         Run(0.5);
         EXPECT_EQ(dialog->SceneState, SceneStates::Opened);
         EXPECT_EQ(scenesDim(), 3060);
-        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window_->Renderer(), popup.string(), &error)) << error;
+        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, h_->window->Renderer(), popup.string(), &error))
+            << error;
         return {alone, popup};
     }
-    int scenesDim() { return game_->Scenes().Background().Layer(); }
+    int scenesDim() { return h_->game->Root().Scenes().Background().Layer(); }
 
     void CheckDimmed(const std::pair<fs::path, fs::path>& shots) {
         // A corner far from the popup: 67 % darker (within rounding); the popup's panel is light.
@@ -99,8 +91,7 @@ class ScreenshotTest : public GameFixture {
         EXPECT_GT(panel, 500);
     }
 
-    fs::path content_, outDir_;
-    std::unique_ptr<Engine::SdlWindow> window_;
+    fs::path outDir_;
 };
 
 TEST_F(ScreenshotTest, PopupOverTheLoadingScreenInEnglish) {

@@ -9,7 +9,6 @@
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
 #include "play/Tutorial.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "rules/HandPokers.h"
 #include "rules/TeamMatch.h"
@@ -24,22 +23,14 @@ class TeachingRoundTest : public GameFixture {
   protected:
     void TearDown() override {
         GameFixture::TearDown();
-        Spades::Scenes::PlayScene::Setup() = {};
         Spades::Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
     }
 };
 
 TEST_F(TeachingRoundTest, AFreshInstallationOpensTheTeachingRoundFromItsDealFile) {
-    // The same connections as the game binary makes before it starts.
+    // The game composed as the game binary composes it.
     Spades::Misc::SetDriverSettings({});
-    Spades::Scenes::InstallPlayScreens();
-    Spades::InstallTableLinks();
-    auto& steps = Spades::Scenes::LoadingScene::Steps();
-    if (!steps.openPlayScreen) steps.openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
-    Spades::Misc::InstallTableDialogs();
-    Spades::Misc::InstallPlayDriver();
-    Start();
+    StartStandard();
     Spades::Scenes::ConfirmScene* welcome = nullptr;
     for (int i = 0; i < 600 && !welcome; ++i) {
         Run(0.1);

@@ -5,7 +5,6 @@
 #include "DialogFixture.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/BidSequence.h"
-#include "play/dialogs/RewardedAdSource.h"
 #include "play/table/PlayScene.h"
 #include "rules/MatchSettings.h"
 #include "rules/Team.h"
@@ -24,22 +23,6 @@ using Spades::Misc::BidDialogCallbacks;
 using Spades::Scenes::ConfirmScene;
 using Spades::Scenes::PlayScene;
 
-// A rewarded video that plays and is closed with or without the reward.
-class FakeVideo : public Spades::RewardedAdSource {
-  public:
-    explicit FakeVideo(bool rewarded) : rewarded_(rewarded) {}
-    void ShowRewarded(const std::string& placement, std::function<void(bool)> onLoadEnd,
-                      std::function<void(bool)> onClosed) override {
-        placements.push_back(placement);
-        onLoadEnd(true);
-        onClosed(rewarded_);
-    }
-    std::vector<std::string> placements;
-
-  private:
-    bool rewarded_;
-};
-
 struct Answers {
     std::vector<std::pair<int, bool>> bids;
     int blindNilAnswered = 0;
@@ -52,8 +35,7 @@ class BidDialogTest : public DialogFixture {
         DialogFixture::SetUp();
         settings_.tutorialRound = 9999;
         installed_ = std::make_unique<Spades::Data::ScopedMatchSettings>(settings_);
-        Spades::Scenes::RegisterPlayScenes();
-        Spades::Misc::InstallTableDialogs();
+        h_->RegisterScreens();
         seats_.push_back(std::make_unique<Player>("me", "Me", "2", true));
         for (int i = 1; i <= 3; ++i)
             seats_.push_back(
@@ -68,10 +50,8 @@ class BidDialogTest : public DialogFixture {
         Data().BiddingHint = true;
     }
     void TearDown() override {
-        Spades::RewardedAdSource::Use(nullptr);
         Default().Clear();
         Run(0.1);
-        PlayScene::Setup() = {};
         DialogFixture::TearDown();
         match_.reset();
         seats_.clear();
@@ -97,6 +77,15 @@ class BidDialogTest : public DialogFixture {
                                                                    maxBid, std::move(callbacks)));
         Frames(1);
     }
+    // The screen's ad service plays the video and closes it with or without the reward.
+    void VideoPlays(bool rewarded) {
+        h_->fakes.ads.rewarded = [this, rewarded](std::function<void(bool)>& onLoadEnd,
+                                                  std::function<void(bool)>& onClosed) {
+            placements_.push_back(Spades::Misc::BidDialog_Team::kPlacement);
+            onLoadEnd(true);
+            onClosed(rewarded);
+        };
+    }
     Player* Human() { return match_->Players[0]; }
     Player* Partner() { return match_->Players[2]; }
     static BidDialog* DialogOf(PlayScene* scene) {
@@ -121,6 +110,7 @@ class BidDialogTest : public DialogFixture {
     std::vector<std::unique_ptr<Player>> seats_;
     std::unique_ptr<Spades::Data::TeamMatch> match_;
     Answers answers_;
+    std::vector<std::string> placements_;
 };
 
 TEST_F(BidDialogTest, OpensWithBidOneAndNoHintWhenTheSettingIsOff) {
@@ -271,15 +261,13 @@ TEST_F(BidDialogTest, RedealWithoutAVideoSaysSoAndBidsNothing) {
 }
 
 TEST_F(BidDialogTest, EarnedRedealRestartsTheRoundAndItsMinusOneNeverReachesTheSeat) {
-    auto video = std::make_unique<FakeVideo>(true);
-    FakeVideo* source = video.get();
-    Spades::RewardedAdSource::Use(std::move(video));
+    VideoPlays(true);
     PlayScene* scene = OpenPlayScreen(false);
     StartBidding(scene, 3);
     auto* d = dynamic_cast<BidDialog_Team*>(DialogOf(scene));
     Run(0.3);
     Tap(d->RedealPart()->Find("Button"));
-    EXPECT_THAT(source->placements, testing::ElementsAre(BidDialog_Team::kPlacement));
+    EXPECT_THAT(placements_, testing::ElementsAre(BidDialog_Team::kPlacement));
     EXPECT_EQ(Human()->RestartRoundsCount, 1);
     EXPECT_EQ(answers_.redeals, 1);
     EXPECT_TRUE(answers_.bids.empty()) << "-1 is dropped";
@@ -296,7 +284,7 @@ TEST_F(BidDialogTest, EarnedRedealRestartsTheRoundAndItsMinusOneNeverReachesTheS
 }
 
 TEST_F(BidDialogTest, ClosedVideoWithoutRewardChangesNothing) {
-    Spades::RewardedAdSource::Use(std::make_unique<FakeVideo>(false));
+    VideoPlays(false);
     PlayScene* scene = OpenPlayScreen(false);
     StartBidding(scene, 3);
     auto* d = dynamic_cast<BidDialog_Team*>(DialogOf(scene));
@@ -332,26 +320,29 @@ TEST_F(BidDialogTest, MultiTeamDialogCommitsTheSelectionAfterSixteenSeconds) {
     }
 }
 
-TEST_F(BidDialogTest, TableHooksShowFormattedTipsTheAnnouncementAndTheNetworkState) {
+TEST_F(BidDialogTest, TheTableShowsFormattedTipsTheAnnouncementOnceDelayedAndTheNetworkState) {
     PlayScene* scene = OpenPlayScreen(false);
-    PlayScene::Hooks& hooks = PlayScene::Setup();
-    ASSERT_TRUE(hooks.showTip && hooks.tipShowing && hooks.clearMessages && hooks.spadesBroken &&
-                hooks.networkDialogOpen && hooks.showRoundResult && hooks.openNewGame &&
-                hooks.opponentSearch);
+    Spades::Misc::TableView& view = scene->View();
     std::string suit = Quillmere::Localization::GetText("Heart");
-    hooks.showTip(*scene, "must_same_suit", {suit}, 2.0);
+    view.ShowTip("must_same_suit", {suit}, 2.0);
     std::string text = Quillmere::Localization::GetFormat("must_same_suit", "normal_regions", suit);
     EXPECT_NE(text.find(suit), std::string::npos);
     EXPECT_TRUE(Spades::Misc::MessageBox::Contains(text));
-    EXPECT_TRUE(hooks.tipShowing());
-    hooks.clearMessages();
-    EXPECT_FALSE(hooks.tipShowing());
-    hooks.spadesBroken(*scene, 0.2);
-    Run(0.4);
-    EXPECT_TRUE(Spades::Misc::MessageBox::Contains(Quillmere::Localization::GetText("spade_broken")));
-    EXPECT_FALSE(hooks.networkDialogOpen());
+    EXPECT_TRUE(view.TipShowing());
+    view.ClearMessages();
+    EXPECT_FALSE(view.TipShowing());
+    // Spades broken by a card whose flight starts 0.2 s from now: the announcement comes 0.2 + 0.15 s
+    // later, once (not another 0.15 s after that).
+    Spades::Data::Poker spade(12);
+    scene->Observer().OnSpadesBroken(*match_, spade, 0.2f);
+    const std::string broken = Quillmere::Localization::GetText("spade_broken");
+    Run(0.34);
+    EXPECT_FALSE(Spades::Misc::MessageBox::Contains(broken));
+    Run(0.02);
+    EXPECT_TRUE(Spades::Misc::MessageBox::Contains(broken));
+    EXPECT_FALSE(view.NetworkDialogOpen());
     ConfirmScene::PopNetworkError(false);
-    EXPECT_TRUE(hooks.networkDialogOpen());
+    EXPECT_TRUE(view.NetworkDialogOpen());
     Spades::Misc::MessageBox::DestroyAll();
 }
 

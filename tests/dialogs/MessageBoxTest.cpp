@@ -68,7 +68,7 @@ TEST_F(MessageBoxTest, ASaveProblemStaysOnScreenUntilASaveSucceeds) {
     EXPECT_FALSE(Spades::Data::GameData::Save());  // the next save tries again, and fails again
     EXPECT_TRUE(MessageBox::Contains(notice.Shown()));
 
-    Spades::Data::GameData::SetStore(store_.get());
+    Spades::Data::GameData::SetStore(h_->store.get());
     const std::string text = notice.Shown();
     EXPECT_TRUE(Spades::Data::GameData::Save());
     EXPECT_TRUE(notice.Shown().empty());

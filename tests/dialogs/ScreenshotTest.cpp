@@ -50,18 +50,16 @@ class DialogScreenshotTest : public DialogFixture {
 
         settings_.tutorialRound = 9999;
         installed_ = std::make_unique<Spades::Data::ScopedMatchSettings>(settings_);
-        Spades::Scenes::RegisterPlayScenes();
-        Spades::Misc::InstallTableDialogs();
+        h_->RegisterScreens();
         Data().BlindNil = false;
         Data().BiddingHint = true;
     }
     void TearDown() override {
         Spades::Misc::MessageBox::DestroyAll();
-        if (scenes_) {
+        if (h_ && h_->scenes) {
             Default().Clear();
             Run(0.1);
         }
-        PlayScene::Setup() = {};
         DialogFixture::TearDown();  // the app goes before its window
         match_.reset();
         seats_.clear();

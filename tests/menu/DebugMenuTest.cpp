@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MenuFixture.h"
+#include "app/TableLinks.h"
 #include "app/debug/DebugMenu.h"
 #include "engine/sdl/Screenshot.h"
 #include "platform/PlatformLog.h"
@@ -34,11 +35,15 @@ class DebugMenuTest : public MenuFixture {
     // The menu over the table, with the game's own host and its About group unfolded.
     void OpenGameMenu() {
         OpenTable();
-        MenuScene::Open(Spades::MenuHostOfTable());
+        MenuScene::Open(gameHost_);
         Run(0.3);
         TapRow("AboutGroup/Title");
         Run(0.4);
     }
+    // The game's own host, made as the composition makes it.
+    Spades::GameCustomization customization_;
+    Spades::GameDebugMenu debugMenu_;
+    Spades::TableMenuHost gameHost_{customization_, debugMenu_};
     void GestureTap(bool debugButton) {
         TapRow(debugButton ? "AboutGroup/Version/DebugButton" : "AboutGroup/Version/VersionButton");
     }
@@ -129,10 +134,10 @@ TEST_F(DebugMenuTest, DocumentGoesToTheClipboardAndComesBackOnlyWhenItIsOne) {
     EXPECT_EQ(copied, Data().ToString());
 
     // Junk on the clipboard changes nothing and says why.
-    const std::string stored = store_->GetString(Spades::Data::GameData::kPrefsKey);
+    const std::string stored = h_->store->GetString(Spades::Data::GameData::kPrefsKey);
     Platform::SetClipboardText("{not json");
     Tap(Tool("GameProgress/SetGameDataFromClipboard"));
-    EXPECT_EQ(store_->GetString(Spades::Data::GameData::kPrefsKey), stored);
+    EXPECT_EQ(h_->store->GetString(Spades::Data::GameData::kPrefsKey), stored);
     EXPECT_NE(Tool("Status")->DisplayText().find("no saved document"), std::string::npos);
     EXPECT_EQ(Data().MatchPoint, 500);
 

@@ -55,7 +55,6 @@ class MenuFixture : public DialogTest::DialogFixture {
         Spades::Scenes::RegisterMenuScene();
         Spades::Scenes::RegisterSmallScreens();
         Spades::Scenes::RegisterRoundResultScenes();
-        Spades::Scenes::RegisterGameScenes();
         Platform::SetUrlOpener([this](const std::string& url) {
             urls_.push_back(url);
             return true;

@@ -10,7 +10,6 @@
 #include "engine/sdl/Screenshot.h"
 #include "play/GamePlay.h"
 #include "play/PlayDriver.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "rules/TeamMatch.h"
 #include "rules/Trick.h"
@@ -31,17 +30,11 @@ class TableMenuTest : public GameFixture {
         settings.autoplay = true;
         settings.seed = 77;
         Spades::Misc::SetDriverSettings(settings);
-        Spades::Scenes::InstallPlayScreens();
-        Spades::Scenes::LoadingScene::Steps().openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
-        Spades::InstallTableLinks();
-        Spades::Misc::InstallTableDialogs();
-        Spades::Misc::InstallPlayDriver();
         Spades::Data::GameData::Get().SkipTeamGameTutorial();
     }
     void TearDown() override {
         GameFixture::TearDown();  // the app and the loader let go of the window's textures first
         window_.reset();
-        PlayScene::Setup() = {};
         Spades::Misc::SetDriverSettings({});
     }
     std::unique_ptr<Engine::SdlWindow> window_;
@@ -68,7 +61,7 @@ class TableMenuTest : public GameFixture {
 };
 
 TEST_F(TableMenuTest, WinningScore500WithNewGameStartsA500PointMatch) {
-    Start();
+    StartStandard();
     auto menuButtonReady = [] {
         PlayScene* s = PlayScene::Instance;
         Engine::Node* b = s ? s->Root()->Find("TopMenu/MenuButton") : nullptr;
@@ -96,7 +89,7 @@ TEST_F(TableMenuTest, WinningScore500WithNewGameStartsA500PointMatch) {
 }
 
 TEST_F(TableMenuTest, TableOptionsTakeEffectOnTheRunningTable) {
-    Start();
+    StartStandard();
     auto menuButtonReady = [] {
         PlayScene* s = PlayScene::Instance;
         Engine::Node* b = s ? s->Root()->Find("TopMenu/MenuButton") : nullptr;
@@ -141,10 +134,10 @@ TEST_F(TableMenuTest, LastTrickShowsTheCompletedTrickUntilTheNextTap) {
         ao.renderer = &window->Renderer();
         ao.windowWidth = window->PixelWidth();
         ao.windowHeight = window->PixelHeight();
-        engine_.reset();  // the fixture's app goes first: apps restore the one made before them
-        engine_ = std::make_unique<Engine::App>(std::move(ao));
+        h_->MakeApp(&ao);  // the fixture's app goes first: apps restore the one made before them
+        engine_ = h_->app.get();
     }
-    Start();
+    StartStandard();
     auto trickDone = [this] {
         auto* m = Match();
         return PlayScene::Instance && m && m->CurrentRoundTricks.size() >= 2 &&

@@ -18,7 +18,6 @@
 #include "platform/AudioDevice.h"
 #include "play/PlayDriver.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PlayTable.h"
 #include "play/table/PokerView.h"
@@ -88,9 +87,7 @@ class ReasonShotsTest : public PlayTest::ShotsFixture {
         settings.seed = 12;
         Misc::SetDriverSettings(settings);
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
         ASSERT_TRUE(Run([&] { return ReadyOrAct(); }, 600));
         app_->RunFor(0.6);  // the partner's card has landed

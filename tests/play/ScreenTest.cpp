@@ -15,13 +15,14 @@
 #include "play/PlayDriver.h"
 #include "play/Tutorial.h"
 #include "play/dialogs/BidDialog.h"
-#include "play/dialogs/BidSequence.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
 #include "screens/dialogs/ConfirmScene.h"
 #include "screens/dialogs/MessageBox.h"
+#include "support/ScreenHarness.h"
 #include "ui/ContentWidgets.h"
 
 using namespace Spades;
@@ -49,9 +50,8 @@ class ScreenTest : public PlayTest::PlayFixture {
     void TearDown() override {
         CloseScreens();
         Platform::SetInternetReachabilityOverride(std::nullopt);
-        Scenes::PlayScene::Setup() = {};
+        Scenes::UnregisterPlayScenes();
         Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
         Quillmere::Helpers::AudioHelper::DestroyInstance();
         AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
@@ -61,14 +61,19 @@ class ScreenTest : public PlayTest::PlayFixture {
     }
     void OpenScreens() {
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         scene_ =
             MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
         ASSERT_NE(scene_, nullptr);
         app_->Step(kFrame);
         ASSERT_NE(Misc::GamePlay::Instance, nullptr);
+    }
+    // The play screens with the game's match driver and recording collaborators around the table.
+    void RegisterScreens() {
+        tableDriver_ = std::make_unique<Misc::GameTableDriver>(fakes_.remote, fakes_.remoteStart);
+        services_ = std::make_unique<Misc::PlayServices>(Misc::PlayServices{
+            *tableDriver_, fakes_.menu, fakes_.themes, fakes_.ads, fakes_.remoteStart, fakes_.results});
+        Scenes::RegisterPlayScenes(*services_);
     }
     void CloseScreens() {
         scenes_.reset();
@@ -102,13 +107,17 @@ class ScreenTest : public PlayTest::PlayFixture {
             ++bidsTapped;
             return true;
         }
-        if (auto* confirm = dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene())) {
-            if (Engine::Node* yes = confirm->GetNode().Find("Root/Buttons/Yes")) {
-                app_->RunFor(0.5);  // the confirmation's scale-in
-                Tap(yes);
+        if (auto* result = Scenes::TeamRoundResultScene::Instance()) {
+            // The result screen's button, once its opening has made it tappable.
+            Engine::Node* next = result->GetNode().Find("Root/Buttons/Next");
+            if (next && next->button && next->button->interactable && !result->_busy &&
+                result == MySceneManager::GetDefault().GetTopScene()) {
+                Tap(next);
                 ++resultsTapped;
+                app_->RunFor(0.5);  // its close effect
                 return true;
             }
+            return false;
         }
         // The card-register tip of the second round waits for a tap anywhere.
         if (Scenes::PlayScene::Instance != nullptr)
@@ -229,6 +238,9 @@ class ScreenTest : public PlayTest::PlayFixture {
     static constexpr double kFrame = 1.0 / 120;
     std::string lastDocument_;
     int trickChecks = 0, roundChecks = 0;
+    TestHarness::Fakes fakes_;
+    std::unique_ptr<Misc::GameTableDriver> tableDriver_;
+    std::unique_ptr<Misc::PlayServices> services_;
     std::unique_ptr<SceneSystem> scenes_;
     Scenes::PlayScene* scene_ = nullptr;
     int bidsTapped = 0, cardsTapped = 0, resultsTapped = 0, maskTaps = 0;
@@ -399,7 +411,7 @@ TEST_F(ScreenTest, AScreenKilledOnTheRoundResultResumesWithTheScoredBoards) {
     ASSERT_TRUE(Run(
         [&] {
             if (Match() != nullptr && Match()->State == MatchState::RoundOver &&
-                dynamic_cast<Scenes::ConfirmScene*>(MySceneManager::GetDefault().GetTopScene()) != nullptr)
+                Scenes::TeamRoundResultScene::Instance() != nullptr)
                 return true;
             Act();
             return false;
@@ -443,7 +455,7 @@ TEST_F(ScreenTest, AScreenKilledOnTheRoundResultResumesWithTheScoredBoards) {
 
 TEST_F(ScreenTest, AutoplayOnTheScreenPlaysTheToolsMatchForASeed) {
     scenes_ = std::make_unique<SceneSystem>(*app_);
-    Scenes::RegisterPlayScenes();
+    RegisterScreens();
     std::vector<std::string> lines;
     Misc::DriverSettings settings;
     settings.autoplay = true;
@@ -462,9 +474,7 @@ TEST_F(ScreenTest, TheMultiTeamTablePlaysARoundWithItsCountdown) {
     Platform::SetInternetReachabilityOverride(Platform::NetworkReachability::ReachableViaLocalAreaNetwork);
     Data::GameData::Get().SwitchToMultiTeamGame();
     scenes_ = std::make_unique<SceneSystem>(*app_);
-    Scenes::RegisterPlayScenes();
-    Misc::InstallTableDialogs();
-    Misc::InstallPlayDriver();
+    RegisterScreens();
     scene_ = MySceneManager::GetDefault().Navigation<Scenes::PlayScene_MultiTeam>(
         Scenes::PlayScene_MultiTeam::kAddress);
     ASSERT_NE(scene_, nullptr);
@@ -527,9 +537,8 @@ TEST_F(ScreenTest, TheTeachingRoundIsDealtFromItsFileAndShowsEachTipAtItsMoment)
     Data::GameData::DropInstance();
     ASSERT_TRUE(Data::GameData::Get().playTeamModeTutorial());
     Data::GameData::Get().CompletedTutorials = {"HighestCardWinTutorial"};  // emptied when the round opens
-    Data::GameData::SetTextAssetLoader([](const std::string& address) {
-        return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
-    });
+    Quillmere::Helpers::LoaderTextAssets deals;  // the game's source: the content loader
+    Data::GameData::UseTextAssets(&deals);
     Misc::DriverSettings settings;
     settings.autoplay = true;
     settings.skipTutorial = false;
@@ -624,7 +633,7 @@ TEST_F(ScreenTest, TheTeachingRoundIsDealtFromItsFileAndShowsEachTipAtItsMoment)
     EXPECT_EQ(Misc::Tutorial::_instance, nullptr);
     EXPECT_FALSE(Data::GameData::Get().playTutorialFlagValue());
     EXPECT_EQ(Data::GameData::Get().TutorialRound, 2);
-    Data::GameData::SetTextAssetLoader(nullptr);
+    Data::GameData::UseTextAssets(nullptr);
 }
 
 // The partner-nil explanation: a dialog with its title, the text with the match's nil value twice, the nil

@@ -18,6 +18,7 @@
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
 #include "support/OffscreenWindow.h"
+#include "support/ScreenHarness.h"
 
 namespace PlayTest {
 
@@ -38,25 +39,27 @@ class ShotsFixture : public PlayFixture {
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
         Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
-        Spades::Data::GameData::SetTextAssetLoader([](const std::string& address) {
-            return Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
-        });
+        Spades::Data::GameData::UseTextAssets(&deals_);
         outDir_ = std::filesystem::path(SPADES_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(outDir_);
     }
     void TearDown() override {
         scenes_.reset();
         if (app_) app_->Step(0.01);
-        Spades::Scenes::PlayScene::Setup() = {};
+        screens_.reset();
         Spades::Misc::SetDriverSettings({});
-        Quillmere::ScenesManager::TransitionScene::StopMatchDriver() = nullptr;
-        Spades::Data::GameData::SetTextAssetLoader(nullptr);
+        Spades::Data::GameData::UseTextAssets(nullptr);
         Quillmere::Helpers::AudioHelper::DestroyInstance();
         Spades::AudioConfig::Reset();
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
         Quillmere::Helpers::LoaderHelper::Instance().Init();
         PlayFixture::TearDown();  // the app goes before its window
         window_.reset();
+    }
+    // The play screens with the game's driver and recording collaborators (registered anew).
+    void RegisterScreens() {
+        screens_.reset();  // (its end unregisters the screens: before the new one registers them)
+        screens_ = std::make_unique<TestHarness::GameTableScreens>();
     }
     // Writes the screen as <build>/screenshots/<name>.png.
     std::filesystem::path Shoot(const std::string& name) {
@@ -67,6 +70,8 @@ class ShotsFixture : public PlayFixture {
     }
 
     std::unique_ptr<Engine::SdlWindow> window_;
+    Quillmere::Helpers::LoaderTextAssets deals_;  // the game's source of deal files: the content loader
+    std::unique_ptr<TestHarness::GameTableScreens> screens_;
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
     std::filesystem::path outDir_;
 };

@@ -16,7 +16,6 @@
 #include "platform/AudioDevice.h"
 #include "play/PlayDriver.h"
 #include "play/Tutorial.h"
-#include "play/dialogs/BidSequence.h"
 #include "play/table/PlayScene.h"
 #include "screens/MySceneManager.h"
 #include "screens/TransitionScene.h"
@@ -44,9 +43,7 @@ class TeachingShotsTest : public PlayTest::ShotsFixture {
         settings.skipTutorial = false;
         Misc::SetDriverSettings(settings);
         scenes_ = std::make_unique<SceneSystem>(*app_);
-        Scenes::RegisterPlayScenes();
-        Misc::InstallTableDialogs();
-        Misc::InstallPlayDriver();
+        RegisterScreens();
         MySceneManager::GetDefault().Navigation<Scenes::PlayScene_Team>(Scenes::PlayScene_Team::kAddress);
 
         Scenes::ConfirmScene* welcome = nullptr;

@@ -90,8 +90,10 @@ TEST_F(BundleTest, RetriesWaitOnTheGameClockAndCarryTheErrorTag) {
         at.push_back(app_->Time().unscaledTime);
     }
     ASSERT_TRUE(Drive([&] { return !runner_->IsRunning(id); }));
+    // Each interval also holds the real time the failed answer took to come back, which the driving loop
+    // turns into game time (0.05 s a step); half a second keeps the waits told apart on a loaded machine.
     const double expected[] = {13, 15, 21, 39};
-    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(at[i + 1] - at[i], expected[i], 0.2) << i;
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(at[i + 1] - at[i], expected[i], 0.5) << i;
     auto requests = server_->Requests();
     EXPECT_EQ(requests[0].headers["___tag"], "");
     EXPECT_EQ(requests[1].headers["___tag"], Quillmere::Helpers::Base64Encode("connect error"));

@@ -6,7 +6,7 @@
 
 #include "RemoteFixture.h"
 #include "app/App.h"
-#include "app/TableLinks.h"
+#include "app/Composition.h"
 #include "app/screens/CustomizeScene.h"
 #include "app/screens/LoadingScene.h"
 #include "content/AssetBundle.h"
@@ -63,17 +63,10 @@ class GameShotsTest : public ::testing::Test {
         fs::create_directories(shots_);
 
         Spades::Misc::SetDriverSettings(Spades::Misc::DriverSettings{});
-        Spades::Scenes::InstallPlayScreens();
-        Spades::InstallTableLinks();
-        auto& steps = Spades::Scenes::LoadingScene::Steps();
-        steps.openPlayScreen = [] { Spades::Scenes::OpenPartnershipTable(); };
-        Spades::Misc::InstallTableDialogs();
-        Spades::Misc::InstallPlayDriver();
     }
     void TearDown() override {
         Stop();
         if (server_) server_->Stop();
-        Spades::Scenes::LoadingScene::Steps() = {};
         Spades::MusicManager::DestroyInstance();
         Quillmere::Helpers::AudioHelper::DestroyInstance();
         Spades::AudioConfig::Reset();
@@ -98,11 +91,12 @@ class GameShotsTest : public ::testing::Test {
         ao.windowWidth = window_->PixelWidth();
         ao.windowHeight = window_->PixelHeight();
         engine_ = std::make_unique<Engine::App>(std::move(ao));
-        game_ = Spades::StartGame(*engine_);
+        game_ = Spades::ComposeGame(*engine_, Spades::GameParts::Standard(*engine_));  // as spades does
+        game_->Start();
     }
     // The end of the run: the exit step, then everything goes as at a process end.
     void Stop() {
-        if (game_) game_->Quitting();
+        if (game_) game_->Root().Quitting();
         game_.reset();
         engine_.reset();
         GameData::DropInstance();
@@ -153,7 +147,7 @@ class GameShotsTest : public ::testing::Test {
     std::unique_ptr<Engine::SdlWindow> window_;
     std::unique_ptr<SpadesTools::ContentServer> server_;
     std::unique_ptr<Engine::App> engine_;
-    std::unique_ptr<Spades::App> game_;
+    std::unique_ptr<Spades::ComposedGame> game_;
 };
 
 TEST_F(GameShotsTest, PublishedEventAndCardBackArriveAndDressTheTable) {
@@ -219,9 +213,9 @@ TEST_F(GameShotsTest, DownloadsWaitForTheTeachingRound) {
     Start();
     Run(1.5);
     ASSERT_TRUE(GameData::Get().playTeamModeTutorial());
-    EXPECT_FALSE(game_->RemoteContentScheduled());
+    EXPECT_FALSE(game_->Root().RemoteContentScheduled());
     GameData::StartRemoteDownloadLater();
-    EXPECT_TRUE(game_->RemoteContentScheduled());
+    EXPECT_TRUE(game_->Root().RemoteContentScheduled());
 }
 
 class UpdateShotsTest : public GameShotsTest, public ::testing::WithParamInterface<bool> {};

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "SaveTestSupport.h"
+#include "platform/Log.h"
 #include "save/DocumentJson.h"
 #include "save/GameData.h"
 
@@ -379,11 +380,7 @@ TEST_F(GameDataTest, TutorialFunctions) {
     EXPECT_TRUE(d.IsTutorialCompleted("A"));
     EXPECT_FALSE(d.IsTutorialCompleted("B"));
     EXPECT_TRUE(d.ShouldRunTutorial());
-    int started = 0;
-    GameData::SetRemoteDownloadStarter([&] { ++started; });
     d.SkipTeamGameTutorial();
-    GameData::SetRemoteDownloadStarter(nullptr);
-    EXPECT_EQ(started, 1);
     EXPECT_EQ(d.TutorialRound, 9999);
     EXPECT_FALSE(d.playTeamModeTutorial());
     EXPECT_TRUE(d.skipTeamGameTutorial);
@@ -558,13 +555,24 @@ TEST_F(SettingsViewTest, TheRulesReadTheSettingsOfTheDocument) {
     EXPECT_TRUE(m->SandbagEnabled);
     EXPECT_EQ(m->MercyScore, -200);
     EXPECT_FALSE(Spades::Data::MatchSettings::Current().PlayTeamModeTutorial());
-    GameData::SetTextAssetLoader([](const std::string& address) -> std::optional<std::string> {
-        if (address == "TutorialRounds/001.txt") return std::string("deal");
-        return std::nullopt;
-    });
+    struct OneDeal : Spades::Data::TextAssetSource {
+        std::optional<std::string> LoadText(const std::string& address) override {
+            if (address == "TutorialRounds/001.txt") return std::string("deal");
+            return std::nullopt;
+        }
+    } deals;
+    GameData::UseTextAssets(&deals);
     EXPECT_EQ(Spades::Data::MatchSettings::Current().LoadTextAsset("TutorialRounds/001.txt"), "deal");
     EXPECT_EQ(Spades::Data::MatchSettings::Current().LoadTextAsset("none"), std::nullopt);
-    GameData::SetTextAssetLoader(nullptr);
+    GameData::UseTextAssets(nullptr);
+    // Without a source the match gets no text, and the log says why.
+    std::vector<std::string> errors;
+    Platform::ScopedLogListener listen([&](const Platform::LogRecord& r) {
+        if (r.level == Platform::LogLevel::Error) errors.emplace_back(r.message);
+    });
+    EXPECT_EQ(Spades::Data::MatchSettings::Current().LoadTextAsset("TutorialRounds/001.txt"), std::nullopt);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("TutorialRounds/001.txt"), std::string::npos);
 }
 
 }  // namespace

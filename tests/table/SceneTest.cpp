@@ -110,7 +110,7 @@ TEST_F(SceneTest, ScoreBoardTexts) {
     EXPECT_EQ(scene_->MatchPointText(), "0");
     EXPECT_EQ(scene_->ScoreText(true), "0");
     // During the tutorial the board shows no scores.
-    PlayScene::Setup().tutorialRunning = [] { return true; };
+    settings_.playTeamModeTutorial = true;
     scene_->UpdateBoard(false);
     EXPECT_EQ(scene_->MatchPointText(), "");
     EXPECT_EQ(scene_->ScoreText(false), "");

@@ -27,7 +27,7 @@ class ShotsTest : public TableFixture {
     fs::path Shoot(const std::string& name) {
         fs::path path = Out(name);
         std::string error;
-        EXPECT_TRUE(Engine::WriteScreenshot(*app_, window_->Renderer(), path.string(), &error)) << error;
+        EXPECT_TRUE(Engine::WriteScreenshot(*app_, h_->window->Renderer(), path.string(), &error)) << error;
         return path;
     }
     // Brightness (r + g + b) of a scene point of a written picture (the window is 1080 x 2400, y down).

@@ -9,12 +9,6 @@
 #include <vector>
 
 #include "ai/HeadlessMatch.h"
-#include "content/LoaderHelper.h"
-#include "content/audio/AudioConfig.h"
-#include "content/audio/AudioHelper.h"
-#include "engine/App.h"
-#include "engine/sdl/SdlWindow.h"
-#include "platform/AudioDevice.h"
 #include "platform/Random.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerLayout.h"
@@ -22,9 +16,7 @@
 #include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TeamMatch.h"
-#include "screens/MySceneManager.h"
-#include "support/OffscreenWindow.h"
-#include "ui/ContentWidgets.h"
+#include "support/ScreenHarness.h"
 
 namespace TableTest {
 
@@ -62,50 +54,23 @@ class TableFixture : public ::testing::Test {
     void Open(bool window = false, bool multi = false) {
         settings_.tutorialRound = 9999;
         installed_ = std::make_unique<Spades::Data::ScopedMatchSettings>(settings_);
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::UI::UIs::RegisterContentWidgets();
-        Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-        Engine::App::Options options;
-        if (window) {
-            std::string error;
-            window_ = TestFiles::MakeOffscreenWindow(1080, 2400, &error);
-            if (!window_) GTEST_SKIP() << error;
-            options.renderer = &window_->Renderer();
-            options.windowWidth = window_->PixelWidth();
-            options.windowHeight = window_->PixelHeight();
-        }
-        app_ = std::make_unique<Engine::App>(std::move(options));
-        Quillmere::Helpers::LoaderHelper::InstallInto(*app_);
-        scenes_ = std::make_unique<SceneSystem>(*app_);
-        Spades::Scenes::RegisterPlayScenes();
-        if (multi)
-            scene_ = MySceneManager::GetDefault().Navigation<Spades::Scenes::PlayScene_MultiTeam>(
-                Spades::Scenes::PlayScene_MultiTeam::kAddress);
-        else
-            scene_ = MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress);
+        TestHarness::Options o;
+        o.window = window;
+        h_ = std::make_unique<TestHarness::ScreenHarness>("table", o);
+        if (!h_->skipped.empty()) GTEST_SKIP() << h_->skipped;
+        app_ = h_->app.get();
+        scene_ = h_->OpenPlayScreen(multi);
         ASSERT_NE(scene_, nullptr);
-        Frames(2);
     }
 
     void TearDown() override {
         if (match_) match_->Observer = nullptr;
-        PlayScene::Setup() = {};
-        scenes_.reset();
-        app_.reset();
-        window_.reset();
-        Quillmere::Helpers::AudioHelper::DestroyInstance();
-        Spades::AudioConfig::Reset();
-        Quillmere::Helpers::LoaderHelper::SetPackagedRoot("");
-        Quillmere::Helpers::LoaderHelper::Instance().Init();
-        Quillmere::UI::UIs::RegisterContentWidgets();
+        h_.reset();
         installed_.reset();
     }
 
-    void Frames(int n = 1) {
-        for (int i = 0; i < n; ++i) app_->Step(kFrame);
-    }
-    void Run(double seconds) { app_->RunFor(seconds); }
+    void Frames(int n = 1) { h_->Frames(n); }
+    void Run(double seconds) { h_->Run(seconds); }
 
     // A match of seed `seed` played by the advice until `stop` says so (or to the end).
     void PlayUntil(std::uint64_t seed, StopAt& stop) {
@@ -147,9 +112,8 @@ class TableFixture : public ::testing::Test {
 
     Spades::Data::PlainMatchSettings settings_;
     std::unique_ptr<Spades::Data::ScopedMatchSettings> installed_;
-    std::unique_ptr<Engine::SdlWindow> window_;
-    std::unique_ptr<Engine::App> app_;
-    std::unique_ptr<SceneSystem> scenes_;
+    std::unique_ptr<TestHarness::ScreenHarness> h_;
+    Engine::App* app_ = nullptr;
     PlayScene* scene_ = nullptr;
     std::vector<std::unique_ptr<Player>> seats_;
     std::unique_ptr<TeamMatch> match_;

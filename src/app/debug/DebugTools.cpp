@@ -181,8 +181,9 @@ std::vector<std::string> DebugTools::PrintLoadedAssetBundles() {
 
 bool DebugTools::ClearRemoteAssetsHash() {
     App* app = App::Instance();
-    if (!app) return false;
-    app->Remote().Bundles().ClearAssetsHash();
+    auto* remote = app ? dynamic_cast<GameRemoteContent*>(&app->Remote()) : nullptr;
+    if (!remote) return false;
+    remote->Bundles().ClearAssetsHash();
     MyLogger::LogInfo(kTag, "the bundle hash record is cleared");
     return true;
 }

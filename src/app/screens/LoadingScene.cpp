@@ -1,7 +1,7 @@
 #include "app/screens/LoadingScene.h"
 
-#include "app/App.h"
-#include "app/screens/CustomizeScene.h"
+#include "ads/AdService.h"
+#include "content/RemoteServices.h"
 #include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/AudioHelper.h"
@@ -9,28 +9,31 @@
 #include "content/localization/LocalizationHelper.h"
 #include "diagnostics/MyLogger.h"
 #include "platform/Clock.h"
+#include "play/PlayServices.h"
+#include "play/table/PlayScene.h"
 #include "save/GameData.h"
-#include "screens/SceneSoundComponent.h"
+#include "screens/MySceneManager.h"
 
 namespace Spades::Scenes {
 
+using Quillmere::ScenesManager::MySceneManager;
 using Quillmere::ScenesManager::RegisterSceneType;
 
-LoadingScene::Hooks& LoadingScene::Steps() {
-    static Hooks hooks;
-    return hooks;
+void RegisterLoadingScene(const LoadingServices& services) {
+    RegisterSceneType<LoadingScene>("LoadingScene", services);
 }
 
-void RegisterGameScenes() {
-    RegisterSceneType<LoadingScene>("LoadingScene");
-    RegisterCustomizeScenes(nullptr);
-    Engine::RegisterComponent("SceneSound", [](Engine::Node& node, const nlohmann::json&) {
-        node.AddComponent<SceneSoundComponent>();
-    });
+void UnregisterLoadingScene() {
+    Engine::UnregisterComponent("LoadingScene");
 }
 
 void LoadingScene::Start() {
-    Routines().Start("Loading", Sequence(GetNodeHandle()));
+    Routines().Start("Loading", Sequence(GetNodeHandle(), services_));
+}
+
+void LoadingScene::OpenPlayScreen() {
+    MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {},
+                                                            MySceneManager::kGray);
 }
 
 namespace {
@@ -40,25 +43,24 @@ LoadingScene* Resolve(Engine::NodeHandle handle) {
 }
 }  // namespace
 
-Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self) {
-    Hooks& hooks = Steps();
+Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices services) {
     auto reach = [self](int step) {
         if (LoadingScene* s = Resolve(self)) s->step_ = step;
     };
 
     // 1. The version check; the rest continues when it reports back.
     reach(1);
-    if (hooks.versionCheck) co_await hooks.versionCheck();
+    co_await services.versionCheck.Run();
 
     // 2. Logger and the advertisements' busy relay.
     reach(2);
     MyLogger::Init();
-    if (hooks.initAdBusyRelay) hooks.initAdBusyRelay();
+    services.ads.InitBusyRelay();
     co_await Engine::NextFrame();
 
     // 3. Theme events, translations, sound configuration.
     reach(3);
-    if (hooks.initThemeEvents) hooks.initThemeEvents();
+    services.themeEvents.Init();
     Quillmere::Localization::LocalizationHelper::Clear();
     co_await AudioConfig::loadAsync();
     // The opponents draw their avatars from the avatar configuration's robot list.
@@ -71,33 +73,29 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self) {
     // 4. Sound switch and music.
     reach(4);
     Data::GameData& data = Data::GameData::Get();
-    if (!data.SoundOn) Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(true);
+    // Both ways: a restart after the player switched sound back on unmutes it.
+    Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(!data.SoundOn);
     MusicManager::GetMusicManager();
     co_await Engine::NextFrame();
 
     // 5. Remote content five seconds later, unless the tutorial is due.
     reach(5);
-    if (!Data::GameData::Get().playTeamModeTutorial()) {
-        if (App* app = App::Instance()) app->ScheduleRemoteContent(kRemoteContentDelay);
-    }
+    if (!Data::GameData::Get().playTeamModeTutorial())
+        services.remoteStart.ScheduleRemoteContent(kRemoteContentDelay);
     co_await Engine::NextFrame();
 
     // 6. The play screen replaces this one.
     reach(6);
-    if (hooks.openPlayScreen) {
-        hooks.openPlayScreen();
-    } else {
-        MyLogger::LogWarn("LoadingScene", "No play screen is registered: the loading screen stays open");
-    }
+    OpenPlayScreen();
 
     // 7. The theme-event notice.
     reach(7);
     // (Which event is open and whether the game came through a link is the theme events' answer.)
-    if (hooks.themeEventNoticeDue && hooks.showThemeEventNotice) {
+    {
         Data::GameData& d = Data::GameData::Get();
         if (!d.HasThemeEventPreset && !d.playTeamModeTutorial() &&
-            d.LastTimeThemeEventPreviewPop < Platform::UtcNowTicks() && hooks.themeEventNoticeDue())
-            hooks.showThemeEventNotice();
+            d.LastTimeThemeEventPreviewPop < Platform::UtcNowTicks() && services.themeEvents.NoticeOpen())
+            services.themeEvents.ShowNotice();
     }
     reach(8);
 }

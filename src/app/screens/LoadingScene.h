@@ -10,35 +10,40 @@
 //   5. unless the partnership tutorial is due, the remote content starts five seconds later; frame;
 //   6. the partnership play screen by navigation (no effects, dimming 0.67), which closes this screen;
 //   7. the theme-event notice when it is due.
-// Steps of parts that are not built yet run through the hooks in Steps(); an empty hook is skipped.
-// Without a play-screen opener the loading screen stays (and says so in the log).
+// The screen is made with its collaborators (LoadingServices, registered by the game's composition), so
+// none of its steps can be missing; the parts that later work builds are stand-ins that say so in the log.
 #include <functional>
 #include <string>
 
 #include "engine/Routine.h"
 #include "screens/BaseScene.h"
 
+namespace Spades {
+class AdService;
+class ThemeEvents;
+class VersionCheck;
+}  // namespace Spades
+
+namespace Spades::Misc {
+class RemoteContentStart;
+}
+
 namespace Spades::Scenes {
+
+// The loading screen's collaborators. The play screen is opened directly (OpenPlayScreen below).
+struct LoadingServices {
+    VersionCheck& versionCheck;
+    AdService& ads;  // the input-busy relay
+    ThemeEvents& themeEvents;
+    // Step 5: the remote-content download five seconds later (the game's root).
+    Misc::RemoteContentStart& remoteStart;
+};
 
 class LoadingScene : public Quillmere::ScenesManager::BaseScene {
   public:
+    explicit LoadingScene(const LoadingServices& services) : services_(services) {}
     static constexpr const char* kAddress = "Layouts/LoadingScene";
     static constexpr double kRemoteContentDelay = 5.0;
-
-    struct Hooks {
-        // The remote version check: its initialisation and then the check, as one routine.
-        std::function<Engine::Routine()> versionCheck;
-        // The relay that holds the back key busy while a full-screen advertisement shows.
-        std::function<void()> initAdBusyRelay;
-        std::function<void()> initThemeEvents;
-        // Opens the partnership play screen on the default layer by navigation (no effects, 0.67).
-        std::function<void()> openPlayScreen;
-        // A theme event is open, its styles are not applied, its notice time has passed and the game was
-        // not opened through a link.
-        std::function<bool()> themeEventNoticeDue;
-        std::function<void()> showThemeEventNotice;
-    };
-    static Hooks& Steps();
 
     // The step the sequence reached (1..7; 8 when it ended).
     int StepReached() const { return step_; }
@@ -46,12 +51,18 @@ class LoadingScene : public Quillmere::ScenesManager::BaseScene {
 
     void Start() override;
 
+    // Step 6: the partnership play screen on the default layer by navigation (no effects, dimming 0.67).
+    static void OpenPlayScreen();
+
   private:
-    static Engine::Routine Sequence(Engine::NodeHandle self);
+    static Engine::Routine Sequence(Engine::NodeHandle self, LoadingServices services);
+    LoadingServices services_;
     int step_ = 0;
 };
 
-// Registers the layout types of the game's screens (LoadingScene) and the screen sound ("SceneSound").
-void RegisterGameScenes();
+// Registers the loading screen's layout type with its collaborators (kept by reference: they must outlive
+// every loading screen; UnregisterLoadingScene before they go).
+void RegisterLoadingScene(const LoadingServices& services);
+void UnregisterLoadingScene();
 
 }  // namespace Spades::Scenes

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "screens/BaseScene.h"
 #include "app/screens/MenuScene.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 

@@ -3,8 +3,8 @@
 // normal difficulty and hard mode. Numbers follow the device language's number format. The reset button
 // asks first ("statistics_reset" / "reset_statistics_confirm", "yes" / "no"); "yes" resets both sections
 // (the reset reaches storage with the next save) and fills the screen again.
-#include "screens/BaseScene.h"
 #include "save/StatisticsRows.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Scenes {
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdService.h"
 #include "content/LoaderHelper.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
@@ -12,7 +13,6 @@
 #include "diagnostics/MyLogger.h"
 #include "engine/Layout.h"
 #include "engine/Tween.h"
-#include "play/dialogs/RewardedAdSource.h"
 #include "play/table/PlayScene.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
@@ -240,9 +240,14 @@ void BidDialog_Team::OnRedealClick() {
     if (done_ || loading_) return;
     if (Node* redeal = RedealPart())
         if (Node* message = redeal->Find("Message")) message->Text().text.clear();
+    if (!ads) {
+        MyLogger::LogError("BidDialog", "The redeal has no advertising service to ask for a video");
+        OnVideoLoadEnd(false);
+        return;
+    }
     SetLoading(true);
     NodeHandle me = GetNodeHandle();
-    RewardedAdSource::Current().ShowRewarded(
+    ads->ShowRewarded(
         kPlacement,
         [me](bool shown) {
             if (auto* d = Resolve<BidDialog_Team>(me)) d->OnVideoLoadEnd(shown);
@@ -316,6 +321,7 @@ Node* LoadBidDialog(Scenes::PlayScene& scene, bool multi) {
         else
             node->AddComponent<BidDialog_Team>();
     }
+    if (auto* team = node->GetComponent<BidDialog_Team>()) team->ads = &scene.Services().ads;
     node->SetAsLastSibling();
     int layer = scene.GetLayer();
     node->Canvas().sortingOrder = layer + 20;

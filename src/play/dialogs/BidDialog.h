@@ -27,6 +27,10 @@ namespace Spades::Scenes {
 class PlayScene;
 }
 
+namespace Spades {
+class AdService;
+}
+
 namespace Spades::Misc {
 
 class BidDialog : public Engine::Component {
@@ -85,6 +89,8 @@ class BidDialog_Team : public BidDialog {
 
     // The match driver's round restart (GamePlay.RestartRound); set before OnStart.
     std::function<void()> RestartRound;
+    // Where the redeal asks for its rewarded video (the play screen's; set by LoadBidDialog).
+    AdService* ads = nullptr;
 
     void OnStart(Data::Match* match, Data::Player* player, int recommendBid, int maxBid,
                  BidCallback callback) override;

@@ -6,7 +6,6 @@
 #include "diagnostics/MyLogger.h"
 #include "play/dialogs/BidDialog.h"
 #include "play/dialogs/MatchingScene.h"
-#include "play/dialogs/RoundEndConfirm.h"
 #include "play/table/PlayScene.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
@@ -125,41 +124,6 @@ Engine::Routine ShowBidDialog(PlayScene& sceneRef, Data::Match& match, Data::Pla
     NodeHandle offerHandle = offer->GetNodeHandle();
     auto answered = [state, offerHandle] { return state->answered || !offerHandle.Get(); };
     co_await Engine::Until(answered);
-}
-
-namespace {
-// A table tip: the key's text formatted with the arguments, above the human's hand.
-void ShowTableTip(PlayScene&, const std::string& key, const std::vector<std::string>& args, double seconds) {
-    fmt::dynamic_format_arg_store<fmt::format_context> store;
-    for (const std::string& a : args) store.push_back(a);
-    std::string text = Quillmere::Localization::FormatText(Quillmere::Localization::GetText(key), store);
-    MessageBox::ShowTips(text, {}, {}, {}, seconds);
-}
-}  // namespace
-
-void InstallTableDialogs() {
-    PlayScene::Hooks& hooks = PlayScene::Setup();
-    if (!hooks.loadBidDialog)
-        hooks.loadBidDialog = [](PlayScene& scene, bool multi) { return LoadBidDialog(scene, multi); };
-    if (!hooks.showBidDialog)
-        hooks.showBidDialog = [](PlayScene& scene, Data::Match& match, Data::Player& human, int recommendBid,
-                                 int maxBid, BidDialogCallbacks callbacks) {
-            return ShowBidDialog(scene, match, human, recommendBid, maxBid, std::move(callbacks));
-        };
-    if (!hooks.opponentSearch) hooks.opponentSearch = [] { return Scenes::MatchingScene::Run(); };
-    if (!hooks.openNewGame) hooks.openNewGame = [] { ConfirmScene::ShowNewGame(); };
-    if (!hooks.showTip) hooks.showTip = &ShowTableTip;
-    if (!hooks.tipShowing) hooks.tipShowing = [] { return MessageBox::HaveTipsShowing(); };
-    if (!hooks.clearMessages) hooks.clearMessages = [] { MessageBox::DestroyAll(); };
-    if (!hooks.spadesBroken)
-        hooks.spadesBroken = [](PlayScene&, double delay) { MessageBox::ShowSpadeBroken(delay); };
-    if (!hooks.showRoundResult)
-        hooks.showRoundResult = [](PlayScene&, const Data::TeamRoundResult& result, bool matchOver,
-                                   std::function<void()> onContinue) {
-            ShowRoundEndConfirm(result, matchOver, std::move(onContinue));
-        };
-    if (!hooks.networkDialogOpen)
-        hooks.networkDialogOpen = [] { return ConfirmScene::NetWorkErrorScene() != nullptr; };
 }
 
 }  // namespace Spades::Misc

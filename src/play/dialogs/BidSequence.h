@@ -1,5 +1,5 @@
 #pragma once
-// The human's bidding sequence on a play screen, and the hooks that put the dialogs into the play screens.
+// The human's bidding sequence on a play screen.
 //
 // ShowBidDialog waits until the play screen is the top screen; then, when blind nil is offered this round
 // (the option on, the seat not yet offered), it pops up the offer over the face-down cards; otherwise (or
@@ -27,11 +27,5 @@ Engine::Routine ShowBidDialog(Scenes::PlayScene& scene, Data::Match& match, Data
 // filtered callback, make the menu and new-game buttons tappable. False when no dialog could be made.
 bool OpenBidDialog(Scenes::PlayScene& scene, Data::Match& match, Data::Player& human, int recommendBid,
                    int maxBid, BidDialogCallbacks callbacks);
-
-// Sets the play screens' hooks the dialogs provide, where they are empty: the bid dialog loader and the
-// bidding sequence, the opponent search, the new-game button's mode chooser, the table tips (shown above
-// the human's hand), the spades-broken announcement, the round-end confirmation and the network dialog's
-// state. The game's start-up calls it once.
-void InstallTableDialogs();
 
 }  // namespace Spades::Misc

@@ -15,10 +15,10 @@
 #include <optional>
 #include <string>
 
-#include "screens/BaseScene.h"
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
+#include "screens/BaseScene.h"
 
 namespace Spades::Data {
 struct TeamRoundResult;

@@ -4,15 +4,23 @@
 
 #include <fmt/format.h>
 
+#include "ads/AdService.h"
 #include "content/LoaderHelper.h"
+#include "content/RemoteServices.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "engine/Tween.h"
+#include "platform/Log.h"
+#include "play/GamePlay.h"
 #include "play/Tutorial.h"
+#include "play/dialogs/BidDialog.h"
+#include "play/dialogs/MatchingScene.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PokerView.h"
 #include "play/table/SceneTable.h"
 #include "rules/Match.h"
+#include "rules/MatchSettings.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
@@ -20,6 +28,7 @@
 #include "save/Game.h"
 #include "save/GameData.h"
 #include "screens/MySceneManager.h"
+#include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades::Scenes {
 
@@ -33,12 +42,11 @@ using Quillmere::ScenesManager::MySceneManager;
 
 PlayScene* PlayScene::Instance = nullptr;
 
-PlayScene::Hooks& PlayScene::Setup() {
-    static Hooks hooks;
-    return hooks;
-}
+PlayScene::PlayScene(const Misc::PlayServices& services) : services_(services) {}
 
-PlayScene::PlayScene() = default;
+Misc::GamePlay* PlayScene::Driver() const {
+    return GetNode().GetComponent<Misc::GamePlay>();
+}
 
 PlayScene::~PlayScene() {
     Data::GameData::RemoveStyleObserver(this);
@@ -93,7 +101,7 @@ void PlayScene::SetText(const char* path, const std::string& text) {
 }
 
 bool PlayScene::tutorial() const {
-    return Setup().tutorialRunning && Setup().tutorialRunning();
+    return Data::MatchSettings::Current().PlayTeamModeTutorial();
 }
 
 void PlayScene::ReadProperties(const nlohmann::json& properties) {
@@ -122,20 +130,29 @@ void PlayScene::Awake() {
         Node* n = self.Get();
         return n ? n->GetComponent<PlayScene>() : nullptr;
     };
+    // A closing table lets go of its match at once: the document may be dropped before the screen is
+    // destroyed (the restart in place), and nothing of it may run or be drawn from then on.
+    AddListener([scene](const std::string& state, Quillmere::ScenesManager::BaseScene&) {
+        if (state != Quillmere::ScenesManager::SceneStates::Closing) return;
+        if (PlayScene* s = scene()) s->LeaveTable();
+    });
     auto bind = [&](const char* path, std::function<void()> action) {
         if (Node* n = Find(path)) n->Button().onClick = std::move(action);
     };
     bind("Background", [scene] {
         if (auto* s = scene()) s->OnBackgroundClick();
     });
-    bind("TopMenu/MenuButton", [] {
-        if (Setup().openMenu) Setup().openMenu();
+    bind("TopMenu/MenuButton", [scene] {
+        if (auto* s = scene()) s->services_.menu.OpenMenu();
     });
-    bind("TopMenu/NewGameButton", [] {
-        if (Setup().openNewGame) Setup().openNewGame();
-    });
-    bind("HintButton", [] {
-        if (Setup().hint) Setup().hint();
+    bind("TopMenu/NewGameButton", [] { ConfirmScene::ShowNewGame(); });
+    bind("HintButton", [scene] {
+        auto* s = scene();
+        if (!s) return;
+        if (Misc::GamePlay* driver = s->Driver())
+            driver->Hint();
+        else
+            Platform::LogWarn("PlayScene", "The hint button was pressed on a table without a match driver");
     });
     bind("RegisterBtnArea/RegisterButton", [scene] {
         if (auto* s = scene()) s->ToggleCardRegister();
@@ -453,7 +470,18 @@ bool PlayScene::IsTopScene() {
 
 void PlayScene::OnBackgroundClick() {
     if (view_) view_->BackgroundClicked();
-    if (Setup().backgroundClick) Setup().backgroundClick();
+}
+
+void PlayScene::LeaveTable() {
+    if (Misc::GamePlay* driver = Driver()) driver->LeaveMatch();
+    if (match && view_ && match->Observer == static_cast<Data::TableObserver*>(view_.get()))
+        match->Observer = nullptr;
+    match = nullptr;
+    if (view_) view_->SetInput(nullptr);
+}
+
+void PlayScene::StopBeforeTransition() {
+    if (Misc::GamePlay* driver = Driver()) driver->StopPlayround();
 }
 
 // ---- round banner ---------------------------------------------------------------------------------------
@@ -617,15 +645,15 @@ void PlayScene_Team::Start() {
         UpdateBoard(true);
         UpdateBag(true);
         auto begin = [this] {
-            if (Setup().startDriver) Setup().startDriver(*this);
+            services_.driver.StartDriver(*this);
             ToggleNewGameButton(false);
         };
         if (tips)
             tips->StartPlay(begin);
         else
             begin();
-    } else if (Setup().startDriver) {
-        Setup().startDriver(*this);
+    } else {
+        services_.driver.StartDriver(*this);
     }
     // The driver plays the current record's match; the boards show it.
     if (!match)
@@ -701,7 +729,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
     // 2. The multi-team table first looks for opponents.
     if (multiplayer) {
         co_await Engine::Seconds(1.0);
-        if (Setup().opponentSearch) co_await Setup().opponentSearch();
+        co_await MatchingScene::Run();
     }
 
     // 3.
@@ -786,7 +814,7 @@ Engine::Routine PlayScene_Team::Introduction(NodeHandle self, bool multiplayer, 
 }
 
 Node* PlayScene_Team::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, false) : nullptr;
+    return Misc::LoadBidDialog(*this, false);
 }
 
 std::function<void()> PlayScene_Team::HighLightBidDialog_Base(Node* dialog) {
@@ -807,14 +835,13 @@ std::function<void()> PlayScene_Team::HighLightBidDialog(Node* dialog) {
 }
 
 void PlayScene_Team::SetTableStyle(const std::string& style) {
-    std::optional<std::pair<std::string, std::string>> event;
-    if (Setup().eventTable) event = Setup().eventTable(style);
+    std::optional<ThemeEventTable> event = services_.themeEvents.EventTable(style);
     auto sprite = [&](const char* path, const std::string& s) {
         if (Node* n = Find(path)) n->Image().sprite = s;
     };
     if (event) {
-        const std::string& atlas = event->second;
-        sprite("Background", event->first);
+        const std::string& atlas = event->atlas;
+        sprite("Background", event->picture);
         sprite("BgIcon", atlas + "[bg_icon]");
         sprite("ScoreBoard/Board", atlas + "[HeadBG]");
         sprite("ScoreBoard/Shadow", atlas + "[HeadShadow]");
@@ -836,25 +863,23 @@ void PlayScene_Team::SetTableStyle(const std::string& style) {
 // PlayScene_MultiTeam
 
 Node* PlayScene_MultiTeam::LoadBidDialog() {
-    return Setup().loadBidDialog ? Setup().loadBidDialog(*this, true) : nullptr;
+    return Misc::LoadBidDialog(*this, true);
 }
 
 std::function<void()> PlayScene_MultiTeam::HighLightBidDialog(Node* dialog) {
     return HighLightBidDialog_Base(dialog);
 }
 
-void RegisterPlayScenes() {
+void RegisterPlayScenes(const Misc::PlayServices& services) {
     Misc::RegisterTutorialComponents();
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team");
-    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam");
+    RegisterRoundResultScenes();
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_Team>("PlayScene_Team", services);
+    Quillmere::ScenesManager::RegisterSceneType<PlayScene_MultiTeam>("PlayScene_MultiTeam", services);
 }
 
-void InstallPlayScreens() {
-    RegisterPlayScenes();
-}
-
-void OpenPartnershipTable() {
-    MySceneManager::GetDefault().Navigation<PlayScene_Team>(PlayScene_Team::kAddress, {}, {}, 0.67f);
+void UnregisterPlayScenes() {
+    Engine::UnregisterComponent("PlayScene_Team");
+    Engine::UnregisterComponent("PlayScene_MultiTeam");
 }
 
 }  // namespace Spades::Scenes

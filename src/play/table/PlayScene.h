@@ -5,7 +5,7 @@
 // A play screen shows the table of "Layouts/PlayScene_Team" (or "_MultiTeam"): the felt, the four seats,
 // the score board (match point, team scores, bag counters), the two team bid boards, the top menu, the
 // hint button and the card register. Its pictures and animations are done by PlayTable (Table()); the
-// match driver runs on top of it and is connected through the hooks of Setup().
+// match driver runs on top of it (started through the TableDriver it was made with, PlayServices.h).
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/Routine.h"
+#include "play/PlayServices.h"
 #include "play/TableView.h"
 #include "play/table/PlayTable.h"
 #include "rules/TableObserver.h"
@@ -28,8 +29,9 @@ struct TeamRoundResult;
 }  // namespace Spades::Data
 
 namespace Spades::Misc {
+class GamePlay;
 class SceneTable;
-}
+}  // namespace Spades::Misc
 
 namespace Spades::Scenes {
 
@@ -48,45 +50,13 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     // The play screen that is open (null when none).
     static PlayScene* Instance;
 
-    // What the parts around the table plug in (the match driver, the dialogs, the tutorial, the menu).
-    struct Hooks {
-        // The start step's last act: the driver's OnStart (the screen is set up by then).
-        std::function<void(PlayScene&)> startDriver;
-        // The partnership tutorial is running.
-        std::function<bool()> tutorialRunning;
-        // The opponent search of the multi-team table (opened, run to its end and closed).
-        std::function<Engine::Routine()> opponentSearch;
-        std::function<void()> openMenu;
-        std::function<void()> openNewGame;
-        std::function<void()> hint;
-        // A tap on the table background (the driver cancels the human's hint).
-        std::function<void()> backgroundClick;
-        // The bid dialog of the variant, put into the screen's root (multi = the multi-team table).
-        std::function<Engine::Node*(PlayScene&, bool multi)> loadBidDialog;
-        // The theme event's table: for a style, the event's table picture and atlas; absent otherwise.
-        std::function<std::optional<std::pair<std::string, std::string>>(const std::string& style)>
-            eventTable;
-        // The human's bidding sequence (blind-nil offer, bid dialog; Part of the dialogs).
-        std::function<Engine::Routine(PlayScene&, Data::Match&, Data::Player&, int recommendBid, int maxBid,
-                                      Misc::BidDialogCallbacks)>
-            showBidDialog;
-        // Table messages: a tip (key, formatted arguments, seconds), whether one shows, remove them all.
-        std::function<void(PlayScene&, const std::string&, const std::vector<std::string>&, double)> showTip;
-        std::function<bool()> tipShowing;
-        std::function<void()> clearMessages;
-        // The spades-broken announcement, `delay` seconds from now.
-        std::function<void(PlayScene&, double delay)> spadesBroken;
-        // The round's result (until the result screens exist, a confirmation); `onContinue` goes on.
-        std::function<void(PlayScene&, const Data::TeamRoundResult&, bool matchOver, std::function<void()>)>
-            showRoundResult;
-        // The result shown by showRoundResult closes without its button (autoplay goes on by itself).
-        std::function<void()> closeRoundResult;
-        std::function<bool()> networkDialogOpen;
-    };
-    static Hooks& Setup();
-
-    PlayScene();
+    explicit PlayScene(const Misc::PlayServices& services);
     ~PlayScene() override;
+
+    // The collaborators the screen was made with.
+    const Misc::PlayServices& Services() const { return services_; }
+    // The screen's match driver (null before the start step and in tables without one).
+    Misc::GamePlay* Driver() const;
 
     Misc::BidPopAnimArgs bidPopAnimArgs;
     Misc::PlayTable& Table() { return *table_; }
@@ -185,6 +155,10 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     void Start() override;
     void ReadProperties(const nlohmann::json& properties) override;
     void OnDestroyScene() override;
+    void StopBeforeTransition() override;
+    // The screen closes: its driver leaves the match and the screen forgets it (nothing of the match is
+    // touched afterwards, also while the close effect runs).
+    void LeaveTable();
 
   protected:
     // Base start step (every play screen).
@@ -194,6 +168,7 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     static Engine::Routine RegisterAnim(Engine::NodeHandle self, bool open);
     bool tutorial() const;
 
+    Misc::PlayServices services_;
     std::unique_ptr<Misc::PlayTable> table_;
     std::unique_ptr<Misc::SceneTable> view_;
     std::array<Engine::NodeHandle, 52> _cards{};
@@ -205,6 +180,7 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
 class PlayScene_Team : public PlayScene {
   public:
     static constexpr const char* kAddress = "Layouts/PlayScene_Team";
+    using PlayScene::PlayScene;
     void Start() override;
     void UpdateBoard(bool clear) override;
     void UpdateBag(bool clear) override;
@@ -225,6 +201,7 @@ class PlayScene_Team : public PlayScene {
 class PlayScene_MultiTeam : public PlayScene_Team {
   public:
     static constexpr const char* kAddress = "Layouts/PlayScene_MultiTeam";
+    using PlayScene_Team::PlayScene_Team;
     Engine::Node* LoadBidDialog() override;
     std::function<void()> HighLightBidDialog(Engine::Node* dialog) override;
 
@@ -232,13 +209,10 @@ class PlayScene_MultiTeam : public PlayScene_Team {
     bool Multi() const override { return true; }
 };
 
-// Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam").
-void RegisterPlayScenes();
-// RegisterPlayScenes; the game's start-up connects the loading screen's last step to OpenPartnershipTable.
-// The match driver is connected separately:
-//     PlayScene::Setup().startDriver = [](PlayScene& s) { StartDriver(*s.Root(), s.View(), &s.Observer()); };
-void InstallPlayScreens();
-// Opens the partnership play screen on the default layer by navigation (no effects, 0.67).
-void OpenPartnershipTable();
+// Registers the play screens' layout types ("PlayScene_Team", "PlayScene_MultiTeam"; the tutorial's and
+// the round result screens' with them), made with
+// `services` (kept by reference: they must outlive every play screen; UnregisterPlayScenes before they go).
+void RegisterPlayScenes(const Misc::PlayServices& services);
+void UnregisterPlayScenes();
 
 }  // namespace Spades::Scenes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include "content/StyleConfigs.h"
@@ -11,9 +12,12 @@
 #include "content/localization/LocalizationHelper.h"
 #include "platform/Log.h"
 #include "play/Tutorial.h"
+#include "play/dialogs/BidSequence.h"
+#include "play/results/TeamRoundResultScene.h"
 #include "play/table/PlayScene.h"
 #include "rules/HandPokers.h"
 #include "rules/Match.h"
+#include "rules/MatchSettings.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
@@ -88,8 +92,7 @@ Data::Match* SceneTable::CurrentMatch() const {
 }
 
 bool SceneTable::Tutorial() const {
-    auto& hooks = PlayScene::Setup();
-    return hooks.tutorialRunning && hooks.tutorialRunning();
+    return Data::MatchSettings::Current().PlayTeamModeTutorial();
 }
 
 std::string SceneTable::BidDotsText(const Data::Player& seat) const {
@@ -111,8 +114,7 @@ bool SceneTable::IsTopScene() const {
 }
 
 bool SceneTable::NetworkDialogOpen() const {
-    auto& hooks = PlayScene::Setup();
-    return hooks.networkDialogOpen && hooks.networkDialogOpen();
+    return Scenes::ConfirmScene::NetWorkErrorScene() != nullptr;
 }
 
 void SceneTable::ToggleMenuButton(bool clickable) {
@@ -205,11 +207,7 @@ void SceneTable::SetNilBadge(int seat, bool visible, bool bust) {
 
 Engine::Routine SceneTable::ShowBidDialog(Data::Match& match, Data::Player& human, int recommendBid,
                                           int maxBid, BidDialogCallbacks callbacks) {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.showBidDialog)
-        return hooks.showBidDialog(scene_, match, human, recommendBid, maxBid, std::move(callbacks));
-    Platform::Log(Platform::LogLevel::Warn, "PlayScene", "no bid dialog is installed");
-    return {};
+    return Misc::ShowBidDialog(scene_, match, human, recommendBid, maxBid, std::move(callbacks));
 }
 
 // ---- the human's cards ----------------------------------------------------------------------------------
@@ -300,16 +298,17 @@ void SceneTable::ShowReason(int /*seat*/, int /*card*/, const std::string& text)
 // ---- messages, countdown, round end ---------------------------------------------------------------------
 
 void SceneTable::ShowTip(const std::string& key, const std::vector<std::string>& args, double seconds) {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.showTip) hooks.showTip(scene_, key, args, seconds);
+    // The key's text formatted with the arguments, above the human's hand.
+    fmt::dynamic_format_arg_store<fmt::format_context> store;
+    for (const std::string& a : args) store.push_back(a);
+    std::string text = Quillmere::Localization::FormatText(Quillmere::Localization::GetText(key), store);
+    MessageBox::ShowTips(text, {}, {}, {}, seconds);
 }
 bool SceneTable::TipShowing() const {
-    auto& hooks = PlayScene::Setup();
-    return hooks.tipShowing && hooks.tipShowing();
+    return MessageBox::HaveTipsShowing();
 }
 void SceneTable::ClearMessages() {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.clearMessages) hooks.clearMessages();
+    MessageBox::DestroyAll();
 }
 
 void SceneTable::RemoveTip(const std::string& key) {
@@ -372,19 +371,11 @@ double SceneTable::ShowRoundBanner(bool tutorial) {
 
 void SceneTable::ShowRoundResult(const Data::TeamRoundResult& result, bool matchOver,
                                  std::function<void()> onContinue) {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.showRoundResult) {
-        hooks.showRoundResult(scene_, result, matchOver, std::move(onContinue));
-        return;
-    }
-    // Without a result screen the match still goes on.
-    Platform::Log(Platform::LogLevel::Warn, "PlayScene", "no round result screen is installed; continuing");
-    if (onContinue) onContinue();
+    Scenes::TeamRoundResultScene::Show(result, matchOver, scene_.Services().results, std::move(onContinue));
 }
 
 void SceneTable::CloseRoundResult() {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.closeRoundResult) hooks.closeRoundResult();
+    Scenes::TeamRoundResultScene::CloseOpen();
 }
 
 void SceneTable::UpdateBoard(bool clear) {
@@ -480,8 +471,8 @@ void SceneTable::OnCountdownStopped(Data::Player& seat, bool clearDesk) {
 }
 
 void SceneTable::OnSpadesBroken(Data::Match& /*match*/, Data::Poker& /*card*/, float delay) {
-    auto& hooks = PlayScene::Setup();
-    if (hooks.spadesBroken) hooks.spadesBroken(scene_, delay + 0.15);
+    // The announcement adds its own 0.15 s to the delay.
+    MessageBox::ShowSpadeBroken(delay);
 }
 
 void SceneTable::OnHumanCardPlayed(Data::Match& /*match*/, Data::Poker& /*card*/) {
