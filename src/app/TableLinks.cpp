@@ -10,6 +10,7 @@
 #include "play/GamePlay.h"
 #include "play/table/PlayScene.h"
 #include "save/GameData.h"
+#include "screens/TransitionScene.h"
 #include "screens/dialogs/ConfirmScene.h"
 
 namespace Spades {
@@ -109,6 +110,35 @@ void TableMenuHost::ApplyThemeEvent() {
 
 void TableResultHost::OpenRating(std::function<void()> completion) {
     Scenes::RateScene::Open(std::move(completion));
+}
+
+namespace {
+// The table lets go of its match before the record changes it, and opens again on the record.
+template <class Change>
+void ReopenTableAfter(Change change) {
+    if (Misc::GamePlay* driver = Misc::GamePlay::Instance) driver->LeaveMatch();
+    if (Scenes::PlayScene* table = Scenes::PlayScene::Instance) table->SetMatch(nullptr);
+    Data::GameData& data = Data::GameData::Get();
+    change(data);
+    Data::GameData::Save();
+    const auto& screens = Scenes::ConfirmScene::Screens();
+    if (screens.open)
+        screens.open(screens.team);
+    else
+        Quillmere::ScenesManager::TransitionScene::DelayTransition<Quillmere::ScenesManager::BaseScene>(
+            screens.team);
+}
+}  // namespace
+
+void TableResultHost::ReplayDeal(const Data::TeamRoundResult& /*result*/) {
+    ReopenTableAfter([](Data::GameData& data) {
+        if (auto why = data.BeginReplay())
+            MyLogger::LogWarn("ReplayDeal", "The deal is not replayed: " + *why);
+    });
+}
+
+void TableResultHost::PracticeOver(std::function<void()> /*continuation*/) {
+    ReopenTableAfter([](Data::GameData& data) { data.FinishReplay(); });
 }
 
 void RegisterTableScreens() {

@@ -58,12 +58,19 @@ class TableMenu : public Scenes::MenuScreen {
     TableMenuHost host_;
 };
 
-// The round result screens' host: the rating prompt and the ad placement.
+// The round result screens' host: the rating prompt, the ad placement, and the replay of a deal.
 class TableResultHost : public Scenes::RoundResultHost {
   public:
     explicit TableResultHost(Scenes::RoundResultAds& ads) : ads_(ads) {}
     void OpenRating(std::function<void()> completion) override;
     Scenes::RoundResultAds& Ads() override { return ads_; }
+    // The table lets go of its match, the record sets up the practice round of the deal just played
+    // (GameData::BeginReplay) and is written, and the partnership play screen opens again: it deals the
+    // same cards. Should the deal not be replayable, the screen opens on the match as it was.
+    void ReplayDeal(const Data::TeamRoundResult& result) override;
+    // The same way back: the record returns to the match the deal was replayed from
+    // (GameData::FinishReplay), is written, and the play screen opens on it.
+    void PracticeOver(std::function<void()> continuation) override;
 
   private:
     Scenes::RoundResultAds& ads_;

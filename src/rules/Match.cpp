@@ -199,6 +199,8 @@ void Match::NewRound() {
     if (IsTutorialMatch) {
         const std::optional<std::string> text = GetTutorialRound();
         SpecifyRoundData.emplace(text ? std::string_view(*text) : std::string_view());
+    } else if (const std::string replay = settings.ReplayDealText(); !replay.empty()) {
+        SpecifyRoundData.emplace(replay);
     } else {
         const std::string debugText = settings.DebugDealText();
         if (!debugText.empty()) SpecifyRoundData.emplace(debugText);
@@ -271,6 +273,11 @@ std::vector<int> Match::DealCards() {
         groups[Poker::GetSuit(card)]->push_back(Poker::GetNumber(card));
     };
 
+    // A replayed deal taken up from the saved state (the record is not saved) is read again.
+    if (!SpecifyRoundData && !IsTutorialMatch) {
+        const std::string replay = MatchSettings::Current().ReplayDealText();
+        if (!replay.empty()) SpecifyRoundData.emplace(replay);
+    }
     bool predetermined = SpecifyRoundData && SpecifyRoundData->HasFullHands() && Players.size() == 4;
     if (predetermined && !IsProperDeal(*SpecifyRoundData)) {
         // A deal with card indices out of range or repeated cannot be played; deal a shuffled deck.

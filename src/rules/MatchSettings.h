@@ -9,8 +9,10 @@
 // What reads what:
 //   Match::NewMatch        MatchPoint, MercyScore, SandbagEnabled, TutorialRound (nil value 50 while it is 1)
 //   Match::NewRound        PlayTeamModeTutorial (IsTutorialMatch), TutorialRound + LoadTextAsset
-//                          ("TutorialRounds/{0:000}.txt"), DebugDealText (the debug tool's pasted deal)
-//   TeamMatch::RoundOver   OnTeamMatchOver (statistics of the record chosen by the match's Mode)
+//                          ("TutorialRounds/{0:000}.txt"), ReplayDealText (a deal replayed for practice),
+//                          DebugDealText (the debug tool's pasted deal)
+//   TeamMatch::RoundOver   ReplayDealText (a practice round never ends the match), OnTeamMatchOver
+//                          (statistics of the record chosen by the match's Mode)
 //   driver / table         SortCardsDesc (Player::OrderCards of every seat), BlindNil (the bid dialog)
 #include <climits>
 #include <optional>
@@ -39,6 +41,10 @@ class MatchSettings {
     virtual bool PlayTeamModeTutorial() const { return false; }
     // Deal text held by the debug tool; empty when none.
     virtual std::string DebugDealText() const { return {}; }
+    // The deal being replayed for practice (a predetermined-deal text); empty when none. While it is set,
+    // every new round is dealt from it and a scored round never ends the match.
+    virtual std::string ReplayDealText() const { return {}; }
+    bool Practicing() const { return !ReplayDealText().empty(); }
     // The text asset at a content address, absent when there is none (the asset loader).
     virtual std::optional<std::string> LoadTextAsset(const std::string& /*address*/) const {
         return std::nullopt;
@@ -69,6 +75,7 @@ class PlainMatchSettings : public MatchSettings {
     int tutorialRound = 1;
     bool playTeamModeTutorial = false;
     std::string debugDealText;
+    std::string replayDealText;
 
     int MatchPoint() const override { return matchPoint; }
     int MercyScore() const override { return mercyScore; }
@@ -79,6 +86,7 @@ class PlainMatchSettings : public MatchSettings {
     int TutorialRound() const override { return tutorialRound; }
     bool PlayTeamModeTutorial() const override { return playTeamModeTutorial; }
     std::string DebugDealText() const override { return debugDealText; }
+    std::string ReplayDealText() const override { return replayDealText; }
 };
 
 // Installs settings for a scope and restores the previous ones afterwards.

@@ -116,7 +116,8 @@ bool TeamMatch::OurTeamWon() const {
 
 void TeamMatch::RoundOver() {
     for (auto& t : Teams) t->RoundOver();
-    if (!IsMatchOver()) {
+    // A replayed deal is practice: whatever its score, the match goes on where it was.
+    if (!IsMatchOver() || MatchSettings::Current().Practicing()) {
         State = MatchState::RoundOver;
         return;
     }

@@ -398,6 +398,19 @@ void VisitFields(V& v, GameData& d) {
     v("AnimationSpeed", UnlessDefault<int>{d.AnimationSpeed, 0});
     v("TurnMarker", UnlessDefault<bool>{d.TurnMarker, false});
     v("ShowDealNumber", UnlessDefault<bool>{d.ShowDealNumber, false});
+    v("ReplayDeal", UnlessDefault<std::string>{d.ReplayDeal, {}});
+    v("ReplayReturn", UnlessDefault<std::string>{d.ReplayReturn, {}});
+}
+
+// The seats and the match of a partnership record, as a replayed deal keeps them to come back to.
+struct MatchRecord {
+    TeamGame& game;
+};
+
+template <class V>
+void VisitFields(V& v, MatchRecord& r) {
+    v("Players", r.game.Players);
+    v("match", MatchOf<TeamGame>{r.game});
 }
 
 // ---------------------------------------------------------------- kinds of members
@@ -647,6 +660,28 @@ std::unique_ptr<GameData> Read(std::string_view text) {
                     static_cast<Game*>(d->RelaxedHardGame.get())})
         if (g != nullptr) g->Owner = d.get();
     return d;
+}
+
+std::string WriteMatchRecord(TeamGame& record) {
+    Out o;
+    MatchRecord r{record};
+    Writer(o).WriteRecord(r);
+    return std::move(o.s);
+}
+
+bool ReadMatchRecord(std::string_view text, TeamGame& record) {
+    Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const Json* players = Find(j, "Players");
+    const Json* match = Find(j, "match");
+    if (players == nullptr || !players->is_array() || players->size() != 4 || match == nullptr ||
+        !match->is_object())
+        return false;
+    for (const auto& p : *players)
+        if (!p.is_object()) return false;
+    MatchRecord r{record};
+    Reader::ReadRecord(j, r);
+    return true;
 }
 
 }  // namespace Document

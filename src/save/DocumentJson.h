@@ -44,5 +44,11 @@ Json Write(GameData& data);
 // InstallTime 0); throws ParseError when the text is no JSON object.
 std::unique_ptr<GameData> Read(std::string_view text);
 
+// The seats and the match of a partnership record alone, as JSON text (what a replayed deal keeps to come
+// back to), and reading such a text back into a record's seats and match. Reading gives false and leaves
+// the record as it was when the text is no JSON object with four seats and a match.
+std::string WriteMatchRecord(TeamGame& record);
+bool ReadMatchRecord(std::string_view text, TeamGame& record);
+
 }  // namespace Document
 }  // namespace Spades::Data

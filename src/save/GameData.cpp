@@ -12,6 +12,7 @@
 #include "platform/PrefsStore.h"
 #include "platform/Random.h"
 #include "rules/CollectionExtensions.h"
+#include "rules/DealCode.h"
 #include "rules/MatchSettings.h"
 #include "save/DocumentCheck.h"
 #include "save/DocumentJson.h"
@@ -104,6 +105,11 @@ class GameDataSettings : public MatchSettings {
     int TutorialRound() const override { return GameData::Get().TutorialRound; }
     bool PlayTeamModeTutorial() const override { return GameData::Get().playTeamModeTutorial(); }
     std::string DebugDealText() const override { return G().debugDealText; }
+    // The replayed deal belongs to the partnership record: another table never plays it.
+    std::string ReplayDealText() const override {
+        GameData& d = GameData::Get();
+        return d.Practicing() ? d.ReplayDeal : std::string();
+    }
     std::optional<std::string> LoadTextAsset(const std::string& address) const override {
         if (G().textAssets) return G().textAssets->LoadText(address);
         Platform::LogError(kTag, "No text-asset source is set: \"" + address + "\" cannot be read");
@@ -405,8 +411,91 @@ void GameData::InvokeAfterLoad() {
             }
         }
     }
+    if (!ReplayDeal.empty() || !ReplayReturn.empty()) {
+        // Stopped on the practice round's result (or with no practice match left): the match it was
+        // replayed from comes back. A practice round still being played goes on.
+        TeamMatch* m = game ? game->ExistingMatch() : nullptr;
+        const bool underWay = m != nullptr && m->State != MatchState::NewMatch &&
+                              m->State != MatchState::RoundOver && m->State != MatchState::MatchOver;
+        if (!underWay || ReplayDeal.empty()) FinishReplay();
+    }
     if (Statistics) Statistics->RestoreFromPreVersionIfNeeded();
     G().loadedText.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Replaying a deal
+// ---------------------------------------------------------------------------------------------------------
+
+bool GameData::CanReplayDeal() {
+    TeamGame* record = game.get();
+    if (record == nullptr || record->Id.empty() || GetCurrentGame() != record || playTeamModeTutorial())
+        return false;
+    TeamMatch* m = record->ExistingMatch();
+    if (m == nullptr || (m->State != MatchState::RoundOver && m->State != MatchState::MatchOver))
+        return false;
+    return DealOfRound(*m).has_value();
+}
+
+std::optional<std::string> GameData::BeginReplay() {
+    if (!CanReplayDeal()) return "no finished round of the partnership table to replay";
+    TeamGame& record = *game;
+    TeamMatch& m = *record.GetMatch();
+    const std::optional<PlayedDeal> deal = DealOfRound(m);
+    if (ReplayReturn.empty()) ReplayReturn = Document::WriteMatchRecord(record);
+    ReplayDeal = DealText(*deal);
+
+    // The totals before the round, as its first trick's team snapshots kept them.
+    for (auto& team : m.Teams) {
+        for (const auto& trick : m.CurrentRoundTricks) {
+            const auto* t = dynamic_cast<const TeamTrick*>(trick.get());
+            const std::optional<TeamStepData>* step =
+                t == nullptr ? nullptr : (team->IsMyTeam ? &t->OurTeamStep : &t->TheirTeamStep);
+            if (step == nullptr || !step->has_value()) continue;
+            team->MatchScore = (*step)->MatchScore;
+            team->Sandbag = (*step)->Sandbag;
+            team->MatchScoreDisplay = team->MatchScore;
+            break;
+        }
+    }
+    m.SpecifyRoundData.emplace(ReplayDeal);
+    m.Round -= 1;
+    m.NewRound();  // the same round number; State DealCards: the next step deals the replayed cards
+    Platform::LogInfo(kTag, "Replaying deal " + DealCode(*deal) + " of round " + std::to_string(m.Round));
+    return std::nullopt;
+}
+
+bool GameData::FinishReplay() {
+    if (ReplayDeal.empty() && ReplayReturn.empty()) return false;
+    const std::string kept = std::move(ReplayReturn);
+    ReplayDeal.clear();
+    ReplayReturn.clear();
+    TeamGame* record = game.get();
+    if (record == nullptr) {
+        Platform::LogError(kTag, "A replayed deal without the partnership record; nothing to go back to.");
+        return true;
+    }
+    TeamMatch* practice = record->ExistingMatch();
+    if (practice != nullptr) practice->SpecifyRoundData.reset();
+    if (!Document::ReadMatchRecord(kept, *record)) {
+        Platform::LogError(kTag,
+                           "The match kept before the replayed deal cannot be read; the match goes on as the "
+                           "practice round left it.");
+        return true;
+    }
+    TeamMatch* m = record->ExistingMatch();
+    if (m == nullptr || m == practice) {
+        Platform::LogError(kTag, "The match kept before the replayed deal has no match; a new match starts.");
+        record->NewMatch();
+        return true;
+    }
+    m->RestoreData(record->Players);
+    if (auto fault = CheckRestoredMatch(*m)) {
+        Platform::LogError("RestoreMatch", "The match kept before the replayed deal cannot be continued (" +
+                                               *fault + "); a new match starts.");
+        record->NewMatch();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -469,6 +558,7 @@ void GameData::StartNewMatch() {
         Platform::LogWarn(kTag, "StartNewMatch without a current record; the partnership record is used.");
         currentGame = GetTeamGame(true);
     }
+    if (currentGame == game.get()) FinishReplay();
     currentGame->NewMatch();
 }
 

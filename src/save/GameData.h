@@ -121,6 +121,12 @@ class GameData {
     int AnimationSpeed = 0;       // 0 normal, 1 fast, 2 instant: the table's waits and flights
     bool TurnMarker = false;      // the ordinary table marks the seat to act
     bool ShowDealNumber = false;  // the round result shows the deal's code; the score table replays it
+    // A deal replayed for practice from the score table: the deal text the practice round is dealt from
+    // (rules/DealCode.h), and the partnership record's seats and match as they were when the replay began
+    // (DocumentJson's match record), where the game returns when the practice round is over. Both empty
+    // when no deal is being replayed.
+    std::string ReplayDeal;
+    std::string ReplayReturn;
 
     // ---- class-wide operations ----
     // The instance; loaded with LoadFromStorage and InvokeAfterLoad on first use.
@@ -169,7 +175,8 @@ class GameData {
     // Gives a record four new seats: the human's (from PlayerId, Nickname, Avatar) and three computer
     // seats, the partner third (used by new records and by records whose saved seats were damaged).
     void RebuildSeats(TeamGame& record);
-    // Replaces the current record's match by a new one (a current record must be set).
+    // Replaces the current record's match by a new one (a current record must be set). A practice round
+    // under way in that record is finished first (FinishReplay).
     void StartNewMatch();
     // The partnership record as stored, without creating it (may be null).
     TeamGame* teamGame() const { return game.get(); }
@@ -192,6 +199,26 @@ class GameData {
     // The driver's step at match end (unless a tutorial match): TotalMatch and the match's tallies into
     // the statistics record of its Mode.
     void RecordMatchEnd(TeamMatch& match);
+
+    // ---- replaying a deal ----
+    // A practice round of a replayed deal is under way (or about to be dealt) on the partnership table,
+    // and that table is the one being played.
+    bool Practicing() const {
+        return !ReplayDeal.empty() && (currentGame == nullptr || currentGame == game.get());
+    }
+    // The partnership record's match has just finished a round (its result is showing): that round's
+    // deal can be replayed.
+    bool CanReplayDeal();
+    // Starts the practice round of the deal just played: the record's seats and match are kept to come
+    // back to (a replay from within a practice round keeps the first), the match goes back to the totals
+    // it had before that round and is about to deal the same cards to the same seats, led by the same
+    // seat. The round's number stays. Says why not (nothing changed) when the deal cannot be replayed.
+    std::optional<std::string> BeginReplay();
+    // The practice round is over or abandoned: the seats and match kept by BeginReplay come back as they
+    // were (the practice round leaves no trace, in the match or in the statistics). False when no deal
+    // was being replayed. A kept record that cannot be read is said in the log; the match then stays as
+    // the practice round left it.
+    bool FinishReplay();
 
     // ---- tutorial ----
     void CompleteTutorial(const std::string& name);

@@ -17,7 +17,8 @@ void SavePoints::OnAfterTrick(MatchFlow& /*flow*/) {
 
 void SavePoints::OnRoundScored(MatchFlow& flow, TeamRoundResult& result) {
     if (data_ == nullptr) return;
-    data_->RecordRoundEnd(flow.Match());
+    // A replayed deal's practice round is not counted.
+    if (!data_->Practicing()) data_->RecordRoundEnd(flow.Match());
     result.MatchCount = data_->GetCurrentGame()->MatchCount();
 }
 

@@ -20,7 +20,8 @@ class SavePoints : public MatchFlowListener {
 
     // State PlayTrick again after a trick: write the document.
     void OnAfterTrick(MatchFlow& flow) override;
-    // The round was scored: the tutorial or total round counter; the result's MatchCount.
+    // The round was scored: the tutorial or total round counter (not for a replayed deal's practice
+    // round); the result's MatchCount.
     void OnRoundScored(MatchFlow& flow, TeamRoundResult& result) override;
     // State RoundOver: write the document.
     void OnRoundEnded(MatchFlow& flow, TeamRoundResult& result) override;

@@ -11,6 +11,7 @@
 #include "engine/Layout.h"
 #include "engine/Tween.h"
 #include "play/table/PlayScene.h"
+#include "rules/DealCode.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 #include "rules/TeamMatch.h"
@@ -75,6 +76,15 @@ bool SandbagRule() {
     return m && m->SandbagEnabled;
 }
 
+// The code of the deal of the partnership table's round; empty when there is none.
+std::string CurrentDealCode() {
+    Data::Game* game = Data::GameData::Get().GetCurrentGame();
+    Data::Match* m = game ? game->ExistingMatch() : nullptr;
+    if (!m) return {};
+    const auto deal = Data::DealOfRound(*m);
+    return deal ? Data::DealCode(*deal) : std::string();
+}
+
 bool IsOurRow(const Node& row) {
     Node* name = row.Find("Name");
     return name && name->text && name->text->key == "us";
@@ -127,6 +137,14 @@ TeamRoundResultScene* TeamRoundResultScene::Show(const Data::TeamRoundResult& re
     }
     scene->SetHost(&host);
     scene->matchOver = over;
+    Data::GameData& data = Data::GameData::Get();
+    if (data.ShowDealNumber && !result.isTutorial) scene->DealCode = CurrentDealCode();
+    scene->practice_ = data.Practicing() && !result.isTutorial;
+    if (scene->practice_) {
+        // The practice round's button goes back to the match the deal was replayed from.
+        RoundResultHost* h = &host;
+        callback = [h, next = std::move(callback)]() mutable { h->PracticeOver(std::move(next)); };
+    }
     g_open = scene->GetNodeHandle();
     scene->OnStart(result, std::move(callback));
     return scene;
@@ -175,9 +193,14 @@ void TeamRoundResultScene::OnStart(const Data::TeamRoundResult& result, std::fun
 void TeamRoundResultScene::Fill() {
     Node& self = GetNode();
     // 2. Texts; the details button waits for the animation.
-    SetLiteral(self.Find("Root/Buttons/Next/Label"), GetText(matchOver ? "new_game" : "continue"));
-    SetLiteral(self.Find("Root/Title"), GetFormat("play_result_title_relaxed", "", _result->Round));
-    SetLiteral(self.Find("Root/Desc"), GetFormat("play_result_desc", "", _result->MatchPoint));
+    SetLiteral(self.Find("Root/Buttons/Next/Label"), GetText(practice_   ? "back_to_match"
+                                                             : matchOver ? "new_game"
+                                                                         : "continue"));
+    SetLiteral(self.Find("Root/Title"), practice_
+                                            ? GetText("practice_round")
+                                            : GetFormat("play_result_title_relaxed", "", _result->Round));
+    SetLiteral(self.Find("Root/Desc"), practice_ ? GetText("practice_round_desc")
+                                                 : GetFormat("play_result_desc", "", _result->MatchPoint));
     SetCountdownText("");
     if (Node* d = self.Find("Root/Buttons/Details")) {
         d->Button().interactable = false;
@@ -187,7 +210,7 @@ void TeamRoundResultScene::Fill() {
     if (Node* n = self.Find("Root/Buttons/Next")) n->Button().interactable = false;
     if (Node* code = self.Find("Root/DealCode")) {
         code->SetActive(!DealCode.empty());
-        SetLiteral(code, DealCode);
+        SetLiteral(code, DealCode.empty() ? std::string() : GetFormat("deal_code", "", DealCode));
     }
 
     // 3. Rows by the totals before the round, higher first; on equal totals the opponents come first.
@@ -394,7 +417,8 @@ void TeamRoundResultScene::OnDetailsClick() {
     if (!details) return;
     detailsScene = details->GetNodeHandle();
     details->OnStart(*_result, Countdown, Countdown ? TimeLeft() : 0, {});
-    if (host_ && Data::GameData::Get().ShowDealNumber && !DealCode.empty()) {
+    if (host_ && Data::GameData::Get().ShowDealNumber && !DealCode.empty() &&
+        Data::GameData::Get().CanReplayDeal()) {
         NodeHandle me = GetNodeHandle();
         details->OfferReplay([me] {
             auto* s = ResolveScene<TeamRoundResultScene>(me);
@@ -403,6 +427,8 @@ void TeamRoundResultScene::OnDetailsClick() {
             auto result = s->_result;
             s->closed_ = true;
             s->countdownRunning_ = false;
+            if (auto* d = ResolveScene<TeamRoundResultDetailsScene>(s->detailsScene))
+                if (MySceneManager* layer = d->Manager()) layer->Close(d, {}, SceneEffects::ScaleOut());
             s->Close([host, result] {
                 if (host) host->ReplayDeal(*result);
             });

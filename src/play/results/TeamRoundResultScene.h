@@ -4,7 +4,9 @@
 // TeamRoundResultScene (popup, scale-in) shows the two teams' rows of a scored round, counts their totals
 // up, swaps the rows when the order changed, announces a won or lost match and continues when the player
 // taps its button (on the multi-team table also when its 16-second countdown runs out). Its details
-// button opens TeamRoundResultDetailsScene, the score table of the round.
+// button opens TeamRoundResultDetailsScene, the score table of the round. With the deal-number option on
+// it shows the deal's code, and the score table offers to replay the deal for practice; the result of
+// such a practice round says so and goes back to the match (RoundResultHost::PracticeOver).
 //
 //   TeamRoundResultScene::Show(result, matchOver, host, continuation);
 //
@@ -67,6 +69,12 @@ class RoundResultHost {
     // The replay of this round's deal from the score table (only when offered); the result screen has
     // closed by then.
     virtual void ReplayDeal(const Data::TeamRoundResult&) {}
+    // The result of a replayed deal's practice round was closed: the game goes back to the match it was
+    // replayed from. `continuation` is the screen's own (the next round of the practice match); a host
+    // that cannot go back runs it.
+    virtual void PracticeOver(std::function<void()> continuation) {
+        if (continuation) continuation();
+    }
 };
 
 // "+120", "0", "-40".
@@ -107,7 +115,11 @@ class TeamRoundResultScene : public Quillmere::ScenesManager::BaseScene {
     Engine::Node* RowOf(bool ourTeam) const;
     bool Exchanged() const { return exchange_; }
     bool Closed() const { return closed_; }
-    std::string DealCode;  // shown under the rows when the deal-number option is on
+    // The deal's code (rules/DealCode.h), shown under the rows; Show fills it from the partnership
+    // table's round when the deal-number option is on.
+    std::string DealCode;
+    // The round was a replayed deal's practice round: it says so, and its button goes back to the match.
+    bool Practice() const { return practice_; }
 
     void SetHost(RoundResultHost* host) { host_ = host; }
     void Update(const Engine::FrameTime& time) override;
@@ -122,6 +134,7 @@ class TeamRoundResultScene : public Quillmere::ScenesManager::BaseScene {
     static Engine::Routine Opening(Engine::NodeHandle self);
 
     RoundResultHost* host_ = nullptr;
+    bool practice_ = false;
     bool exchange_ = false;
     bool closed_ = false;
     bool countdownRunning_ = false;
