@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -116,8 +117,9 @@ std::string FormatReason(const std::string& sentence, const SeatReason& reason) 
 
 const char* ReasonKey(const SeatReason& reason) {
     if (reason.key != nullptr || reason.rule == nullptr) return reason.key;
+    // By text: each file that names a rule may hold its own copy of the text (unmerged literals).
     for (const auto& [rule, key] : kRuleKeys)
-        if (rule == reason.rule) return key;
+        if (std::strcmp(rule, reason.rule) == 0) return key;
     return nullptr;
 }
 

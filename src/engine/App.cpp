@@ -282,6 +282,12 @@ void App::ReloadPictures() {
     needsRedraw_ = true;
 }
 
+Renderer::CacheUse App::FreeCaches() {
+    sprites_.Clear();
+    needsRedraw_ = true;
+    return renderer_ ? renderer_->FreeCaches() : Renderer::CacheUse{};
+}
+
 const DrawList& App::BuildDrawList() {
     drawList_.Build(*root_, viewport_, renderer_, &sprites_);
     return drawList_;

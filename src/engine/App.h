@@ -69,6 +69,10 @@ class App {
     SpriteCache& Sprites() { return sprites_; }
     // Forgets every resolved sprite and the renderer's textures (content changed); they load again.
     void ReloadPictures();
+    // Frees the renderer's cached picture and text textures and the resolved sprites (memory pressure, the
+    // testers' tools); returns what the renderer freed (nothing without a renderer). What is shown loads
+    // again for the next frame.
+    Renderer::CacheUse FreeCaches();
     Renderer* GetRenderer() const { return renderer_; }
     // The draw list of the last frame drawn through the renderer.
     const DrawList& LastDrawList() const { return drawList_; }

@@ -108,6 +108,23 @@ class Renderer {
     // Forgets every texture (e.g. after content changed); later GetTexture calls load again.
     virtual void ClearTextures() = 0;
 
+    // What the renderer keeps cached: picture textures and text textures, with their pixel bytes (4 per
+    // pixel) where the renderer holds pixels.
+    struct CacheUse {
+        std::size_t pictures = 0;
+        std::size_t pictureBytes = 0;
+        std::size_t texts = 0;
+        std::size_t textBytes = 0;
+    };
+    virtual CacheUse Caches() const { return {}; }
+    // Frees every cached picture and text texture and returns what was freed; whatever is still shown is
+    // made again when it is next drawn.
+    virtual CacheUse FreeCaches() {
+        const CacheUse freed = Caches();
+        ClearTextures();
+        return freed;
+    }
+
     // Size of a text in pixels as DrawText would lay it out (maxWidth <= 0: one line, no wrapping).
     virtual Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                              float maxWidth) = 0;

@@ -9,6 +9,7 @@
 #include "rules/HandPokers.h"
 #include "rules/MatchSettings.h"
 #include "rules/TableObserver.h"
+#include "rules/Team.h"
 #include "save/Game.h"
 #include "save/GameData.h"
 #include "save/Resume.h"
@@ -431,6 +432,88 @@ Engine::Routine GamePlay::TutorialOver() {
 
 void GamePlay::ShowParterNil() {
     if (_match != nullptr) view_.ShowPartnerNil(_match->NilScore);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The testers' controls
+// ---------------------------------------------------------------------------------------------------------
+
+namespace {
+
+bool Refuse(std::string* why, const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+}
+
+bool Playing(const TeamMatch& m) {
+    return m.State == MatchState::PlayTrick || m.State == MatchState::TrickOver;
+}
+
+}  // namespace
+
+bool GamePlay::DebugWin(std::string* why) {
+    if (_match == nullptr) return Refuse(why, "no match on the table");
+    TeamMatch& m = *_match;
+    if (m.Multiplayer) return Refuse(why, "not on the multi-team table");
+    if (TutorialRunning() || m.IsTutorialMatch) return Refuse(why, "not in the teaching round");
+    if (!Playing(m)) return Refuse(why, "only while the tricks are played");
+    Data::Team* us = m.OurTeam;
+    Data::Team* them = m.TheirTeam;
+    if (us == nullptr || them == nullptr || us->Players.empty()) return Refuse(why, "the match has no teams");
+
+    runner_.StopAll();
+    flow_.reset();
+    for (auto& c : countdowns_) c.StopCountdown();
+    pressed_ = -1;
+    dragging_ = false;
+    view_.SetHintBtnActive(false);
+
+    // The tricks still to play (the open one included) go to a seat of ours that did not bid nil.
+    int remaining = 0;
+    for (const Player* p : m.Players)
+        remaining = std::max(remaining, static_cast<int>(p->HandCards.size()) + (p->TableCard >= 0 ? 1 : 0));
+    Player* taker = us->Players.front();
+    for (Player* p : us->Players)
+        if (p->RoundBid > 0) taker = p;
+    for (int i = 0; i < remaining; ++i) taker->WinTrick();
+    for (Player* p : m.Players) {
+        p->HandCards.clear();
+        if (p->HandPokers) p->HandPokers->Clear();
+        p->TableCard = -1;
+        p->_hintPoker = nullptr;
+        p->ClearTableCard();
+        p->State = PlayerState::WaitNextTrick;
+        if (observer_ != nullptr) observer_->OnSeatNewRound(*p);
+    }
+
+    // The least this round adds for us (a nil made only adds; ten bags cost 100) and the most it adds for
+    // them (their bid is lost unless already made; a nil of theirs still standing is made).
+    const int bagPenalty = m.SandbagEnabled ? 100 * (us->Sandbag / 10) : 0;
+    const int ourGain = us->RoundScore + us->NilScore - bagPenalty;
+    int theirGain = (them->MeetBid ? them->RoundScore : -10 * them->RoundBid) + them->NilScore;
+    for (const Player* p : them->Players)
+        if (p->RoundBid == 0 && p->RoundTricks == 0) theirGain += m.NilScore * (p->BlindNil ? 2 : 1);
+    const int target = std::max(m.MatchPoint, them->MatchScore + std::max(theirGain, 0) + 1);
+    us->MatchScore = std::max(us->MatchScore, target - ourGain);
+    m.State = MatchState::TrickOver;
+    Platform::LogInfo("GamePlay", "the testers' win: " + std::to_string(remaining) +
+                                      " tricks to our team, the round is scored now");
+    StartPlayRound();
+    return true;
+}
+
+bool GamePlay::ReplayPlayedCardsTip(std::string* why) {
+    if (_match == nullptr) return Refuse(why, "no match on the table");
+    if (!Playing(*_match)) return Refuse(why, "only while the tricks are played");
+    if (!options_.cardRegisterBtn) return Refuse(why, "the played-cards register is off");
+    if (view_.TipShowing()) return Refuse(why, "a tip is showing");
+    struct Tip {
+        static Engine::Routine Run(GamePlay* self) {
+            co_await self->view_.PlayedCardsTutorial(*self->_match);
+        }
+    };
+    runner_.Start("PlayedCardsTip", Tip::Run(this));
+    return true;
 }
 
 void GamePlay::RoundOver(std::shared_ptr<Data::TeamRoundResult> result) {

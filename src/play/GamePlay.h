@@ -148,6 +148,19 @@ class GamePlay : public Engine::Component, public TableInput {
     Engine::Routine LeadCardTips();
     // The partner-nil explanation; nothing in the match calls it (the table's controls may).
     void ShowParterNil();
+
+    // ---- the testers' controls (the debug menu) ----------------------------------------------------------
+    // The match ends at once as won, through the round's scoring and the match result screen as after any
+    // won match: every card still held or on the table goes, the tricks they would have made count for
+    // the player's team (a seat of it that did not bid nil takes them), and the team's match score is
+    // raised so that this round's scoring puts it at the match point and ahead of the other team. Only
+    // during the tricks of a partnership match against the computer (not the teaching round); false with
+    // the reason otherwise, and nothing changes.
+    bool DebugWin(std::string* why = nullptr);
+    // The played-cards register's teaching tip again, pointing at the register button (during the tricks,
+    // with the register on); false with the reason otherwise. The tip's done flag is left as it is.
+    bool ReplayPlayedCardsTip(std::string* why = nullptr);
+
     void RoundOver(std::shared_ptr<Data::TeamRoundResult> result);
     void MatchOver(std::shared_ptr<Data::TeamRoundResult> result);
 

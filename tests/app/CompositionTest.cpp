@@ -103,6 +103,11 @@ class CompositionTest : public GameFixture {
         parts.themeEvents = spy_;
         return h_->Compose(std::move(parts), std::make_unique<FakeDevice>(60, &deviceCalls_));
     }
+    // The spy goes with the composed game, before the engine app its remote content runs on.
+    void TearDown() override {
+        spy_.reset();
+        GameFixture::TearDown();
+    }
     std::shared_ptr<RemoteSpy> spy_;
     PlayScene* Table() { return PlayScene::Instance; }
     Engine::Node* Find(const char* path) { return Table() ? Table()->Root()->Find(path) : nullptr; }

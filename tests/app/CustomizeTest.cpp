@@ -237,7 +237,11 @@ TEST_F(CustomizeTest, AConfirmedBackReSkinsTheTableAtOnceAndOutlivesARestart) {
     // The register's suit marks come from the new face too.
     EXPECT_EQ(table_->RegisterCell(0)->Find("Suit")->Image().sprite, "Poker2Atlas[Suit_1_s]");
 
-    // Restart: the document is read again from the store.
+    // Restart: the screens close (the table lets go of its match) and the document is read again from the
+    // store.
+    scenes_.reset();
+    app_->Step(0.01);
+    table_ = nullptr;
     Data::GameData::DropInstance();
     const Data::GameData& again = Data::GameData::Get();
     EXPECT_EQ(again.PokerBackStyle, "back3");

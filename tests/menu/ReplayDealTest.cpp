@@ -455,7 +455,7 @@ TEST_F(ReplayDealTest, ThePracticeResultSaysSoAndGoesBackToTheMatch) {
     EXPECT_TRUE(s->Practice());
     Run(4.5);
     EXPECT_EQ(s->GetNode().Find("Root/Title")->DisplayText(), "Practice Round");
-    EXPECT_EQ(s->GetNode().Find("Root/Buttons/Next/Label")->DisplayText(), "Back to the Match");
+    EXPECT_EQ(s->GetNode().Find("Root/Buttons/Next/Label")->DisplayText(), "Resume Match");
     EXPECT_EQ(s->GetNode().Find("Root/DealCode")->DisplayText(), "Deal " + DealCode(w.rounds[0].dealt))
         << "the replayed deal has the code of the deal it replays";
     Tap(s, "Root/Buttons/Next");

@@ -98,6 +98,7 @@ void DebugLog::Record(LogType type, std::string_view text, std::string_view stac
     }
     records_.push_back(
         DebugInfo{std::move(group), std::string(text), std::string(stackTrace), type, std::move(now)});
+    if (records_.size() > kMaxRecords) records_.erase(records_.begin());
 }
 
 void DebugLog::Clear() {

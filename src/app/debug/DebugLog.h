@@ -9,7 +9,8 @@
 // A message that begins with "<group=" carries a group: the part up to and including the first ">" is
 // the group and is cut from the text; a new message of a group already recorded replaces that record's
 // text, stack trace, kind and time. Other messages get a group of their own. Messages arrive on any
-// thread; every member but Capture and Stop is safe to call from any thread.
+// thread; every member but Capture and Stop is safe to call from any thread. At most kMaxRecords records are
+// kept (the oldest go first).
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -34,6 +35,8 @@ class DebugLog {
     // The noise that is never recorded (as the whole text or the whole stack trace).
     static constexpr const char* kIgnored =
         "Font size and style overrides are only supported for dynamic fonts.";
+    // The records kept: past this many the oldest goes first (a long run keeps logging).
+    static constexpr std::size_t kMaxRecords = 5000;
     // Level filters: everything, warnings and worse, errors and worse.
     static constexpr int kLevelAll = 0;
     static constexpr int kLevelWarnings = 1;

@@ -24,6 +24,9 @@ constexpr float kRow = 96;   // height of a control row
 constexpr float kGap = 14;
 constexpr float kFont = 34;
 constexpr float kPageWidth = 1040;
+constexpr float kHandleWidth = 170;
+constexpr float kHandleHeight = 70;
+constexpr float kHandleOffset = 250;  // from the middle of the screen to the handle's and counter's middles
 
 constexpr Color kPanel = Color::Hex(0x101418ff);
 constexpr Color kButton = Color::Hex(0x34495eff);
@@ -195,7 +198,12 @@ void DebugMenu::OnAttached() {
     DebugLog::Shared().Capture();
     Build();
     Hide();
-    if (app_) callback_ = app_->AddFrameCallback([this](const Engine::FrameTime&) { Refresh(); });
+    if (app_)
+        callback_ = app_->AddFrameCallback([this](const Engine::FrameTime&) {
+            // A table opened after FaceUp was switched on shows its hands face up too.
+            DebugTools::ApplyFaceUp();
+            Refresh();
+        });
 }
 
 Node* DebugMenu::Find(const std::string& path) const {
@@ -209,18 +217,21 @@ FrameRateCounter* DebugMenu::Counter() const {
 
 void DebugMenu::Build() {
     Node& root = GetNode();
+    // The handle and the counter sit at the top middle, clear of the screens' corner buttons (the table's
+    // menu and new-game buttons, the menu's close button), each on a dark plate to read over any picture.
     Node& handle = Button(
-        root, "Handle", "DEBUG", kMargin, kMargin, 170, [this] { Toggle(); }, 70);
-    handle.Image().color = kButton.WithAlpha(0.6f);
-    handle.opacity = 0.8f;
+        root, "Handle", "DEBUG", 0, kMargin, kHandleWidth, [this] { Toggle(); }, kHandleHeight);
+    handle.anchorMin = handle.anchorMax = handle.pivot = {0.5f, 1};
+    handle.position = {-kHandleOffset, -kMargin};
+    handle.Image().color = kButton.WithAlpha(0.85f);
 
     Node& fps = root.CreateChild("FrameRate");
-    fps.anchorMin = fps.anchorMax = fps.pivot = {1, 1};
-    fps.position = {-kMargin, -kMargin};
-    fps.size = {260, 60};
-    fps.Text().size = 36;
+    fps.anchorMin = fps.anchorMax = fps.pivot = {0.5f, 1};
+    fps.position = {kHandleOffset, -kMargin};
+    fps.size = {kHandleWidth + 20, kHandleHeight};
+    fps.Image().color = kPanel.WithAlpha(0.75f);
+    fps.Text().size = 34;
     fps.Text().color = Color::Hex(0x58d68dff);
-    fps.Text().align = Engine::HAlign::Right;
     fps.AddComponent<FrameRateCounter>();
     counter_ = fps.Handle();
 
@@ -402,15 +413,54 @@ void DebugMenu::BuildToolsPage(Node& page) {
         });
         Node& internet = Group(tools, "Internet");
         Button(internet, "Toggle", "网络：开", at(2), y, third, [this] {
-            internetReachability = !internetReachability;
+            DebugTools::SetInternetCut(!DebugTools::InternetCut());
             RefreshLabels();
         });
         y += kRow;
-        Node& ads = Group(tools, "AdsLoading");
-        AddInput(ads, x0, y, 0, 0.1, false);
-        Button(ads, "Button", "AdsLoading", at(2) - 20, y, third + 20, [this] {
-            AdsReachability = static_cast<float>(InputValue("Content/ToolsPage/Tools/AdsLoading/Input"));
-            SetStatus("AdsReachability = " + NumberText(AdsReachability, false));
+    }
+
+    section("Table");
+    {
+        Node& g = Group(page, "Table");
+        Button(g, "HintBid", "HintBid", at(0), y, third, [this] {
+            std::string why;
+            const std::string text = DebugTools::HintBid(&why);
+            SetStatus(text.empty() ? why : text);
+        });
+        Button(g, "FaceUp", "FaceUp: off", at(1), y, third, [this] {
+            DebugTools::SetFaceUp(!DebugTools::FaceUp());
+            RefreshLabels();
+            AfterAction(true);
+        });
+        Button(g, "DebugWin", "DebugWin", at(2), y, third, [this] {
+            std::string why;
+            if (DebugTools::DebugWin(&why)) {
+                SetStatus("DebugWin: the match is won");
+                AfterAction(true);
+            } else {
+                SetStatus(why);
+            }
+        });
+        y += kRow;
+        Button(g, "CardRegisterTutorial", "CardRegisterTutorial", at(0), y, 2 * third + kGap, [this] {
+            std::string why;
+            if (DebugTools::CardRegisterTutorial(&why)) {
+                SetStatus("CardRegisterTutorial: the tip shows");
+                AfterAction(true);
+            } else {
+                SetStatus(why);
+            }
+        });
+        y += kRow;
+    }
+
+    section("Render");
+    {
+        Node& g = Group(page, "Render");
+        Button(g, "ForceGc", "ForceGc", at(0), y, third, [this] { SetStatus(DebugTools::ForceGc()); });
+        Button(g, "QualityLevel", "", at(1), y, third, [this] {
+            DebugTools::NextQualityLevel();
+            RefreshLabels();
         });
         y += kRow;
     }
@@ -627,7 +677,9 @@ void DebugMenu::RefreshLabels() {
     auto set = [this](const std::string& path, const std::string& text) {
         if (Node* n = Find("Content/ToolsPage/" + path); n && n->Text().text != text) n->Text().text = text;
     };
-    set("Tools/Internet/Toggle", internetReachability ? "网络：开" : "网络：关");
+    set("Tools/Internet/Toggle", DebugTools::InternetCut() ? "网络：关" : "网络：开");
+    set("Table/FaceUp", DebugTools::FaceUp() ? "FaceUp: on" : "FaceUp: off");
+    set("Render/QualityLevel", "Quality: " + std::to_string(DebugTools::QualityLevel()) + " fps");
     set("GameProgress/ReadBoard", roundData.empty() ? "从剪切板读取牌局" : "清理牌局");
     const FrameRateCounter* c = Counter();
     set("OpenScenes/FPS", c && c->Shown() ? "隐藏帧率" : "显示帧率");

@@ -7,9 +7,10 @@
 //
 // Two pages: the log view (the captured platform log with level and text filters, a record's detail with
 // a copy button) and the tools (time scale and game clock, data and documents through the clipboard,
-// deal text, screen shortcuts, ad diagnostics, bundles, build texts). Controls carry their names as node
-// names ("Tools/Internet/Toggle", "OpenScenes/FPS"); number inputs step with "-" and "+" and take a
-// number from the clipboard when tapped.
+// deal text, the table's cheats (bid advice, open hands, instant win, the register's tip), the renderer's
+// caches and frame-rate level, screen shortcuts, ad diagnostics, bundles, build texts). Controls carry their
+// names as node names ("Tools/Internet/Toggle", "OpenScenes/FPS"); number inputs step with "-" and "+" and
+// take a number from the clipboard when tapped.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,9 +64,7 @@ class DebugMenu : public Engine::Component {
     void SetInterstitialInfo_ReadConfig(bool success);
     void SetInterstitialInfo_ShowCount(int count);
 
-    // Test switches the panel keeps.
-    bool internetReachability = true;
-    float AdsReachability = 0;
+    // The deal text read from the clipboard (empty: normal deals).
     std::string roundData;
 
     // The log view's filters (levels DebugLog::kLevel...).

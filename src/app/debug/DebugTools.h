@@ -1,8 +1,8 @@
 #pragma once
 // What the debug menu's controls do to the running game: the time scale, the game clock, the saved data
 // and the document through the clipboard, the deal text, the screens and messages, the ad diagnostics,
-// the loaded bundles and the build's texts. Every operation acts at once and logs what it did under the
-// tag kTag.
+// the loaded bundles and the build's texts. Every operation acts at once and writes what it did to the
+// platform log as "[DebugMenu] ..." (the log view shows it); a refusal is a warning of the logger.
 #include <string>
 #include <vector>
 
@@ -34,7 +34,36 @@ class DebugTools {
     // A text that is no document changes nothing: false, and `error` says why.
     static bool SetDocumentFromClipboard(std::string* error = nullptr);
 
-    // The spade-broken message for half a second.
+    // The internet as the game sees it: cut (every check reports no connection) or the device's own again.
+    static void SetInternetCut(bool cut);
+    static bool InternetCut();
+
+    // ---- the table ----
+    // The bid advice's bid for the human's hand ("HintBid: 4"); an open bid dialog selects it. Empty with
+    // `why` set when no hand is on the table.
+    static std::string HintBid(std::string* why = nullptr);
+    // The computer seats' cards face up on the table (now, in later deals and on later tables) or not.
+    static void SetFaceUp(bool faceUp);
+    static bool FaceUp();
+    // Keeps the open table's cards as SetFaceUp asked (the debug menu calls it every frame).
+    static void ApplyFaceUp();
+    // The current match is won at once (GamePlay::DebugWin); false with the reason.
+    static bool DebugWin(std::string* why = nullptr);
+    // The played-cards register's teaching tip again; false with the reason.
+    static bool CardRegisterTutorial(std::string* why = nullptr);
+
+    // ---- rendering ----
+    // Frees the cached pictures and text textures; "freed N pictures (x MB), M texts (y MB)".
+    static std::string ForceGc();
+    // The frame-rate levels the quality control steps through, lowest first.
+    static constexpr int kQualityLevels[] = {30, 60, 120};
+    // The engine's frame rate now.
+    static int QualityLevel();
+    // The next level (after the highest, the lowest); returns the frame rate set.
+    static int NextQualityLevel();
+
+    // The table's spades-broken announcement (its sound, picture and reveal), as when a spade is first
+    // played.
     static void ShowSpadeBroken();
     static void OpenRate();
     // Removes every tip when one shows, else shows the "must_same_suit" tip for hearts.
@@ -46,7 +75,8 @@ class DebugTools {
     static int InterstitialsShown();
     static bool InterstitialConfigRead();
 
-    // Logs (tag "LoadedAssetBundle") every asset of every loaded bundle; returns the names logged.
+    // Writes "[LoadedAssetBundle] bundle: asset" to the platform log for every asset of every loaded
+    // bundle; returns the names written.
     static std::vector<std::string> PrintLoadedAssetBundles();
     // Forgets the remote bundles' hash record; false without a running game to hold one.
     static bool ClearRemoteAssetsHash();

@@ -75,6 +75,17 @@ void HeadlessRenderer::ClearTextures() {
     textures_.clear();
 }
 
+Renderer::CacheUse HeadlessRenderer::Caches() const {
+    // Texts are measured, never turned into textures here.
+    CacheUse use;
+    for (const auto& [key, info] : textures_) {
+        if (!info.Valid()) continue;
+        ++use.pictures;
+        use.pictureBytes += static_cast<std::size_t>(info.width) * info.height * 4;
+    }
+    return use;
+}
+
 Vec2 HeadlessRenderer::MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                                    float maxWidth) {
     return text_.Measure(text, font, pixelSize, bold, maxWidth);

@@ -906,6 +906,28 @@ void SdlRenderer::ClearTextures() {
     ReleaseLargeCopies(0);
 }
 
+Renderer::CacheUse SdlRenderer::Caches() const {
+    CacheUse use;
+    for (const auto& [key, id] : byKey_) {
+        auto it = textures_.find(id);
+        if (id == 0 || it == textures_.end()) continue;
+        ++use.pictures;
+        use.pictureBytes += static_cast<std::size_t>(it->second.width) * it->second.height * 4;
+    }
+    use.texts = textCache_.size();
+    use.textBytes = textCacheBytes_;
+    return use;
+}
+
+Renderer::CacheUse SdlRenderer::FreeCaches() {
+    const CacheUse freed = Caches();
+    ClearTextures();
+    for (const auto& [key, entry] : textCache_) Release(entry.textureId);
+    textCache_.clear();
+    textCacheBytes_ = 0;
+    return freed;
+}
+
 void SdlRenderer::TrimTextCache() {
     if (textCacheBytes_ <= textCacheBudget_) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;

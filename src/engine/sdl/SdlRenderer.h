@@ -57,6 +57,8 @@ class SdlRenderer final : public Renderer {
     TextureInfo GetTexture(std::string_view key,
                            const std::function<std::optional<std::vector<std::uint8_t>>()>& load) override;
     void ClearTextures() override;
+    CacheUse Caches() const override;
+    CacheUse FreeCaches() override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                      float maxWidth) override;
 

@@ -134,7 +134,7 @@ std::vector<PokerView*> PlayTable::MakeCards(int seat, const std::vector<int>& c
         const float scale = human ? kHumanCardScale : kComputerCardScale;
         holder.scale = {scale, scale};
         PokerView* view = MakeCard(holder, card);
-        view->SetFaceUp(human && !dealing);
+        view->SetFaceUp((human || *openHands_) && !dealing);
         view->SetShadow(human);
         // Only the human's cards take the pointer; a tap elsewhere reaches the felt.
         if (!human) view->GetNode().button.reset();
@@ -225,6 +225,11 @@ double PlayTable::DealFlight(int seat, int k, int dealerSeat, double delay) {
     if (human) {
         card.scale = {kComputerCardScale / kHumanCardScale, kComputerCardScale / kHumanCardScale};
         seq.Join(Tween::Scale(card, 1.f, kDealFlight).SetEase(Ease::OutQuad));
+    } else if (*openHands_) {
+        seq.AppendCallback([open = openHands_, h = card.Handle()] {
+            if (Node* n = h.Get())
+                if (auto* v = n->GetComponent<PokerView>()) v->SetFaceUp(*open);
+        });
     }
     return delay + kDealFlight;
 }
@@ -252,6 +257,13 @@ double PlayTable::TurnCards(int seat, bool faceUp) {
 
 void PlayTable::SetHandFaceUp(int seat, bool faceUp) {
     for (PokerView* v : HandCards(seat)) v->SetFaceUp(faceUp);
+}
+
+void PlayTable::SetOpenHands(bool open) {
+    *openHands_ = open;
+    for (int s = 1; s < 4; ++s)
+        for (PokerView* v : HandCards(s))
+            if (v->GetNode().Active()) v->SetFaceUp(open);
 }
 
 // ---- playing and collecting -----------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // "TableCards" (drawn above the slots, below the seats' hands).
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,10 @@ class PlayTable {
     double TurnCards(int seat = 0, bool faceUp = true);
     // Every card of a seat face down at once (blind nil).
     void SetHandFaceUp(int seat, bool faceUp);
+    // The testers' open hands: the computer seats' cards face up now and in every later deal (each card
+    // turns as it lands in the hand), or face down again.
+    void SetOpenHands(bool open);
+    bool OpenHands() const { return *openHands_; }
 
     // --- Playing and collecting -------------------------------------------------------------------------
     // The card's flight to the table slot: `delay`, 0.05 s until it leaves the hand, 0.25 s to the slot.
@@ -172,6 +177,8 @@ class PlayTable {
     std::string faceAtlas_ = "Poker1Atlas", faceStyle_ = "1", backSprite_ = "back1";
     Engine::NodeHandle templateCard_;  // a hidden card template, the source of the parts' geometry
     int humanHandIndex_ = -1;          // the hand's sibling index before it was raised
+    // Shared with the deal flights' last steps, which may run after the table is gone.
+    std::shared_ptr<bool> openHands_ = std::make_shared<bool>(false);
 };
 
 }  // namespace Spades::Misc
