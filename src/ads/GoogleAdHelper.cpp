@@ -257,13 +257,10 @@ bool AdmobInterstitialAd::ShowAd(std::function<void(bool)> call_back) {
     closeListeners_.push_back([call_back](bool) {
         if (call_back) call_back(true);
     });
+    // The listeners hear the player's close (the SDK's closed event): the game goes on behind the ad only
+    // once it is gone.
     ad_->Show();
     onScreen_ = true;
-    OnMainThread(
-        [this, alive = alive_] {
-            if (*alive) RaiseClosed(true);
-        },
-        1.0);
     return true;
 }
 

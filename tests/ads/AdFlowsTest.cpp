@@ -292,7 +292,8 @@ TEST_F(AdFlowsTest, TheInterstitialComesAtTheConfiguredRoundThenAfterItsSpacing)
     EXPECT_EQ(data.interstitialAdPlayedCount, 1);
     EXPECT_EQ(data.lastInterstitialAdTime, utc_);
     EXPECT_TRUE(Input().IsBusy(GameAdService::kBusyKey));
-    h_->Run(0.5);
+    h_->Run(3.0);
+    EXPECT_EQ(TeamRoundResultScene::Instance(), result) << "the game waits behind the ad";
     h_->Tap(FullScreen()->Find("Close"));
     h_->Run(1.0);
     EXPECT_EQ(FullScreen(), nullptr);

@@ -188,16 +188,18 @@ TEST_F(AdServiceTest, AnInterstitialLoadsShowsAndIsCounted) {
     Tap();
     Frames();
     EXPECT_TRUE(clicked);
-    // The close listeners run one second after the show.
-    Frames(0.9);
-    EXPECT_TRUE(calls.closes.empty());
-    Frames(0.2);
+    // The close listeners run when the player closes the ad, once.
+    Frames(2);
+    EXPECT_TRUE(calls.closes.empty()) << "the game waits behind the ad";
+    sdk_.Close(false);
+    EXPECT_TRUE(calls.closes.empty()) << "the close waits for the main thread";
+    Frames(0.1);
     EXPECT_EQ(calls.closes, std::vector<bool>{true});
     EXPECT_TRUE(second.loads.empty() && second.closes.empty());
-    // The player's close of the ad raises nothing more; 15 s after the end the flag clears.
     sdk_.Close(false);
     Frames(0.1);
     EXPECT_EQ(calls.closes.size(), 1u);
+    // 15 s after the end the flag clears.
     Frames(15);
     EXPECT_FALSE(GoogleAdHelper::Instance().IsInterstitialShowing);
 }
