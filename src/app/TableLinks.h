@@ -68,8 +68,9 @@ class TableResultHost : public Scenes::RoundResultHost {
     // (GameData::BeginReplay) and is written, and the partnership play screen opens again: it deals the
     // same cards. Should the deal not be replayable, the screen opens on the match as it was.
     void ReplayDeal(const Data::TeamRoundResult& result) override;
-    // The same way back: the record returns to the match the deal was replayed from
-    // (GameData::FinishReplay), is written, and the play screen opens on it.
+    // The way back: the record is at the match the deal was replayed from (the save points brought it
+    // back when the practice round ended; GameData::FinishReplay otherwise), is written, and the play
+    // screen opens on it.
     void PracticeOver(std::function<void()> continuation) override;
 
   private:

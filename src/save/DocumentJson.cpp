@@ -289,10 +289,9 @@ void VisitFields(V& v, SoloMatch& m) {
     VisitMatchFields(v, m);
 }
 
+// The partnership match's tallies, after its teams.
 template <class V>
-void VisitFields(V& v, TeamMatch& m) {
-    VisitMatchFields(v, m);
-    v("Teams", m.Teams);
+void VisitTeamMatchTallies(V& v, TeamMatch& m) {
     v("TeamBidsMet", m.TeamBidsMet);
     v("OpponentBidsMet", m.OpponentBidsMet);
     v("PartnerNilSuccess", m.PartnerNilSuccess);
@@ -300,6 +299,25 @@ void VisitFields(V& v, TeamMatch& m) {
     v("OpponentNilSuccess", m.OpponentNilSuccess);
     v("OpponentNilRounds", m.OpponentNilRounds);
     v("Mode", m.Mode);
+}
+
+template <class V>
+void VisitFields(V& v, TeamMatch& m) {
+    VisitMatchFields(v, m);
+    v("Teams", m.Teams);
+    VisitTeamMatchTallies(v, m);
+}
+
+// A partnership match read into an existing match object, its teams aside (they are read into the
+// existing team objects).
+struct MatchInPlace {
+    TeamMatch& match;
+};
+
+template <class V>
+void VisitFields(V& v, MatchInPlace& r) {
+    VisitMatchFields(v, r.match);
+    VisitTeamMatchTallies(v, r.match);
 }
 
 // The members of Game, first in every per-mode record.
@@ -681,6 +699,30 @@ bool ReadMatchRecord(std::string_view text, TeamGame& record) {
         if (!p.is_object()) return false;
     MatchRecord r{record};
     Reader::ReadRecord(j, r);
+    return true;
+}
+
+bool ReadMatchRecordInPlace(std::string_view text, TeamGame& record) {
+    Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (j.is_discarded() || !j.is_object()) return false;
+    const Json* players = Find(j, "Players");
+    const Json* match = Find(j, "match");
+    if (players == nullptr || !players->is_array() || players->size() != 4 || match == nullptr ||
+        !match->is_object())
+        return false;
+    const Json* teams = Find(*match, "Teams");
+    if (teams == nullptr || !teams->is_array() || teams->size() != 2) return false;
+    TeamMatch* m = record.ExistingMatch();
+    if (m == nullptr || record.Players.size() != 4 || m->Teams.size() != 2) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (!record.Players[i] || !(*players)[i].is_object()) return false;
+    for (size_t i = 0; i < 2; ++i)
+        if (!m->Teams[i] || !(*teams)[i].is_object()) return false;
+    for (size_t i = 0; i < 4; ++i) Reader::ReadRecord((*players)[i], *record.Players[i]);
+    MatchInPlace r{*m};
+    Reader::ReadRecord(*match, r);
+    for (size_t i = 0; i < 2; ++i) Reader::ReadRecord((*teams)[i], *m->Teams[i]);
+    m->OnAfterDeserialize();
     return true;
 }
 

@@ -49,6 +49,10 @@ std::unique_ptr<GameData> Read(std::string_view text);
 // the record as it was when the text is no JSON object with four seats and a match.
 std::string WriteMatchRecord(TeamGame& record);
 bool ReadMatchRecord(std::string_view text, TeamGame& record);
+// The same into the record's own four seats, its match and the match's two teams, which stay the same
+// objects (a flow playing the match goes on with them); false, with nothing read, when the text or the
+// record is not of that shape.
+bool ReadMatchRecordInPlace(std::string_view text, TeamGame& record);
 
 }  // namespace Document
 }  // namespace Spades::Data

@@ -477,6 +477,18 @@ bool GameData::FinishReplay() {
     }
     TeamMatch* practice = record->ExistingMatch();
     if (practice != nullptr) practice->SpecifyRoundData.reset();
+    if (Document::ReadMatchRecordInPlace(kept, *record)) {
+        // The same seat, match and team objects: a flow playing the practice match goes on with the kept
+        // match.
+        practice->RestoreData(record->Players);
+        if (auto fault = CheckRestoredMatch(*practice)) {
+            Platform::LogError("RestoreMatch",
+                               "The match kept before the replayed deal cannot be continued (" + *fault +
+                                   "); a new match starts.");
+            record->NewMatch();
+        }
+        return true;
+    }
     if (!Document::ReadMatchRecord(kept, *record)) {
         Platform::LogError(kTag,
                            "The match kept before the replayed deal cannot be read; the match goes on as the "

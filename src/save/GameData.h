@@ -214,8 +214,9 @@ class GameData {
     // it had before that round and is about to deal the same cards to the same seats, led by the same
     // seat. The round's number stays. Says why not (nothing changed) when the deal cannot be replayed.
     std::optional<std::string> BeginReplay();
-    // The practice round is over or abandoned: the seats and match kept by BeginReplay come back as they
-    // were (the practice round leaves no trace, in the match or in the statistics). False when no deal
+    // The practice round is over (the save points call it at its end) or abandoned: the seats and match
+    // kept by BeginReplay come back as they were, into the same seat, match and team objects where they
+    // can (the practice round leaves no trace, in the match or in the statistics). False when no deal
     // was being replayed. A kept record that cannot be read is said in the log; the match then stays as
     // the practice round left it.
     bool FinishReplay();

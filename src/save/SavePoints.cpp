@@ -23,6 +23,9 @@ void SavePoints::OnRoundScored(MatchFlow& flow, TeamRoundResult& result) {
 }
 
 void SavePoints::OnRoundEnded(MatchFlow& /*flow*/, TeamRoundResult& /*result*/) {
+    // A replayed deal is one round: once it is over, the match it was replayed from is back in place (its
+    // result showing), whichever driver plays it.
+    if (data_ != nullptr && data_->Practicing()) data_->FinishReplay();
     Write();
 }
 

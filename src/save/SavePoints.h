@@ -23,7 +23,8 @@ class SavePoints : public MatchFlowListener {
     // The round was scored: the tutorial or total round counter (not for a replayed deal's practice
     // round); the result's MatchCount.
     void OnRoundScored(MatchFlow& flow, TeamRoundResult& result) override;
-    // State RoundOver: write the document.
+    // State RoundOver: a replayed deal's practice round is over (GameData::FinishReplay: the kept match is
+    // back in the same objects, at the result of the round it was replayed from); write the document.
     void OnRoundEnded(MatchFlow& flow, TeamRoundResult& result) override;
     // State MatchOver: the match's tallies into the statistics record, then write the document.
     void OnMatchEnded(MatchFlow& flow, TeamRoundResult& result) override;

@@ -4,10 +4,11 @@
 // written and read back through the store, as a restart does). The practice round never reaches the
 // statistics.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
-
-#include <filesystem>
 
 #include "MenuFixture.h"
 #include "ai/HeadlessMatch.h"
@@ -56,6 +57,15 @@ class Watch : public Spades::Data::MatchFlowListener {
     bool stopAtRoundEnd = true;
     std::vector<RoundSeen> rounds;
     int tricks = 0;
+    // At every scored round (before its result shows and the save points write): the state the scoring
+    // left, the deal of the round, whether a deal was being replayed; and what the test adds.
+    struct Scored {
+        MatchState state;
+        std::optional<PlayedDeal> deal;
+        bool practicing;
+    };
+    std::vector<Scored> scored;
+    std::function<void(TeamRoundResult&)> onScored;
 
     void OnDealt(MatchFlow& flow, const std::vector<int>&) override {
         TeamMatch& m = flow.Match();
@@ -74,6 +84,10 @@ class Watch : public Spades::Data::MatchFlowListener {
     }
     void OnAfterTrick(MatchFlow& flow) override {
         if (++tricks == stopAfterTricks) flow.RequestStop();
+    }
+    void OnRoundScored(MatchFlow& flow, TeamRoundResult& result) override {
+        scored.push_back({flow.Match().State, DealOfRound(flow.Match()), GameData::Get().Practicing()});
+        if (onScored) onScored(result);
     }
     void OnRoundEnded(MatchFlow& flow, TeamRoundResult& result) override { Keep(flow, result); }
     void OnMatchEnded(MatchFlow& flow, TeamRoundResult& result) override { Keep(flow, result); }
@@ -269,16 +283,20 @@ TEST_F(ReplayDealTest, APracticeRoundLeavesTheStatisticsAndTheMatchAsTheyWere) {
     Match().MatchPoint = 1;
     Match().MercyScore = -1;
 
+    TeamMatch* practice = &Match();
     Watch p;
     ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
-    EXPECT_EQ(Match().State, MatchState::RoundOver);
+    ASSERT_EQ(p.scored.size(), 1u);
+    EXPECT_EQ(p.scored[0].state, MatchState::RoundOver);
+    EXPECT_TRUE(p.scored[0].practicing);
     ASSERT_EQ(p.rounds.size(), 1u);
     ASSERT_TRUE(p.rounds[0].result);
     EXPECT_EQ(Differences(statistics, Statistics(Data())), "");
 
-    // The way back: the match, its seats and the whole document are as before the replay.
-    EXPECT_TRUE(Data().FinishReplay());
+    // Once its round is over, the match, its seats and the whole document are as before the replay, in
+    // the same match object.
     EXPECT_FALSE(Data().Practicing());
+    EXPECT_EQ(&Match(), practice);
     EXPECT_EQ(Differences(before, Document(Data())), "");
     EXPECT_FALSE(Data().FinishReplay()) << "nothing left to go back to";
 
@@ -302,11 +320,12 @@ TEST_F(ReplayDealTest, ReplayingTheFinalDealOfAMatchComesBackToANewMatch) {
     ASSERT_TRUE(Data().CanReplayDeal());
     ASSERT_EQ(Data().BeginReplay(), std::nullopt);
     Watch p;
-    ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
-    EXPECT_EQ(Match().State, MatchState::RoundOver);
+    ASSERT_NE(Play(p), HeadlessMatch::Result::Failed);
+    ASSERT_EQ(p.scored.size(), 1u);
+    EXPECT_EQ(p.scored[0].state, MatchState::RoundOver) << "the practice round does not end the match";
     EXPECT_EQ(p.rounds[0].dealt, w.rounds[0].dealt);
     EXPECT_EQ(Differences(statistics, Statistics(Data())), "") << "the match was counted once, at its end";
-    Data().FinishReplay();
+    EXPECT_FALSE(Data().Practicing());
     EXPECT_EQ(Match().Id, matchId);
     EXPECT_EQ(Match().State, MatchState::MatchOver) << "the finished match, which the table replaces";
 }
@@ -344,18 +363,19 @@ TEST_P(ReplayResumeTest, TheGameResumesMidReplayAndLosesNothing) {
     Watch rest;
     ASSERT_EQ(Play(rest), HeadlessMatch::Result::Stopped);
     EXPECT_EQ(Match().State, MatchState::RoundOver);
-    auto deal = DealOfRound(Match());
-    ASSERT_TRUE(deal);
-    EXPECT_EQ(*deal, played.dealt) << "the resumed practice round holds the replayed cards";
+    ASSERT_EQ(rest.scored.size(), 1u);
+    EXPECT_TRUE(rest.scored[0].practicing);
+    ASSERT_TRUE(rest.scored[0].deal);
+    EXPECT_EQ(*rest.scored[0].deal, played.dealt) << "the resumed practice round held the replayed cards";
     if (GetParam() == Kill::RightAfterTheReplayBegan) {
         ASSERT_EQ(rest.rounds.size(), 1u) << "the practice round is dealt after the restart";
         EXPECT_EQ(rest.rounds[0].dealt, played.dealt);
     }
     EXPECT_EQ(Differences(statistics, Statistics(Data())), "");
-    ASSERT_TRUE(GameData::Save());
+    EXPECT_FALSE(Data().Practicing());
     Restart();
     EXPECT_FALSE(Data().Practicing());
-    EXPECT_EQ(Differences(before, Document(Data())), "");
+    EXPECT_EQ(Differences(before, Document(Data())), "") << "the store holds the match as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, ReplayResumeTest,
@@ -445,12 +465,16 @@ TEST_F(ReplayDealTest, ThePracticeResultSaysSoAndGoesBackToTheMatch) {
     Quillmere::Localization::LanguageConfig::SelectLanguage("English");
     Watch w = PlayRounds(1);
     ASSERT_EQ(Data().BeginReplay(), std::nullopt);
-    Watch p;
-    ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
     OpenTable();
     RecordingResultHost host;
     int continued = 0;
-    auto* s = TeamRoundResultScene::Show(*p.rounds[0].result, false, host, [&] { ++continued; });
+    TeamRoundResultScene* s = nullptr;
+    Watch p;
+    // The result opens as the table opens it: before the practice round's end is saved.
+    p.onScored = [&](TeamRoundResult& r) {
+        s = TeamRoundResultScene::Show(r, false, host, [&] { ++continued; });
+    };
+    ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->Practice());
     Run(4.5);
@@ -540,10 +564,11 @@ TEST_P(ReplayShotsTest, TheDealCodeTheReplayButtonAndThePracticeResult) {
     Run(0.3);
 
     ASSERT_EQ(Data().BeginReplay(), std::nullopt);
-    Watch p;
-    ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
     OpenTable();
-    s = TeamRoundResultScene::Show(*p.rounds[0].result, false, host, {});
+    s = nullptr;
+    Watch p;
+    p.onScored = [&](TeamRoundResult& r) { s = TeamRoundResultScene::Show(r, false, host, {}); };
+    ASSERT_EQ(Play(p), HeadlessMatch::Result::Stopped);
     ASSERT_NE(s, nullptr);
     Run(4.5);
     Shoot("practice_result");
