@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "MenuFixture.h"
+#include "app/RemoteContent.h"
 #include "app/TableLinks.h"
 #include "app/debug/DebugMenu.h"
 #include "app/debug/DebugTools.h"
@@ -452,6 +453,16 @@ class DebugTableTest : public ::testing::Test {
             for (auto* v : Table()->Table().HandCards(seat)) down += v->FaceUp() ? 0 : 1;
         return down;
     }
+    // The open table goes and a new one opens (its object may take the old one's address).
+    bool TableReopens() {
+        bool gone = false;
+        return h_->RunUntil(
+            [&] {
+                gone = gone || Table() == nullptr;
+                return gone && Table() != nullptr;
+            },
+            10);
+    }
     int Advice() {
         int maxBid = 13;
         bool specify = false;
@@ -559,6 +570,40 @@ TEST_F(DebugTableTest, DebugWinEndsTheMatchWonThroughTheResultAndTheNextDealStay
     TapTool("Table/DebugWin");
     EXPECT_EQ(Status(), "DebugWin: only while the tricks are played");
     EXPECT_EQ(Match()->State, MatchState::WaitBid);
+}
+
+TEST_F(DebugTableTest, DataToolsRestartClearAndForgetTheBundleRecord) {
+    BidAndWaitForTheTricks();
+    MakeDebugMenu();
+    DebugMenu* menu = DebugMenu::Instance();
+
+    // The bundle hash record is forgotten.
+    auto& bundles = dynamic_cast<Spades::GameRemoteContent&>(h_->game->Root().Remote()).Bundles();
+    bundles.SetHash("cards", "0123abcd");
+    ASSERT_FALSE(bundles.LoadData().empty());
+    TapTool("ClearRemoteAssetsHash");
+    EXPECT_EQ(Status(), "hash record cleared");
+    EXPECT_TRUE(bundles.LoadData().empty());
+
+    // RestartGame goes through the loading screen to a table again; the panel stays for the run.
+    const int restarts = h_->game->Root().Restarts();
+    TapTool("Tools/RestartGame");
+    EXPECT_EQ(h_->game->Root().Restarts(), restarts + 1);
+    ASSERT_TRUE(TableReopens());
+    EXPECT_EQ(DebugMenu::Instance(), menu);
+    EXPECT_FALSE(menu->ContentShown());
+
+    // ClearData deletes every preference and starts over on a fresh document.
+    Spades::Data::GameData::Get().MatchPoint = 500;
+    Spades::Data::GameData::Save();
+    h_->store->SetString("some_setting", "kept?");
+    ASSERT_TRUE(h_->store->Flush());
+    TapTool("ClearData");
+    EXPECT_EQ(h_->store->GetString("some_setting"), "");
+    EXPECT_NE(Spades::Data::GameData::Get().MatchPoint, 500);
+    // A fresh player: the table plays the teaching round again.
+    EXPECT_TRUE(Spades::Data::GameData::Get().playTeamModeTutorial());
+    EXPECT_TRUE(h_->RunUntil([&] { return Match() != nullptr && Match()->IsTutorialMatch; }, 20));
 }
 
 // Pictures of the panel's two pages over the menu, drawn through SDL's offscreen software renderer, for a

@@ -102,7 +102,9 @@ class GameShotsTest : public ::testing::Test {
         GameData::DropInstance();
     }
     // Frames of 1/60 s with a little real time for the network; false after `realSeconds`.
-    bool RunUntil(const std::function<bool()>& done, double realSeconds = 30) {
+    // The real-time limit only guards against a hang: a sanitizer build on a loaded machine draws a frame
+    // of the table in tens of milliseconds.
+    bool RunUntil(const std::function<bool()>& done, double realSeconds = 180) {
         auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > limit) return false;
