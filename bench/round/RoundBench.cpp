@@ -213,6 +213,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     std::vector<double> roundCpu;        // the same frames' processor time (all threads), ms
     double over33 = 0, worstAfterFirst = 0, heapPeak = 0, tableHeap = 0;
     std::uint64_t dealFrame = 0;
+    double dealtAt = 0, worstAt = 0;  // game seconds: the deal, the longest frame after it
     std::vector<std::pair<std::uint64_t, std::uint64_t>> frameHashes;
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
@@ -230,8 +231,13 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
             if (ms > 33.0) ++over33;
             if (!marks.dealt) startup.push_back(ms);
         }
-        if (marks.dealt && !wasDealt) dealFrame = app.FramesRun();
+        if (marks.dealt && !wasDealt) {
+            dealFrame = app.FramesRun();
+            dealtAt = app.Time().time;
+        }
         if (marks.dealt && drawn) {
+            if (round.empty() || ms > *std::max_element(round.begin(), round.end()))
+                worstAt = app.Time().time - dealtAt;
             round.push_back(ms);
             roundCpu.push_back(cpuMs);
             if (!hashes.empty() && offscreen)
@@ -257,6 +263,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
           {"p99", Percentile(round, 0.99)},
           {"max", round.empty() ? 0 : *std::max_element(round.begin(), round.end())},
           {"drawn", static_cast<double>(round.size())},
+          {"worst_at_s", worstAt},
+          {"scored_at_s", marks.scoredAt - dealtAt},
           {"cpu_p50", Percentile(roundCpu, 0.5)},
           {"cpu_p99", Percentile(roundCpu, 0.99)},
           {"cpu_max", roundCpu.empty() ? 0 : *std::max_element(roundCpu.begin(), roundCpu.end())},
