@@ -15,6 +15,7 @@
 #include "ads/GoogleAdHelper.h"
 #include "ads/HouseAdDisplay.h"
 #include "ads/MyVideoHelper.h"
+#include "app/screens/MenuScene.h"
 #include "content/localization/LocalizationHelper.h"
 #include "play/GamePlay.h"
 #include "play/dialogs/BidDialog.h"
@@ -50,6 +51,11 @@ class AdFlowsTest : public ::testing::Test {
         o.manualWallClock = true;
         o.scenes = false;  // the composed root makes its own
         h_ = std::make_unique<TestHarness::ScreenHarness>("adflows", o);
+        // A phone-sized window in pixels: half the reference canvas, so that pixels and scene units differ.
+        Engine::App::Options window;
+        window.windowWidth = 540;
+        window.windowHeight = 1200;
+        h_->MakeApp(&window);
         GameData::SetClocks([this] { return utc_; }, nullptr);
     }
     void TearDown() override {
@@ -135,12 +141,18 @@ class AdFlowsTest : public ::testing::Test {
     }
     // Bids (the dialog's confirm) and plays the round out by taps as round number `round` of the match;
     // answers when the round result is open and takes touches.
-    TeamRoundResultScene* PlayRoundAs(int round) {
+    // `atFirstTurn` runs at the human's first turn to play.
+    TeamRoundResultScene* PlayRoundAs(int round, const std::function<void()>& atFirstTurn = {}) {
         BidDialog_Team* bid = OpenBidDialog();
         EXPECT_NE(bid, nullptr) << "no bid dialog for round " << round;
         if (!bid) return nullptr;
         h_->Tap(bid->ConfirmButton());
         Match()->Round = round;
+        if (atFirstTurn) {
+            if (!h_->RunUntil([&] { return HumansTurn(); }, 60)) return nullptr;
+            h_->Run(0.3);
+            atFirstTurn();
+        }
         const bool shown = h_->RunUntil(
             [&] {
                 if (HumansTurn()) PlayACard();
@@ -282,8 +294,24 @@ TEST_F(AdFlowsTest, TheInterstitialComesAtTheConfiguredRoundThenAfterItsSpacing)
     EXPECT_GT(Service()->BannerHeightInPixels(), 0);
     EXPECT_LT(Service()->BannerHeightInPixels(), windowHeight * 0.15f);
 
-    // Round 3: "prepare_game" while it loads, input ignored, then the interstitial over the result.
-    result = PlayRoundAs(3);
+    // Round 3: the menu's list ends above the banner; at the result "prepare_game" while the interstitial
+    // loads, input ignored, then the interstitial over the result.
+    result = PlayRoundAs(3, [&] {
+        h_->Tap(Table()->Root()->Find("TopMenu/MenuButton"));
+        h_->Run(0.4);
+        ASSERT_NE(Spades::Scenes::MenuScene::Instance, nullptr);
+        Engine::Node* list = Spades::Scenes::MenuScene::Instance->GetNode().Find("Root/List");
+        ASSERT_NE(list, nullptr);
+        const Engine::Rect lr = list->LocalRect(), br = Display()->Banner()->LocalRect();
+        const float listBottom = list->LocalToWorld({lr.x, lr.y}).y;
+        const float bannerTop = Display()->Banner()->LocalToWorld({br.x, br.y + br.h}).y;
+        EXPECT_GT(bannerTop, 50.f);
+        EXPECT_GE(listBottom, bannerTop - 0.5f);
+        EXPECT_LT(listBottom, bannerTop + 120.f) << "the list is raised by the banner, not more";
+        h_->Back();
+        h_->Run(0.4);
+        EXPECT_EQ(Spades::Scenes::MenuScene::Instance, nullptr);
+    });
     ASSERT_NE(result, nullptr);
     h_->Tap(Next(result));
     EXPECT_EQ(CountdownText(result), Text("prepare_game"));
