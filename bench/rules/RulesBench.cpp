@@ -1,11 +1,14 @@
-// Rules-level costs: the deal, the data steps of one trick, the deal-text parser and a whole headless match.
+// Rules-level costs: the deal, the data steps of one trick, the deal-text parser, a whole headless match and
+// the matches of `spades-cli play`.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/HeadlessMatch.h"
+#include "platform/Guid.h"
 #include "platform/Random.h"
 #include "rules/GamePlayConfig.h"
 #include "rules/HandPokers.h"
@@ -106,6 +109,49 @@ void BM_HeadlessMatch(benchmark::State& state) {
     state.counters["rounds/match"] = benchmark::Counter(static_cast<double>(rounds) / state.iterations());
 }
 BENCHMARK(BM_HeadlessMatch);
+
+// The matches of `spades-cli play --seed 1` as the command plays them: the seats of a new record (the
+// human "me", three computer seats with 32-hex-digit ids), the play command's settings, a new match per
+// match and one listener that prints nothing (the summary printer without --trace). items/s is matches/s
+// on one core, without the command's start-up.
+class QuietListener : public MatchFlowListener {
+  public:
+    int bids = 0;
+    void OnBid(MatchFlow& /*flow*/, Player& /*seat*/, int /*bid*/) override { ++bids; }
+};
+
+void BM_PlayMatches(benchmark::State& state) {
+    PlainMatchSettings settings;
+    settings.matchPoint = 250;
+    settings.mercyScore = INT_MIN;
+    settings.tutorialRound = 9999;
+    settings.playTeamModeTutorial = false;
+    ScopedMatchSettings installed(settings);
+    std::vector<std::unique_ptr<Player>> seats;
+    seats.push_back(std::make_unique<Player>("me", "Me", "2", true));
+    for (int i = 0; i < 3; ++i) {
+        auto seat = std::make_unique<Player>(Platform::NewGuidDigits(), "Player" + std::to_string(i + 1),
+                                             i == 1 ? "1" : std::to_string(3 + i), false);
+        seat->IsPartner = i == 1;
+        seats.push_back(std::move(seat));
+    }
+    std::vector<Player*> raw;
+    for (auto& s : seats) raw.push_back(s.get());
+    Platform::SeedAllRandom(1);
+    QuietListener listener;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        auto match = std::make_unique<TeamMatch>();
+        HeadlessMatch driver(*match, raw);
+        driver.AddListener(&listener);
+        if (driver.PlayMatch() != HeadlessMatch::Result::MatchOver)
+            state.SkipWithError("a match did not end");
+        rounds += match->Round;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["rounds/match"] = benchmark::Counter(static_cast<double>(rounds) / state.iterations());
+}
+BENCHMARK(BM_PlayMatches);
 
 }  // namespace
 

@@ -38,7 +38,7 @@ SuitSet SuitsOf(const Player* seat) {
 }
 
 bool IsSameSeat(const Player* a, const Player* b) {
-    return a != nullptr && b != nullptr && (a == b || a->PlayerId == b->PlayerId);
+    return a != nullptr && b != nullptr && (a == b || SameId(a->PlayerId, b->PlayerId));
 }
 
 bool HasTableCard(const Player* seat) {
@@ -118,18 +118,19 @@ struct Situation {
     bool Beats(const Poker& card) const { return winning != nullptr && card.BigThan(*winning); }
 };
 
-Poker* WinningCard(const Player* next, const Player* partner, const Player* previous, bool simulate) {
-    // Poker::Biggest walks a list; one list per thread is reused so the advice does not allocate.
-    thread_local std::vector<Poker*> table;
-    table.clear();
-    table.push_back(TableObject(next));
-    table.push_back(TableObject(partner));
-    table.push_back(TableObject(previous));
-    return simulate ? Poker::SimulateBiggest(table) : Poker::Biggest(table);
+// Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
+// absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
+Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
+    Poker* winner = nullptr;
+    for (Poker* p : {TableObject(next), TableObject(partner), TableObject(previous)}) {
+        if (p == nullptr || p->Collected) continue;
+        if (winner == nullptr || p->BigThan(*winner)) winner = p;
+    }
+    return winner;
 }
 
 Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickStarter, bool spadesBroken,
-                        const Match* match, bool simulate) {
+                        const Match* match) {
     Situation s;
     s.self = &player;
     s.previous = player.Previous;
@@ -148,7 +149,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.leading = IsSameSeat(trickStarter, &player);
     s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
-    s.winning = WinningCard(s.next, s.partner, s.previous, simulate);
+    s.winning = WinningCard(s.next, s.partner, s.previous);
     s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;
     s.partnerWinning = s.winner != nullptr && IsSameSeat(s.winner, s.partner);
     s.opponentNilWinning =
@@ -462,7 +463,8 @@ const char* LastHintRule() {
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
     if (Count() == 0) return nullptr;
-    const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match, simulate);
+    (void)simulate;  // the simulated round's cards are walked the same way
+    const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match);
 
     Decision d;
     bool decided = false;

@@ -10,7 +10,9 @@ namespace {
 constexpr float kComputerPlayDelay = 0.3f;
 }
 
-HeadlessMatch::HeadlessMatch(TeamMatch& match, std::vector<Player*> seats) : flow_(match, std::move(seats)) {}
+HeadlessMatch::HeadlessMatch(TeamMatch& match, std::vector<Player*> seats) : flow_(match, std::move(seats)) {
+    flow_.SetTableBeats(false);  // nothing here waits or draws
+}
 
 bool HeadlessMatch::Carry(const FlowStep& step) {
     using Kind = FlowStep::Kind;

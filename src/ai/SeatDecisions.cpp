@@ -94,8 +94,8 @@ Data::SeatBrain* DefaultBrainFor(const Data::Player& seat) {
     if (seat.IsMe || seat._match == nullptr || seat._match->IsTutorialMatch || seat.team == nullptr)
         return nullptr;
     const auto* match = static_cast<const Data::TeamMatch*>(seat._match);
-    const bool hard = match->Mode == "Hard";
-    const bool expert = seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner() : hard;
+    const bool expert =
+        seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner() : match->Mode == "Hard";
     if (!expert) return nullptr;
     thread_local ExpertBrain brain;
     return &brain;

@@ -7,11 +7,60 @@
 // task only runs inside Next(); destroying it abandons it at the step it last gave, with its inner tasks.
 // An exception thrown inside a task comes out of Next().
 #include <coroutine>
+#include <cstddef>
 #include <exception>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace Spades::Data {
+
+namespace FlowTaskDetail {
+
+// The frames of the tasks come from per-thread free lists by size (64-byte grains up to 2 KiB): a match
+// starts a few tasks per trick, and a frame of the same routine is asked for again at once. Blocks stay
+// on their lists until the thread ends; the pool has no destructor, so a frame freed late at exit is still
+// taken back safely.
+class FramePool {
+  public:
+    static constexpr std::size_t kGrain = 64;
+    static constexpr std::size_t kClasses = 33;
+
+    void* Take(std::size_t size) {
+        const std::size_t c = (size + kGrain - 1) / kGrain;
+        if (c >= kClasses) return ::operator new(size);
+        if (Node* n = free_[c]) {
+            free_[c] = n->next;
+            return n;
+        }
+        return ::operator new(c* kGrain);
+    }
+    void Give(void* block, std::size_t size) noexcept {
+        const std::size_t c = (size + kGrain - 1) / kGrain;
+        if (c >= kClasses) {
+            ::operator delete(block);
+            return;
+        }
+        Node* n = static_cast<Node*>(block);
+        n->next = free_[c];
+        free_[c] = n;
+    }
+
+  private:
+    struct Node {
+        Node* next;
+    };
+    Node* free_[kClasses] = {};
+};
+
+inline FramePool& ThreadFramePool() noexcept {
+    static_assert(std::is_trivially_destructible_v<FramePool>);
+    thread_local FramePool pool;
+    return pool;
+}
+
+}  // namespace FlowTaskDetail
 
 template <class Step>
 class [[nodiscard]] FlowTask {
@@ -21,6 +70,11 @@ class [[nodiscard]] FlowTask {
         std::coroutine_handle<promise_type> inner;  // the task this one is waiting for
         std::coroutine_handle<promise_type> outer;  // the task waiting for this one
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return FlowTaskDetail::ThreadFramePool().Take(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            FlowTaskDetail::ThreadFramePool().Give(frame, size);
+        }
 
         FlowTask get_return_object() { return FlowTask(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -108,7 +108,7 @@ Player* Match::GetTrickStarter() const {
 
 Player* Match::GetRoundStarter() const {
     for (Player* p : Players)
-        if (p->PlayerId == RoundStarter) return p;
+        if (SameId(p->PlayerId, RoundStarter)) return p;
     return nullptr;
 }
 
@@ -116,7 +116,7 @@ Player* Match::NextPlayer(const Player* player) const {
     if (player == nullptr || Players.empty()) return nullptr;
     const int n = static_cast<int>(Players.size());
     for (int i = 0; i < n; ++i)
-        if (Players[i]->PlayerId == player->PlayerId) return Players[(i + 1) % n];
+        if (SameId(Players[i]->PlayerId, player->PlayerId)) return Players[(i + 1) % n];
     return nullptr;
 }
 
@@ -129,21 +129,15 @@ int Match::FindTrickStarter() const {
     const int n = static_cast<int>(Players.size());
     // The last answer is checked first: the starter changes once per trick, the walks ask many times.
     if (trickStarterHint_ >= 0 && trickStarterHint_ < n &&
-        Players[trickStarterHint_]->PlayerId == TrickStarter)
+        SameId(Players[trickStarterHint_]->PlayerId, TrickStarter))
         return trickStarterHint_;
     for (int i = 0; i < n; ++i) {
-        if (Players[i]->PlayerId == TrickStarter) {
+        if (SameId(Players[i]->PlayerId, TrickStarter)) {
             trickStarterHint_ = i;
             return i;
         }
     }
     return -1;
-}
-
-void Match::EachPlayer(const std::function<void(Player*)>& action) const {
-    const int n = static_cast<int>(Players.size());
-    const int start = TrickStarterPosition();
-    for (int i = 0; i < n; ++i) action(Players[(start + i) % n]);
 }
 
 Match::PlayerWalk::PlayerWalk(const Match& match, std::function<bool(Player*)> predicate)
@@ -401,8 +395,14 @@ bool Match::OpenTrickIfNeeded() {
 
 void Match::TrickOver() {
     State = MatchState::TrickOver;
-    if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr)
-        TrickStarter = _biggestTrickPoker->Owner->PlayerId;
+    if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr) {
+        const Player* winner = _biggestTrickPoker->Owner;
+        TrickStarter = winner->PlayerId;
+        // The winner's seat is where the walks look first (the look-up still checks the id).
+        if (winner->PlayerIndex >= 0 && winner->PlayerIndex < static_cast<int>(Players.size()) &&
+            Players[winner->PlayerIndex] == winner)
+            trickStarterHint_ = winner->PlayerIndex;
+    }
 }
 
 Player* Match::GetBiggestPokerOwner() const {

@@ -21,6 +21,8 @@
 
 namespace Spades::Data {
 
+class TeamMatch;
+
 class Match {
   public:
     // A predetermined deal: each seat's 13 cards, optionally its bid and the first leader.
@@ -88,6 +90,8 @@ class Match {
     virtual void NewRound();
     virtual int GetMinSpadeScore() const = 0;
     virtual float DealCardsCompleted() { return 0.f; }
+    // This match as a partnership match, nullptr for any other kind (asked on every trick won and bid).
+    virtual TeamMatch* AsTeamMatch() { return nullptr; }
     virtual void RestoreBid(bool completeBid) = 0;
     virtual float CompleteBid() { return 0.f; }
     virtual void RoundOver() = 0;
@@ -105,7 +109,12 @@ class Match {
     // Position of the trick starter in Players, 0 when no seat matches.
     int TrickStarterPosition() const;
     // The four seats in turn order from the trick starter.
-    void EachPlayer(const std::function<void(Player*)>& action) const;
+    template <class F>
+    void EachPlayer(F&& action) const {
+        const int n = static_cast<int>(Players.size());
+        const int start = TrickStarterPosition();
+        for (int i = 0; i < n; ++i) action(Players[(start + i) % n]);
+    }
 
     // Lazy walk in turn order from the trick starter, keeping the seats that pass the predicate; the
     // predicate is tested when the walk reaches a seat.

@@ -113,7 +113,7 @@ MatchFlowTask MatchFlow::NewMatch() {
         m.AssignSeat();
     m.State = MatchState::WaitPlayer;
     Emit([&](MatchFlowListener& l) { l.OnMatchStarted(*this); });
-    co_yield Beat(Kind::MatchSeated);
+    if (tableBeats_) co_yield Beat(Kind::MatchSeated);
 }
 
 MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
@@ -122,9 +122,11 @@ MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
         p->SitDown();
         p->RecordOthers();
     }
-    FlowStep intro = Beat(Kind::Introduction);
-    intro.restore = restore;
-    co_yield intro;
+    if (tableBeats_) {
+        FlowStep intro = Beat(Kind::Introduction);
+        intro.restore = restore;
+        co_yield intro;
+    }
     if (restore) co_return;
     m.State = MatchState::DealCards;
     m.NewRound();
@@ -136,17 +138,19 @@ MatchFlowTask MatchFlow::DealCards(bool restore) {
     if (!restore) dealt = m.DealCards();
     const bool sortDesc = MatchSettings::Current().SortCardsDesc();
     m.EachPlayer([&](Player* p) { p->OrderCards(!restore, sortDesc); });
-    FlowStep made = Beat(Kind::CardsMade);
-    made.restore = restore;
-    co_yield made;
+    if (tableBeats_) {
+        FlowStep made = Beat(Kind::CardsMade);
+        made.restore = restore;
+        co_yield made;
+    }
     if (restore) {
         m.ReCalcBiggestPoker();
         co_return;
     }
     Emit([&](MatchFlowListener& l) { l.OnDealt(*this, dealt); });
-    co_yield Beat(Kind::Deal);
+    if (tableBeats_) co_yield Beat(Kind::Deal);
     const float boards = m.DealCardsCompleted();
-    co_yield WaitBeat(boards + 0.2);
+    if (tableBeats_) co_yield WaitBeat(boards + 0.2);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -183,29 +187,29 @@ MatchFlowTask MatchFlow::WaitBid(bool restore) {
         });
         if (someoneToBid) {
             const Player* me = m.GetMe();
-            if (MatchSettings::Current().BlindNil() && me != nullptr && !me->HaveDealBlindNil)
+            if (tableBeats_ && MatchSettings::Current().BlindNil() && me != nullptr && !me->HaveDealBlindNil)
                 co_yield Beat(Kind::HumanCardsDown);
             for (Player* p : m.AllPlayers()) {
                 if (p->State < PlayerState::WaitPlayTrick) {
                     co_yield SeatBeat(Kind::SeatBid, *p);
-                } else {
+                } else if (tableBeats_) {
                     FlowStep shown = SeatBeat(Kind::BidShown, *p);
                     shown.anim = !restore;
                     co_yield shown;
                 }
             }
-            co_yield Beat(Kind::BidsMade);
+            if (tableBeats_) co_yield Beat(Kind::BidsMade);
             m.CompleteBid();
         }
     }
 
     if (!restore) {
         m.State = MatchState::PlayTrick;
-        co_yield Beat(Kind::BidsFly);
-    } else {
+        if (tableBeats_) co_yield Beat(Kind::BidsFly);
+    } else if (tableBeats_) {
         co_yield Beat(Kind::BidDots);
     }
-    co_yield Beat(Kind::PlayBegins);
+    if (tableBeats_) co_yield Beat(Kind::PlayBegins);
 }
 
 void MatchFlow::Bid(Player& seat, int bid, bool blindNil) {
@@ -233,24 +237,30 @@ float MatchFlow::PlayCard(Player& seat, Poker* card, float delay) {
 MatchFlowTask MatchFlow::PlayTrick() {
     TeamMatch& m = match_;
     if (m.State != MatchState::PlayTrick) co_return;
-    co_yield Beat(Kind::WaitForTable);
+    if (tableBeats_) co_yield Beat(Kind::WaitForTable);
     const int tricks = static_cast<int>(m.CurrentRoundTricks.size());
-    FlowStep starting = Beat(Kind::TrickStarting);
-    starting.trick = tricks;
-    co_yield starting;
-    if (m.State != MatchState::PlayTrick) co_return;
+    if (tableBeats_) {
+        FlowStep starting = Beat(Kind::TrickStarting);
+        starting.trick = tricks;
+        co_yield starting;
+        if (m.State != MatchState::PlayTrick) co_return;
+    }
     if (tricks < 13) m.OpenTrickIfNeeded();
     const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
 
     for (Player* seat : m.AllPlayers([](Player* p) { return p->State == PlayerState::WaitPlayTrick; })) {
         if (m.State != MatchState::PlayTrick) break;
-        co_yield Beat(Kind::WaitForTable);
-        if (m.State != MatchState::PlayTrick) break;
+        if (tableBeats_) {
+            co_yield Beat(Kind::WaitForTable);
+            if (m.State != MatchState::PlayTrick) break;
+        }
         co_yield SeatBeat(Kind::SeatTurn, *seat);
     }
     if (m.State != MatchState::PlayTrick) co_return;
-    co_yield Beat(Kind::WaitForTable);
-    if (m.State != MatchState::PlayTrick) co_return;
+    if (tableBeats_) {
+        co_yield Beat(Kind::WaitForTable);
+        if (m.State != MatchState::PlayTrick) co_return;
+    }
 
     // A seat that could not play (the advice gave no card) leaves the trick open.
     const bool incomplete = std::any_of(m.Players.begin(), m.Players.end(), [](const Player* p) {
@@ -264,14 +274,16 @@ MatchFlowTask MatchFlow::PlayTrick() {
 
     float collect = 0.f;
     m.EachPlayer([&](Player* p) { collect = std::max(collect, p->TrickOver()); });
-    FlowStep taken = Beat(Kind::TrickTaken);
-    taken.trick = tricks;
-    co_yield taken;
+    if (tableBeats_) {
+        FlowStep taken = Beat(Kind::TrickTaken);
+        taken.trick = tricks;
+        co_yield taken;
+    }
     m.TrickOver();
     ++tricksPlayed_;
     Player* winner = m.GetTrickStarter();
     if (winner != nullptr) Emit([&](MatchFlowListener& l) { l.OnTrickWon(*this, trickNumber, *winner); });
-    co_yield WaitBeat(collect);
+    if (tableBeats_) co_yield WaitBeat(collect);
     // The collect flights have ended: the table cards are gone and every seat waits for the next trick.
     m.ClearTrick();
     if (winner != nullptr) Emit([&](MatchFlowListener& l) { l.OnTrickCleared(*this, trickNumber, *winner); });
@@ -279,19 +291,21 @@ MatchFlowTask MatchFlow::PlayTrick() {
 
 MatchFlowTask MatchFlow::TrickOver() {
     TeamMatch& m = match_;
-    if (std::any_of(m.Players.begin(), m.Players.end(),
-                    [](const Player* p) { return p->State == PlayerState::WaitNextTrick; }))
+    if (tableBeats_ && std::any_of(m.Players.begin(), m.Players.end(),
+                                   [](const Player* p) { return p->State == PlayerState::WaitNextTrick; }))
         co_yield Beat(Kind::NextFrame);
     if (AnyHoldsCards()) {
         m.State = MatchState::PlayTrick;
         Emit([&](MatchFlowListener& l) { l.OnAfterTrick(*this); });
         co_return;
     }
-    co_yield Beat(Kind::RoundEnding);
-    if (m.State != MatchState::TrickOver) co_return;
-    co_yield Beat(Kind::Scoring);
+    if (tableBeats_) {
+        co_yield Beat(Kind::RoundEnding);
+        if (m.State != MatchState::TrickOver) co_return;
+        co_yield Beat(Kind::Scoring);
+    }
     m.RoundOver();
-    co_yield Beat(Kind::Scored);
+    if (tableBeats_) co_yield Beat(Kind::Scored);
 
     if (m.OurTeam != nullptr && m.OurTeam->MeetBid) ++m.TeamBidsMet;
     if (m.OurTeam != nullptr && m.OurTeam->RoundTricks > 12) ++m.Shutouts;
@@ -306,9 +320,11 @@ MatchFlowTask MatchFlow::TrickOver() {
         result->Teams.push_back(t->Clone());
         t->MatchScoreDisplay = t->MatchScore;
     }
-    FlowStep board = Beat(Kind::ScoreBoard);
-    board.result = result;
-    co_yield board;
+    if (tableBeats_) {
+        FlowStep board = Beat(Kind::ScoreBoard);
+        board.result = result;
+        co_yield board;
+    }
     Emit([&](MatchFlowListener& l) { l.OnRoundScored(*this, *result); });
 
     if (m.State == MatchState::MatchOver) {
@@ -319,11 +335,13 @@ MatchFlowTask MatchFlow::TrickOver() {
         co_return;
     }
     if (m.State == MatchState::RoundOver) {
-        co_yield Beat(Kind::RoundBanner);
+        if (tableBeats_) co_yield Beat(Kind::RoundBanner);
         m.ClearSeats();
-        FlowStep shown = Beat(result->isTutorial ? Kind::TutorialOver : Kind::RoundResult);
-        shown.result = result;
-        co_yield shown;
+        if (tableBeats_) {
+            FlowStep shown = Beat(result->isTutorial ? Kind::TutorialOver : Kind::RoundResult);
+            shown.result = result;
+            co_yield shown;
+        }
         Emit([&](MatchFlowListener& l) { l.OnRoundEnded(*this, *result); });
     }
 }

@@ -15,6 +15,7 @@
 //   FlowStep             what the driver is asked to do or wait for
 //   MatchFlowListener    what the flow tells
 //   MatchFlow            the routines of the match and the seats' acts
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -163,6 +164,13 @@ class MatchFlow {
     // The round is dealt again (the rewarded redeal); the round number stays.
     void Redeal();
 
+    // ---- what the flow gives ---------------------------------------------------------------------------
+    // Off: the table's waits and pictures (NextFrame .. TutorialOver, except MatchResult) are not given at
+    // all, for a driver that passes them by anyway (the headless one). The data steps, the events and
+    // their order are the same either way; only the seats' acts, the result steps and StepDone come out.
+    void SetTableBeats(bool on) { tableBeats_ = on; }
+    bool TableBeats() const { return tableBeats_; }
+
     // ---- stopping (the headless runs: stop as if the application were killed here) ----------------------
     void RequestStop() { stop_ = true; }
     bool StopRequested() const { return stop_; }
@@ -170,10 +178,20 @@ class MatchFlow {
     int TricksPlayed() const { return tricksPlayed_; }
 
   private:
+    // Tells every listener added before the event, even when one is added or removed meanwhile.
     template <class F>
     void Emit(F&& f) {
-        const std::vector<MatchFlowListener*> listeners = listeners_;
-        for (MatchFlowListener* l : listeners) f(*l);
+        constexpr size_t kInline = 8;
+        if (listeners_.size() > kInline) {
+            const std::vector<MatchFlowListener*> listeners = listeners_;
+            for (MatchFlowListener* l : listeners) f(*l);
+            return;
+        }
+        // A copy on the stack: the flow tells several events per card, none of them allocates.
+        MatchFlowListener* listeners[kInline];
+        const size_t count = listeners_.size();
+        std::copy(listeners_.begin(), listeners_.end(), listeners);
+        for (size_t i = 0; i < count; ++i) f(*listeners[i]);
     }
     static FlowStep Beat(FlowStep::Kind kind);
     static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);
@@ -185,6 +203,7 @@ class MatchFlow {
     RestoreCheck restoreCheck_;
     std::vector<MatchFlowListener*> listeners_;
     bool stop_ = false;
+    bool tableBeats_ = true;
     int tricksPlayed_ = 0;
 };
 

@@ -15,7 +15,7 @@ TableObserver* ObserverOf(const Player& p) {
     return p._match != nullptr ? p._match->Observer : nullptr;
 }
 TeamMatch* TeamMatchOf(const Player& p) {
-    return dynamic_cast<TeamMatch*>(p._match);
+    return p._match != nullptr ? p._match->AsTeamMatch() : nullptr;
 }
 }  // namespace
 
@@ -168,9 +168,11 @@ float Player::PutCard(Poker* card, float delay) {
     if (_match != nullptr && _match->Multiplayer && o != nullptr) o->OnCountdownStopped(*this, false);
 
     const int index = card->Index;
-    if (_match != nullptr && PlayerId != _match->TrickStarter) {
+    if (_match != nullptr) {
+        // The starter is the seat whose id is the match's TrickStarter: this seat when it is that seat.
         const Player* starter = _match->GetTrickStarter();
-        if (starter != nullptr && starter->TableCard >= 0) {
+        if (starter != nullptr && starter != this && starter->TableCard >= 0 &&
+            !SameId(starter->PlayerId, PlayerId)) {
             const int led = Poker::GetSuit(starter->TableCard);
             if (Poker::GetSuit(index) != led) CollectionExtensions::TryDistinctAdd(RunOutSuits, led);
         }
@@ -226,11 +228,7 @@ void Player::WinTrick() {
 
 void Player::ClearTableCard() {
     State = PlayerState::WaitPlayTrick;
-    if (TablePoker) {
-        if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
-            _match->_biggestTrickPoker = nullptr;
-        TablePoker.reset();
-    }
+    RetireTableCard();
 }
 
 void Player::RoundOver(bool& nilSuccess) {

@@ -3,6 +3,8 @@
 // pointer with the match; a seat points to its match, team and neighbours (rebuilt after a load).
 // The seat owns its hand model (HandPokers, which owns the seat's card objects) and the card object it has
 // put on the table (TablePoker) until the trick is cleared.
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +19,26 @@ namespace Spades::Data {
 class HandPokers;
 class Match;
 class Team;
+
+// Whether two seat ids are the same text. The walks of the match ask this several times per card; the ids
+// are compared eight letters at a time without a library call.
+inline bool SameId(const std::string& a, const std::string& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t u = 0;
+        uint64_t v = 0;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        if (u != v) return false;
+    }
+    for (; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
 
 class Player {
   public:

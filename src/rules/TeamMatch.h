@@ -29,6 +29,7 @@ class TeamMatch : public Match {
     Team* TheirTeam = nullptr;
 
     std::unique_ptr<Match> Clone() const override;
+    TeamMatch* AsTeamMatch() override { return this; }
     void PlayerJoin(const std::vector<Player*>& players) override;
     void AssignSeat() override;
     void NewMatch() override;
