@@ -1,7 +1,7 @@
 #include "app/MenuServices.h"
 
-#include "app/screens/CustomizeScene.h"
 #include "app/debug/DebugMenu.h"
+#include "app/screens/CustomizeScene.h"
 #include "engine/App.h"
 
 namespace Spades {

@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
         return KnownMode(m) ? std::string() : "unknown mode " + m;
     });
     cli.add_option("--port", port, "Port to listen on (0: any free port)")->check(CLI::Range(0, 65535));
-    cli.add_option("--slow-seconds", slowSeconds, "Answer delay of the slow mode")->check(CLI::Range(0.0, 60.0));
-    cli.add_option("--ad-length", adLength, "Length of the full-screen ads in seconds")->check(CLI::Range(0.5, 60.0));
+    cli.add_option("--slow-seconds", slowSeconds, "Answer delay of the slow mode")
+        ->check(CLI::Range(0.0, 60.0));
+    cli.add_option("--ad-length", adLength, "Length of the full-screen ads in seconds")
+        ->check(CLI::Range(0.5, 60.0));
     cli.add_option("--lifetime", lifetime, "End after this many seconds (0: run until stopped)")
         ->check(CLI::NonNegativeNumber);
     CLI11_PARSE(cli, argc, argv);
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
         reply(res, {{"fill", true}, {"creative", "HouseAds/" + format}, {"length", adLength}});
     });
 
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                                : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         std::fprintf(stderr, "spades-ad-network: cannot listen on 127.0.0.1:%d\n", port);
         return 1;
