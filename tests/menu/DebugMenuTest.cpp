@@ -716,7 +716,9 @@ TEST_F(DebugTableShotsTest, ThePanelOverTheTable) {
     DebugMenu* menu = DebugMenu::Instance();
     h_->Tap(menu->Find("Handle"));
     h_->Tap(menu->Find("Content/ToolsTab"));
-    h_->Tap(menu->Find("Content/ToolsPage/Render/ForceGc"));
+    // A long refusal in the status line.
+    Platform::SetClipboardText("{\"Games\": not a saved document at all, but a long line of text}");
+    h_->Tap(menu->Find("Content/ToolsPage/GameProgress/SetGameDataFromClipboard"));
     const auto tools = Shoot("tools");
     // The panel is dark over the whole table, the handle and the counter above it.
     EXPECT_LT(TestFiles::Brightness(TestFiles::PixelOf(tools, 270, 1150)), 150);

@@ -52,7 +52,9 @@ TEST_F(ClockTest, CivilFieldsRoundTripAcrossTheWholeRange) {
 TEST_F(ClockTest, UtcClockFollowsTheSystemClock) {
     const int64_t before = TicksFromUnixSeconds(std::time(nullptr));
     const int64_t now = UtcNowTicks();
-    const int64_t after = TicksFromUnixSeconds(std::time(nullptr) + 1);
+    // std::time may read the kernel's coarse clock, a few milliseconds behind the precise one at a second's
+    // turn: a second more of room above.
+    const int64_t after = TicksFromUnixSeconds(std::time(nullptr) + 2);
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);
     EXPECT_EQ(UnixSecondsFromTicks(TicksFromUnixSeconds(-5)), -5);

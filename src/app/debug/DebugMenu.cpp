@@ -535,7 +535,12 @@ void DebugMenu::BuildToolsPage(Node& page) {
                });
         y += kRow;
     }
-    Label(page, "Status", "", x0, y + 10, kPageWidth - 2 * kMargin, 120, 30, Color::Hex(0x85c1e9ff));
+    // What the last control did or why it refused, wrapped over up to four lines.
+    Node& status =
+        Label(page, "Status", "", x0, y + 10, kPageWidth - 2 * kMargin, 160, 30, Color::Hex(0x85c1e9ff));
+    status.Text().wrap = true;
+    status.Text().valign = Engine::VAlign::Top;
+    status.clip = true;
     RefreshLabels();
 }
 
