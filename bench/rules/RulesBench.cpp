@@ -140,8 +140,11 @@ void BM_PlayMatches(benchmark::State& state) {
     Platform::SeedAllRandom(1);
     QuietListener listener;
     int64_t rounds = 0;
+    std::unique_ptr<TeamMatch> match;
     for (auto _ : state) {
-        auto match = std::make_unique<TeamMatch>();
+        auto next = std::make_unique<TeamMatch>();
+        if (match) next->TakeSpareRecords(*match);  // as the command's session does
+        match = std::move(next);
         HeadlessMatch driver(*match, raw);
         driver.AddListener(&listener);
         if (driver.PlayMatch() != HeadlessMatch::Result::MatchOver)

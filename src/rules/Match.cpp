@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <typeinfo>
 
 #include "platform/Log.h"
 #include "rules/CollectionExtensions.h"
@@ -63,6 +64,19 @@ void Match::RebuildRemainingCardsGroupBySuit() {
         if (card < 0 || card > 51) continue;
         CE::TryDistinctAdd(RemainingCardsGroupBySuit[Poker::GetSuit(card)], Poker::GetNumber(card));
     }
+}
+
+void Match::TakeSpareRecords(Match& finished) {
+    if (&finished == this || typeid(finished) != typeid(*this)) return;
+    for (auto& trick : finished.CurrentRoundTricks) {
+        if (!trick) continue;
+        trick->Reset();
+        spareTricks_.push_back(std::move(trick));
+    }
+    finished.CurrentRoundTricks.clear();
+    for (auto& trick : finished.spareTricks_)
+        if (trick) spareTricks_.push_back(std::move(trick));
+    finished.spareTricks_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -153,6 +153,10 @@ class Match {
     };
     PlayerWalk AllPlayers(std::function<bool(Player*)> predicate = {}) const;
 
+    // Takes the trick records of a finished match of the same kind, emptied, for this match's rounds (a
+    // session that plays match after match makes them once). The finished match keeps no records.
+    void TakeSpareRecords(Match& finished);
+
     // Text of the tutorial deal file "TutorialRounds/{0:000}.txt" for the settings' tutorial round.
     std::optional<std::string> GetTutorialRound() const;
     void ClearSeats();

@@ -6,8 +6,12 @@
 namespace Spades::Data {
 
 void Trick::PutCard(const Player& player, bool isBig) {
-    PlayerSteps.push_back(
-        PlayerStepData{StepId(player.PlayerId), player.TableCard, player.RoundTricks, player.NilBroken});
+    PlayerStepData& step = PlayerSteps.emplace_back();
+    TakeSpareId(step.Id);
+    step.Id.assign(player.PlayerId);
+    step.Card = player.TableCard;
+    step.RoundTricks = player.RoundTricks;
+    step.NilBroken = player.NilBroken;
     if (isBig) BiggestCard = player.TableCard;
 }
 

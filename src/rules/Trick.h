@@ -62,13 +62,11 @@ class Trick {
     }
 
   protected:
-    // A copy of the seat's id for a new step, in the storage of an earlier step's id when there is one.
-    std::string StepId(const std::string& playerId) {
-        if (spareIds_.empty()) return playerId;
-        std::string id = std::move(spareIds_.back());
+    // Gives a new step's id the storage of an earlier step's id when there is one.
+    void TakeSpareId(std::string& id) {
+        if (spareIds_.empty()) return;
+        id = std::move(spareIds_.back());
         spareIds_.pop_back();
-        id.assign(playerId);
-        return id;
     }
 
   private:

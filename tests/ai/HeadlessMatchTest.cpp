@@ -283,6 +283,33 @@ TEST_F(HeadlessMatchTest, OneSeedOneMatch) {
     EXPECT_NE(first, third);
 }
 
+// A session hands a finished match's trick records to the next match: that match plays and saves exactly as
+// a match on new records, and the finished match keeps none.
+TEST_F(HeadlessMatchTest, AMatchOnTheRecordsOfAFinishedOnePlaysAsOnNewOnes) {
+    auto savedSteps = [&] {
+        match->OnBeforeSerialize();
+        std::vector<std::pair<std::string, std::vector<PlayerStepData>>> out;
+        for (const TeamTrick& t : match->currentRoundTricks_team)
+            out.emplace_back(t.TrickStarter, t.PlayerSteps);
+        return out;
+    };
+    Checker fresh;
+    PlayWhole(17, fresh);  // a first match, so the second one below starts from a used seat list
+    match = std::make_unique<TeamMatch>();
+    Checker onNew;
+    const std::string expected = PlayWhole(9, onNew);
+    const auto expectedSteps = savedSteps();
+    ASSERT_FALSE(expectedSteps.empty());
+
+    auto next = std::make_unique<TeamMatch>();
+    next->TakeSpareRecords(*match);
+    EXPECT_TRUE(match->CurrentRoundTricks.empty());
+    match = std::move(next);
+    Checker onReused;
+    EXPECT_EQ(PlayWhole(9, onReused), expected);
+    EXPECT_EQ(savedSteps(), expectedSteps);
+}
+
 TEST_F(HeadlessMatchTest, ResumingAfterASaveEndsTheMatchAsIfUninterrupted) {
     Checker whole;
     PlayWhole(21, whole);

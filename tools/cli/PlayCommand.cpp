@@ -96,7 +96,11 @@ class DefaultSession : public PlaySession {
         return out;
     }
     TeamMatch& CurrentMatch() override { return *match_; }
-    void StartNewMatch() override { match_ = std::make_unique<TeamMatch>(); }
+    void StartNewMatch() override {
+        auto next = std::make_unique<TeamMatch>();
+        if (match_) next->TakeSpareRecords(*match_);  // the trick records are made once per session
+        match_ = std::move(next);
+    }
     MatchSettings& Settings() override { return settings_; }
 
   private:
