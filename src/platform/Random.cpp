@@ -41,7 +41,9 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(static_cast<int64_t>(minInclusive) + Below(span));
 }
 
-double Random::NextDouble() { return (NextU32() >> 5) * (1.0 / 134217728.0); }
+double Random::NextDouble() {
+    return (NextU32() >> 5) * (1.0 / 134217728.0);
+}
 
 float Random::RangeFloat(float minInclusive, float maxInclusive) {
     double unit = NextU32() / 4294967295.0;

@@ -6,7 +6,7 @@
 namespace Platform {
 
 class Random {
-public:
+  public:
     Random() : Random(0x853c49e6748fea9bULL) {}
     explicit Random(uint64_t seed, uint64_t stream = 0xda3e39cb94b95bdbULL) { Seed(seed, stream); }
 
@@ -25,9 +25,12 @@ public:
 
     uint64_t State() const { return state_; }
     uint64_t Increment() const { return inc_; }
-    void Restore(uint64_t state, uint64_t inc) { state_ = state; inc_ = inc; }
+    void Restore(uint64_t state, uint64_t inc) {
+        state_ = state;
+        inc_ = inc;
+    }
 
-private:
+  private:
     uint64_t state_ = 0;
     uint64_t inc_ = 1;
 };

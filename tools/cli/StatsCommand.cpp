@@ -36,7 +36,8 @@ class StatsCommand : public Command {
         }
         // The figures the game would show: values out of range are mended as the game's load mends them.
         for (const auto& fault : MendDocument(*data))
-            std::cerr << "spades-cli: the saved data is mended when the game loads it: " << fault << std::endl;
+            std::cerr << "spades-cli: the saved data is mended when the game loads it: " << fault
+                      << std::endl;
         // Read-only: a missing record shows as an empty one.
         TeamGame empty;
         const TeamGame* normal = data->GetTeamGameForStatistics("Normal");
