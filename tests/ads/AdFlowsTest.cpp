@@ -25,6 +25,7 @@
 #include "rules/HandPokers.h"
 #include "screens/EscapeInputHelper.h"
 #include "support/ScreenHarness.h"
+#include "support/TablePlay.h"
 
 namespace AdsTest {
 namespace {
@@ -98,10 +99,7 @@ class AdFlowsTest : public ::testing::Test {
     }
 
     PlayScene* Table() { return PlayScene::Instance; }
-    Spades::Data::TeamMatch* Match() {
-        Spades::Misc::GamePlay* d = Table() ? Table()->Driver() : nullptr;
-        return d ? d->Match() : nullptr;
-    }
+    Spades::Data::TeamMatch* Match() { return TestHarness::TableMatch(); }
     template <class T>
     T* Find() {
         std::vector<T*> found;
@@ -121,24 +119,8 @@ class AdFlowsTest : public ::testing::Test {
         Match()->GetMe()->HandPokers->EachPoker([&](Spades::Data::Poker* p) { cards.push_back(p->Index); });
         return cards;
     }
-    bool HumansTurn() {
-        Spades::Data::TeamMatch* m = Match();
-        return m && m->State == MatchState::PlayTrick && m->GetMe()->State == PlayerState::PlayTrick;
-    }
-    void PlayACard() {
-        Spades::Data::Player* me = Match()->GetMe();
-        std::vector<Spades::Misc::PokerView*> cards;
-        Table()->GetNode().GetComponentsInChildren(cards);
-        Spades::Misc::PokerView* pick = nullptr;
-        for (auto* v : cards)
-            me->HandPokers->EachPoker([&](Spades::Data::Poker* p) {
-                if (p->Index == v->CardIndex && p->Clickable) pick = v;
-            });
-        ASSERT_NE(pick, nullptr);
-        const Engine::Node& n = pick->GetNode();
-        const Engine::Rect r = n.LocalRect();
-        h_->TapAt(n.LocalToWorld({r.x + r.w * 0.12f, r.y + r.h * 0.5f}));
-    }
+    bool HumansTurn() { return TestHarness::HumansTurn(); }
+    void PlayACard() { ASSERT_TRUE(TestHarness::TapFirstPlayableCard(*h_)); }
     // Bids (the dialog's confirm) and plays the round out by taps as round number `round` of the match;
     // answers when the round result is open and takes touches.
     // `atFirstTurn` runs at the human's first turn to play.

@@ -19,6 +19,7 @@
 #include "play/table/PokerView.h"
 #include "rules/HandPokers.h"
 #include "screens/dialogs/ConfirmScene.h"
+#include "support/TablePlay.h"
 
 namespace AppTest {
 namespace {
@@ -111,10 +112,7 @@ class CompositionTest : public GameFixture {
     std::shared_ptr<RemoteSpy> spy_;
     PlayScene* Table() { return PlayScene::Instance; }
     Engine::Node* Find(const char* path) { return Table() ? Table()->Root()->Find(path) : nullptr; }
-    Spades::Data::TeamMatch* Match() {
-        Spades::Misc::GamePlay* d = Table() ? Table()->Driver() : nullptr;
-        return d ? d->Match() : nullptr;
-    }
+    Spades::Data::TeamMatch* Match() { return TestHarness::TableMatch(); }
     // A row of the open menu, scrolled into the middle of its list.
     Engine::Node* MenuRow(const std::string& path) {
         Engine::Node* list = MenuScene::Instance->GetNode().Find("Root/List");
@@ -133,25 +131,9 @@ class CompositionTest : public GameFixture {
         return nullptr;
     }
     BaseScene* Top() { return MySceneManager::GetDefault().GetTopScene(); }
-    bool HumansTurn() {
-        Spades::Data::TeamMatch* m = Match();
-        return m && m->State == MatchState::PlayTrick && m->GetMe()->State == PlayerState::PlayTrick;
-    }
-    // Taps the human's first playable card where it shows (its left strip).
-    void PlayACard() {
-        Spades::Data::Player* me = Match()->GetMe();
-        std::vector<Spades::Misc::PokerView*> cards;
-        Table()->GetNode().GetComponentsInChildren(cards);
-        Spades::Misc::PokerView* pick = nullptr;
-        for (auto* v : cards)
-            me->HandPokers->EachPoker([&](Spades::Data::Poker* p) {
-                if (p->Index == v->CardIndex && p->Clickable) pick = v;
-            });
-        ASSERT_NE(pick, nullptr);
-        const Engine::Node& n = pick->GetNode();
-        const Engine::Rect r = n.LocalRect();
-        h_->TapAt(n.LocalToWorld({r.x + r.w * 0.12f, r.y + r.h * 0.5f}));
-    }
+    bool HumansTurn() { return TestHarness::HumansTurn(); }
+    // Taps the human's first playable card where it shows.
+    void PlayACard() { ASSERT_TRUE(TestHarness::TapFirstPlayableCard(*h_)); }
 };
 
 TEST_F(CompositionTest, ThePlayedGameReachesEveryPartFromItsButtonsDialogsAndLoadingSteps) {

@@ -11,6 +11,7 @@
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "rules/HandPokers.h"
+#include "support/TablePlay.h"
 
 namespace AppTest {
 namespace {
@@ -23,10 +24,7 @@ enum class Moment { Bidding, Trick, RoundResult };
 
 class RestartTest : public GameFixture {
   protected:
-    Spades::Data::TeamMatch* Match() {
-        Spades::Misc::GamePlay* d = PlayScene::Instance ? PlayScene::Instance->Driver() : nullptr;
-        return d ? d->Match() : nullptr;
-    }
+    Spades::Data::TeamMatch* Match() { return TestHarness::TableMatch(); }
     Spades::Misc::BidDialog* Bid() {
         std::vector<Spades::Misc::BidDialog*> found;
         engine_->Root().GetComponentsInChildren(found);
@@ -34,25 +32,9 @@ class RestartTest : public GameFixture {
             if (!d->GetNode().IsDestroying()) return d;
         return nullptr;
     }
-    bool HumansTurn() {
-        Spades::Data::TeamMatch* m = Match();
-        return m && m->State == MatchState::PlayTrick && m->GetMe()->State == PlayerState::PlayTrick;
-    }
-    // The human's first playable card, tapped where it shows (its left strip).
-    void PlayACard() {
-        Spades::Data::Player* me = Match()->GetMe();
-        std::vector<Spades::Misc::PokerView*> cards;
-        PlayScene::Instance->GetNode().GetComponentsInChildren(cards);
-        Spades::Misc::PokerView* pick = nullptr;
-        for (auto* v : cards)
-            me->HandPokers->EachPoker([&](Spades::Data::Poker* p) {
-                if (p->Index == v->CardIndex && p->Clickable) pick = v;
-            });
-        if (!pick) return;
-        const Engine::Node& n = pick->GetNode();
-        const Engine::Rect r = n.LocalRect();
-        h_->TapAt(n.LocalToWorld({r.x + r.w * 0.12f, r.y + r.h * 0.5f}));
-    }
+    bool HumansTurn() { return TestHarness::HumansTurn(); }
+    // The human's first playable card, tapped where it shows (nothing when none is playable).
+    void PlayACard() { TestHarness::TapFirstPlayableCard(*h_); }
     // Plays by taps until the moment has come.
     bool ReachMoment(Moment moment) {
         return engine_->RunUntil(
