@@ -253,7 +253,7 @@ TEST_F(RoundResultTest, TheCountdownGoesOnWhileTheLoopSleeps) {
     const double start = app_->Time().unscaledTime, left = s->TimeLeft();
     std::string shown = Text(label);
     std::vector<double> lateBy;  // after the second each change belongs to
-    app_->AddFrameCallback([&](const Engine::FrameTime& t) {
+    const auto watch = app_->AddFrameCallback([&](const Engine::FrameTime& t) {
         if (s->Closed() || Text(label) == shown) return;
         shown = Text(label);
         const double due = start + left - (std::ceil(left - 1e-9) - 1 - static_cast<double>(lateBy.size()));
@@ -261,7 +261,8 @@ TEST_F(RoundResultTest, TheCountdownGoesOnWhileTheLoopSleeps) {
     });
     const std::uint64_t framesBefore = app_->FramesRun();
     app_->PostToMainThread([this] { app_->RequestQuit(); }, 4.5);
-    app_->Run();  // manual clock: a sleep moves it on
+    app_->Run();                       // manual clock: a sleep moves it on
+    app_->RemoveFrameCallback(watch);  // it reads this test's locals
     ASSERT_EQ(lateBy.size(), 4u);
     for (double late : lateBy) {
         EXPECT_GE(late, -1e-6);

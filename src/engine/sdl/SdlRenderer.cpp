@@ -920,7 +920,13 @@ void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
     const std::size_t threads = std::min(
         {pictures.size(), kMostThreads, std::max<std::size_t>(1, std::thread::hardware_concurrency())});
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decode);
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back([&] {
+            decode();
+            // A failed decode leaves SDL's error text in this thread's storage, which only SDL's own
+            // threads free when they end.
+            SDL_TLSCleanup();
+        });
     decode();
     for (auto& t : helpers) t.join();
     for (std::size_t i = 0; i < pictures.size(); ++i) {
