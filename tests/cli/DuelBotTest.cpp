@@ -57,12 +57,12 @@ std::string LinesOf(const std::string& out, const std::string& prefix, bool with
 
 TEST(Duel, PrintsTheFiguresOfBothPlayers) {
     const CliResult run =
-        Cli("duel --a expert --b spec --pairs 2 --sandbag --seed 4 --expert-card-budget 4000");
+        Cli("duel --a expert --b rules --pairs 2 --sandbag --seed 4 --expert-card-budget 4000");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(run.out.find("Duel: A expert vs B spec, 2 deal pairs (4 matches), 250 points, sandbag on"),
+    EXPECT_NE(run.out.find("Duel: A expert vs B rules, 2 deal pairs (4 matches), 250 points, sandbag on"),
               std::string::npos)
         << run.out;
-    for (const char* side : {"A expert: ", "B spec: "}) {
+    for (const char* side : {"A expert: ", "B rules: "}) {
         for (const char* figure : {"matches won", "95 % interval", "rounds set", "bags per round",
                                    "nil bids made", "decision time bid p50", "card p50"})
             EXPECT_NE(LinesOf(run.out, side).find(figure), std::string::npos) << side << figure;
@@ -70,18 +70,18 @@ TEST(Duel, PrintsTheFiguresOfBothPlayers) {
     // Both sides played the same matches: won adds up to 4.
     int wonA = -1, wonB = -1;
     std::sscanf(run.out.c_str() + run.out.find("A expert: matches won"), "A expert: matches won %d", &wonA);
-    std::sscanf(run.out.c_str() + run.out.find("B spec: matches won"), "B spec: matches won %d", &wonB);
+    std::sscanf(run.out.c_str() + run.out.find("B rules: matches won"), "B rules: matches won %d", &wonB);
     EXPECT_EQ(wonA + wonB, 4);
     // The same seed plays the same duel.
     const CliResult again =
-        Cli("duel --a expert --b spec --pairs 2 --sandbag --seed 4 --expert-card-budget 4000");
+        Cli("duel --a expert --b rules --pairs 2 --sandbag --seed 4 --expert-card-budget 4000");
     EXPECT_EQ(LinesOf(again.out, "", false), LinesOf(run.out, "", false));
 }
 
 TEST(Duel, RefusesAnUnknownPlayer) {
-    const CliResult run = Cli("duel --a wizard --b spec");
+    const CliResult run = Cli("duel --a wizard --b rules");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("--a must be spec, expert or bot:COMMAND"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--a must be rules, expert or bot:COMMAND"), std::string::npos) << run.err;
 }
 
 TEST(Bot, TheExpertAnswersViewsLineByLine) {
@@ -123,7 +123,7 @@ TEST(Duel, AnOutsideBotPlaysThroughTheProtocol) {
     const auto dir = TestFiles::FreshFolder("cli", "bot");
     TestFiles::WriteFile(dir / "tiny.sh", kTinyBot);
     const CliResult run =
-        Cli("duel --a spec --b 'bot:sh " + (dir / "tiny.sh").string() + "' --pairs 1 --sandbag --seed 2");
+        Cli("duel --a rules --b 'bot:sh " + (dir / "tiny.sh").string() + "' --pairs 1 --sandbag --seed 2");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("B bot:sh "), std::string::npos);
     EXPECT_NE(run.out.find("(2 matches)"), std::string::npos) << run.out;
@@ -134,7 +134,7 @@ TEST(Duel, AnOutsideBotPlaysThroughTheProtocol) {
         "while read -r line; do case \"$line\" in *'\"type\":\"bid\"'*) echo '{\"bid\":3}';; "
         "*) echo '{\"card\":12}';; esac; done\n");
     const CliResult bad =
-        Cli("duel --a spec --b 'bot:sh " + (dir / "bad.sh").string() + "' --pairs 1 --seed 2");
+        Cli("duel --a rules --b 'bot:sh " + (dir / "bad.sh").string() + "' --pairs 1 --seed 2");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("cannot play now"), std::string::npos) << bad.err;
     std::filesystem::remove_all(dir);

@@ -1,6 +1,6 @@
 // `spades-cli duel`: two players against each other in the duplicate format. Every deal sequence is
 // played twice with the same cards: once with player A in seats 0 and 2 and player B in seats 1 and 3,
-// once the other way round, so the luck of the cards cancels out. A player is "spec" (the rule lists
+// once the other way round, so the luck of the cards cancels out. A player is "rules" (the rule lists
 // of the game's computer players), "expert" (the expert player) or "bot:COMMAND" (an outside program
 // speaking the JSON Lines protocol of BotProtocol.h).
 #include <CLI/CLI.hpp>
@@ -57,7 +57,7 @@ double Quantile(std::vector<double>& v, double q) {
 // One seat's player, timed.
 class DuelBrain : public SeatBrain {
   public:
-    enum class Kind { Spec, Expert, Bot };
+    enum class Kind { Rules, Expert, Bot };
     DuelBrain(Kind kind, std::string command, uint64_t seed, const Spades::Ai::ExpertOptions& options)
         : kind_(kind), expert_(seed, options), bot_(std::move(command)) {}
 
@@ -87,7 +87,7 @@ class DuelBrain : public SeatBrain {
         Poker* card = nullptr;
         if (kind_ == Kind::Expert) {
             card = expert_.Card(seat, why);
-        } else if (kind_ == Kind::Spec) {
+        } else if (kind_ == Kind::Rules) {
             card = HintCard(seat);
             if (card != nullptr) why = Spades::Ai::RuleCardReason(card->Index, -1);
         } else {
@@ -188,8 +188,8 @@ class DuelListener : public MatchFlowListener {
 };
 
 bool ParsePlayer(const std::string& text, DuelBrain::Kind& kind, std::string& command) {
-    if (text == "spec") {
-        kind = DuelBrain::Kind::Spec;
+    if (text == "rules") {
+        kind = DuelBrain::Kind::Rules;
         return true;
     }
     if (text == "expert") {
@@ -235,8 +235,8 @@ class DuelCommand : public Command {
     }
 
     void Setup(CLI::App& sub) override {
-        sub.add_option("--a", a_, "Player A: spec, expert or bot:COMMAND")->required();
-        sub.add_option("--b", b_, "Player B: spec, expert or bot:COMMAND")->required();
+        sub.add_option("--a", a_, "Player A: rules, expert or bot:COMMAND")->required();
+        sub.add_option("--b", b_, "Player B: rules, expert or bot:COMMAND")->required();
         sub.add_option("--pairs", pairs_, "Number of duplicate deal pairs (two matches each)")
             ->check(CLI::PositiveNumber);
         sub.add_option("--seed", seed_, "Seed of the first deal pair (pair k uses seed + k)");
@@ -255,8 +255,8 @@ class DuelCommand : public Command {
     int Run() override {
         DuelBrain::Kind kindA, kindB;
         std::string commandA, commandB;
-        if (!ParsePlayer(a_, kindA, commandA)) return UsageError("--a must be spec, expert or bot:COMMAND");
-        if (!ParsePlayer(b_, kindB, commandB)) return UsageError("--b must be spec, expert or bot:COMMAND");
+        if (!ParsePlayer(a_, kindA, commandA)) return UsageError("--a must be rules, expert or bot:COMMAND");
+        if (!ParsePlayer(b_, kindB, commandB)) return UsageError("--b must be rules, expert or bot:COMMAND");
 
         PlayOptions options;
         options.points = points_;
