@@ -349,10 +349,7 @@ class CustomizeShotsTest : public CustomizeTest {
     void MakeApp() override {
         window_ = TestFiles::MakeOffscreenWindow(540, 1200, &skipReason_);
         if (!window_) return;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         app_ = std::make_unique<Engine::App>(std::move(ao));
         app_->SetTargetFrameRate(30);
     }

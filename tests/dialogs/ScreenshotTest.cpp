@@ -40,10 +40,7 @@ class DialogScreenshotTest : public DialogFixture {
         std::string error;
         window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
         if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         MakeApp(&ao);
         outDir_ = fs::path(SPADES_BINARY_DIR) / "screenshots";
         fs::create_directories(outDir_);

@@ -615,10 +615,7 @@ class DebugMenuShotsTest : public DebugMenuTest {
         std::string error;
         window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
         if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         MakeApp(&ao);
     }
     void TearDown() override {

@@ -524,10 +524,7 @@ class ReplayShotsTest : public ReplayDealTest, public ::testing::WithParamInterf
         std::string error;
         window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
         if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         MakeApp(&ao);
         Quillmere::Localization::LanguageConfig::SelectLanguage(GetParam());
     }

@@ -128,12 +128,8 @@ TEST_F(TableMenuTest, LastTrickShowsTheCompletedTrickUntilTheNextTap) {
     // Drawn through the offscreen window when there is one, for a picture of the view.
     std::string error;
     window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
-    auto* window = window_.get();
-    if (window) {
-        Engine::App::Options ao;
-        ao.renderer = &window->Renderer();
-        ao.windowWidth = window->PixelWidth();
-        ao.windowHeight = window->PixelHeight();
+    if (window_) {
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         h_->MakeApp(&ao);  // the fixture's app goes first: apps restore the one made before them
         engine_ = h_->app.get();
     }
@@ -161,11 +157,11 @@ TEST_F(TableMenuTest, LastTrickShowsTheCompletedTrickUntilTheNextTap) {
             EXPECT_TRUE(found) << seat;
         }
     EXPECT_EQ(cards, 4);
-    if (window) {
+    if (window_) {
         engine_->Step(1.0 / 120);
         const auto dir = std::filesystem::path(SPADES_BINARY_DIR) / "screenshots";
         std::filesystem::create_directories(dir);
-        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window->Renderer(),
+        EXPECT_TRUE(Engine::WriteScreenshot(*engine_, window_->Renderer(),
                                             (dir / "menu_last_trick_en.png").string(), &error))
             << error;
     }

@@ -29,10 +29,7 @@ class ShotsFixture : public PlayFixture {
         std::string error;
         window_ = TestFiles::MakeOffscreenWindow(540, 1200, &error);
         if (!window_) GTEST_SKIP() << error;
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         app_ = std::make_unique<Engine::App>(std::move(ao));
         app_->SetTargetFrameRate(15);  // every frame is drawn in software: few frames keep the test short
         Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");

@@ -86,10 +86,7 @@ class GameShotsTest : public ::testing::Test {
 
     // A start of the game on the offscreen window.
     void Start() {
-        Engine::App::Options ao;
-        ao.renderer = &window_->Renderer();
-        ao.windowWidth = window_->PixelWidth();
-        ao.windowHeight = window_->PixelHeight();
+        Engine::App::Options ao = TestFiles::AppOptionsFor(*window_);
         engine_ = std::make_unique<Engine::App>(std::move(ao));
         game_ = Spades::ComposeGame(*engine_, Spades::GameParts::Standard(*engine_));  // as spades does
         game_->Start();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/App.h"
 #include "engine/sdl/SdlWindow.h"
 
 namespace TestFiles {
@@ -23,6 +24,15 @@ inline std::unique_ptr<Engine::SdlWindow> MakeOffscreenWindow(int width, int hei
     auto window = Engine::SdlWindow::Create(wo, error);
     if (!window) *error = "no offscreen window: " + *error;
     return window;
+}
+
+// The engine app's options for drawing into `window` at its pixel size.
+inline Engine::App::Options AppOptionsFor(Engine::SdlWindow& window) {
+    Engine::App::Options ao;
+    ao.renderer = &window.Renderer();
+    ao.windowWidth = window.PixelWidth();
+    ao.windowHeight = window.PixelHeight();
+    return ao;
 }
 
 }  // namespace TestFiles
