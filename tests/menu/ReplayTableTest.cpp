@@ -27,13 +27,7 @@ using Spades::Scenes::TeamRoundResultScene;
 class ReplayTableTest : public AppTest::GameFixture {
   protected:
     Spades::Data::TeamMatch* Match() { return TestHarness::TableMatch(); }
-    Spades::Misc::BidDialog* Bid() {
-        std::vector<Spades::Misc::BidDialog*> found;
-        engine_->Root().GetComponentsInChildren(found);
-        for (auto* d : found)
-            if (!d->GetNode().IsDestroying()) return d;
-        return nullptr;
-    }
+    Spades::Misc::BidDialog* Bid() { return TestHarness::OpenBidDialog(*engine_); }
     bool HumansTurn() { return TestHarness::HumansTurn(); }
     // The human's first playable card, tapped where it shows (nothing when none is playable).
     void PlayACard() { TestHarness::TapFirstPlayableCard(*h_); }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "play/GamePlay.h"
+#include "play/dialogs/BidDialog.h"
 #include "play/table/PlayScene.h"
 #include "play/table/PokerView.h"
 #include "rules/HandPokers.h"
@@ -16,6 +17,15 @@ inline Spades::Data::TeamMatch* TableMatch() {
     Spades::Scenes::PlayScene* table = Spades::Scenes::PlayScene::Instance;
     Spades::Misc::GamePlay* driver = table ? table->Driver() : nullptr;
     return driver ? driver->Match() : nullptr;
+}
+
+// The open bid dialog (one that is closing does not count), or nullptr.
+inline Spades::Misc::BidDialog* OpenBidDialog(Engine::App& app) {
+    std::vector<Spades::Misc::BidDialog*> found;
+    app.Root().GetComponentsInChildren(found);
+    for (auto* d : found)
+        if (!d->GetNode().IsDestroying()) return d;
+    return nullptr;
 }
 
 // Whether the human is to play a card of the trick.
