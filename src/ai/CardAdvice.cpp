@@ -91,8 +91,7 @@ struct Situation {
     // The numbers not yet played, by suit: read from the match when a rule first needs them.
     const RemainingMasks& Remaining() const {
         if (!remainingReady_) {
-            remaining_ =
-                match != nullptr ? RemainingMasks::From(match->RemainingCardsGroupBySuit) : RemainingMasks{};
+            remaining_ = match != nullptr ? match->RemainingNumbers() : RemainingMasks{};
             remainingReady_ = true;
         }
         return remaining_;
@@ -449,7 +448,7 @@ Poker* DiscardChoice(const HandPokers& hand, const RemainingMasks& remaining, co
 
 Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Player* /*partner*/,
                                 const Player* previous) const {
-    return DiscardChoice(*this, RemainingMasks::From(match.RemainingCardsGroupBySuit), next, previous);
+    return DiscardChoice(*this, match.RemainingNumbers(), next, previous);
 }
 
 namespace {

@@ -93,8 +93,7 @@ SimulatedRoundResult SimulatePlay(const Match& match) {
             seat->TablePoker = seat->HandPokers->Out(card);
             seat->TableCard = index;
             RemoveFirst(seat->HandCards, index);
-            RemoveFirst(copyMatch->RemainingCards, index);
-            RemoveFirst(copyMatch->RemainingCardsGroupBySuit[Poker::GetSuit(index)], Poker::GetNumber(index));
+            copyMatch->RemoveRemainingCard(index);
             if (Poker::IsSpade(index)) spadesBroken = true;
             if (winning == nullptr || seat->TablePoker->BigThan(*winning)) winning = seat->TablePoker.get();
             seat = seat->Next;

@@ -45,6 +45,7 @@ void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
 void Match::CopyRemainingCardsTo(Match& copy) const {
     copy.RemainingCards = RemainingCards;
     copy.RemainingCardsGroupBySuit = RemainingCardsGroupBySuit;
+    copy.remainingNumbers_ = remainingNumbers_;
 }
 
 void Match::ResetRemainingCardsGroupBySuit() {
@@ -56,6 +57,7 @@ void Match::ResetRemainingCardsGroupBySuit() {
         numbers.clear();
         numbers.reserve(13);
     }
+    remainingNumbers_ = {};
 }
 
 void Match::RebuildRemainingCardsGroupBySuit() {
@@ -63,6 +65,21 @@ void Match::RebuildRemainingCardsGroupBySuit() {
     for (int card : RemainingCards) {
         if (card < 0 || card > 51) continue;
         CE::TryDistinctAdd(RemainingCardsGroupBySuit[Poker::GetSuit(card)], Poker::GetNumber(card));
+    }
+    remainingNumbers_ = RemainingMasks::From(RemainingCardsGroupBySuit);
+}
+
+void Match::RemoveRemainingCard(int cardIndex) {
+    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), cardIndex);
+        it != RemainingCards.end())
+        RemainingCards.erase(it);
+    const int suit = Poker::GetSuit(cardIndex);
+    if (auto group = RemainingCardsGroupBySuit.find(suit); group != RemainingCardsGroupBySuit.end()) {
+        auto& numbers = group->second;
+        if (auto it = std::find(numbers.begin(), numbers.end(), Poker::GetNumber(cardIndex));
+            it != numbers.end())
+            numbers.erase(it);
+        if (suit >= 1 && suit <= 4) remainingNumbers_.bySuit[suit] = RemainingMasks::FromList(numbers);
     }
 }
 
@@ -154,22 +171,14 @@ int Match::FindTrickStarter() const {
     return -1;
 }
 
-Match::PlayerWalk::PlayerWalk(const Match& match, std::function<bool(Player*)> predicate)
+Match::PlayerWalk::PlayerWalk(const Match& match, Predicate predicate)
     : match_(match),
-      predicate_(std::move(predicate)),
+      predicate_(predicate),
       start_(match.TrickStarterPosition()),
       count_(static_cast<int>(match.Players.size())) {}
 
-Player* Match::PlayerWalk::At(int step) const {
-    return match_.Players[(start_ + step) % count_];
-}
-
-bool Match::PlayerWalk::Passes(int step) const {
-    return !predicate_ || predicate_(At(step));
-}
-
-Match::PlayerWalk Match::AllPlayers(std::function<bool(Player*)> predicate) const {
-    return PlayerWalk(*this, std::move(predicate));
+Match::PlayerWalk Match::AllPlayers(PlayerWalk::Predicate predicate) const {
+    return PlayerWalk(*this, predicate);
 }
 
 std::optional<std::string> Match::GetTutorialRound() const {
@@ -285,6 +294,7 @@ std::vector<int> Match::DealCards() {
         dealt.push_back(card);
         RemainingCards.push_back(card);
         groups[Poker::GetSuit(card)]->push_back(Poker::GetNumber(card));
+        remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
     };
 
     // A replayed deal taken up from the saved state (the record is not saved) is read again.
@@ -365,14 +375,7 @@ void Match::PutCard(Poker* card, float delay, bool& isBig, float& waitForSpadesB
         _biggestTrickPoker = card;
     }
 
-    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), card->Index);
-        it != RemainingCards.end())
-        RemainingCards.erase(it);
-    if (auto group = RemainingCardsGroupBySuit.find(card->Suit()); group != RemainingCardsGroupBySuit.end()) {
-        auto& numbers = group->second;
-        if (auto it = std::find(numbers.begin(), numbers.end(), card->Number()); it != numbers.end())
-            numbers.erase(it);
-    }
+    RemoveRemainingCard(card->Index);
 
     if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr)
         trick->PutCard(*card->Owner, isBig);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/HandPokers.h"
 #include "rules/MatchState.h"
 #include "rules/Player.h"
 #include "rules/Poker.h"
@@ -63,7 +64,9 @@ class Match {
     std::vector<TeamTrick> currentRoundTricks_team;  // the saved form of CurrentRoundTricks
 
     // ---- not saved ----
-    std::map<int, std::vector<int>> RemainingCardsGroupBySuit;  // suit 1..4 -> numbers not yet played
+    // suit 1..4 -> numbers not yet played; changed only through the deck and trick operations below, which
+    // keep RemainingNumbers() beside it
+    std::map<int, std::vector<int>> RemainingCardsGroupBySuit;
     std::vector<std::unique_ptr<Trick>> CurrentRoundTricks;
     std::vector<Player*> Players;  // index = seat index; the human is seat 0
     Poker* _biggestTrickPoker = nullptr;
@@ -139,19 +142,21 @@ class Match {
             const PlayerWalk* walk_;
             int step_;
         };
-        PlayerWalk(const Match& match, std::function<bool(Player*)> predicate);
+        // A plain function (a lambda without captures): the walk is made on every trick.
+        using Predicate = bool (*)(Player*);
+        PlayerWalk(const Match& match, Predicate predicate);
         iterator begin() const { return iterator(this, 0); }
         iterator end() const { return iterator(this, count_); }
 
       private:
-        Player* At(int step) const;
-        bool Passes(int step) const;
+        Player* At(int step) const { return match_.Players[(start_ + step) % count_]; }
+        bool Passes(int step) const { return predicate_ == nullptr || predicate_(At(step)); }
         const Match& match_;
-        std::function<bool(Player*)> predicate_;
+        Predicate predicate_;
         int start_ = 0;
         int count_ = 0;
     };
-    PlayerWalk AllPlayers(std::function<bool(Player*)> predicate = {}) const;
+    PlayerWalk AllPlayers(PlayerWalk::Predicate predicate = nullptr) const;
 
     // Takes the trick records of a finished match of the same kind, emptied, for this match's rounds (a
     // session that plays match after match makes them once). The finished match keeps no records.
@@ -170,6 +175,11 @@ class Match {
     void RebuildRemainingCardsGroupBySuit();
     // Suits 1..4, each with an empty list.
     void ResetRemainingCardsGroupBySuit();
+    // A card is no longer remaining: its first entry in RemainingCards and its number in its suit's list go.
+    void RemoveRemainingCard(int cardIndex);
+    // RemainingCardsGroupBySuit as bit masks, kept up to date by the operations that change the lists (the
+    // computer players read it on every card).
+    const RemainingMasks& RemainingNumbers() const { return remainingNumbers_; }
 
     // ---- tricks ----
     // Records a played card: spades broken, winning card, remaining cards, trick step.
@@ -197,6 +207,7 @@ class Match {
     // Position of the trick starter in Players, -1 when no seat matches.
     int FindTrickStarter() const;
     mutable int trickStarterHint_ = -1;
+    RemainingMasks remainingNumbers_;
     std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };
 
