@@ -621,7 +621,8 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
         return;
     DrawPendingTurned(nullptr);
     SDL_Texture* native = p.texture ? p.texture->texture : nullptr;
-    const std::optional<RectI> clip = Cut(p.clip);  // (the GPU's scissor cuts a command exactly)
+    // (The GPU's scissor cuts a command exactly; in software such commands are held whole by their region.)
+    const std::optional<RectI> clip = software_ ? p.clip : Cut(p.clip);
     if (ClipEmpty(clip)) return;
     if (native != batchTexture_ || clip != batchClip_) {
         Flush();
