@@ -128,6 +128,7 @@ void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
     if (marks) settings.listeners.push_back(marks);
     Misc::SetDriverSettings(std::move(settings));
     Platform::SeedAllRandom(kSeed);
+    BeginStartupWork();  // as the game binary does before it opens its window
 }
 
 std::uint64_t HashSurface(SDL_Surface* s) {

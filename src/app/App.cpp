@@ -7,6 +7,9 @@
 #include "app/screens/LoadingScene.h"
 #include "content/LoaderHelper.h"
 #include "content/RemoteServices.h"
+#include "content/audio/AudioConfig.h"
+#include "content/audio/AudioHelper.h"
+#include "content/audio/MusicManager.h"
 #include "diagnostics/MyLogger.h"
 #include "platform/Device.h"
 #include "platform/PlatformLog.h"
@@ -68,6 +71,14 @@ void App::OnAppStart() {
     remote_.TidyTemporaryFiles();
     auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
     loader.Init();
+    // The sound output and the clips (the effects and the music the loading screen starts) are made on a
+    // helper thread while the loading screen is drawn.
+    {
+        const auto effects = AudioConfig::StoredAddresses();
+        std::vector<std::string> clips(effects.begin(), effects.end());
+        clips.emplace_back(MusicManager::kMusicAddress);
+        Quillmere::Helpers::AudioHelper::PrepareAhead(clips);
+    }
     loader.InstallInto(engine);
     Quillmere::UI::UIs::RegisterContentWidgets();
     MyLogger::Init();

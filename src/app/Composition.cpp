@@ -1,11 +1,14 @@
 #include "app/Composition.h"
 
+#include <future>
 #include <stdexcept>
 
 #include "app/RemoteContent.h"
 #include "app/screens/CustomizeScene.h"
+#include "content/LoaderHelper.h"
 #include "content/LoaderTextAssets.h"
 #include "diagnostics/MyLogger.h"
+#include "engine/render/TextEngine.h"
 #include "platform/PlatformLog.h"
 #include "play/table/PlayScene.h"
 
@@ -76,6 +79,16 @@ ComposedGame::~ComposedGame() {
 
 void ComposedGame::Start() {
     app_->Created();
+}
+
+void BeginStartupWork() {
+    // The font list (fontconfig reads its configuration and caches: tens of milliseconds); the lookups the
+    // text engine makes first then find it ready.
+    static std::future<void> fonts = std::async(std::launch::async, [] {
+        for (const char* family : {Engine::TextEngine::kGameFamily, Engine::TextEngine::kFallbackFamily})
+            for (const bool bold : {false, true}) Engine::FindFontFile(family, bold);
+    });
+    Quillmere::Helpers::LoaderHelper::Instance().DecodeLayoutPicturesAhead(Scenes::LoadingScene::kAddress);
 }
 
 std::unique_ptr<ComposedGame> ComposeGame(Engine::App& engine, GameParts parts,

@@ -155,6 +155,7 @@ int RunHeadless(const Options& o) {
 }
 
 int RunWindow(const Options& o) {
+    Spades::BeginStartupWork();
     std::string error;
     Engine::SdlWindow::Options wo;
     wo.width = o.width;

@@ -153,9 +153,15 @@ std::optional<std::vector<uint8_t>> LoaderHelper::ReadLoose(const std::string& a
     std::string path = PackagedRoot() + "/" + address;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read whole at once (a byte at a time through stream iterators costs milliseconds per picture).
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+    return bytes;
 }
 
 std::optional<std::vector<uint8_t>> LoaderHelper::ReadRaw(const std::string& address, bool warn) {

@@ -72,6 +72,10 @@ class LoaderHelper {
     // App exists; the widget types that layouts name are registered by the widget library
     // (Quillmere::UI::UIs::RegisterContentWidgets).
     static void InstallInto(Engine::App& app);
+    // The pictures the layout at address draws (every image sprite it names), read now and decoded on
+    // helper threads (Engine::DecodeAhead): the start of the game asks for the loading screen's while the
+    // window opens. Returns how many pictures were handed over.
+    int DecodeLayoutPicturesAhead(std::string address);
 
     // Names of every asset of every loaded bundle and of the packaged loose content that satisfy the
     // predicate, sorted.

@@ -2,11 +2,14 @@
 // lookup of the node tree.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "content/LoaderHelper.h"
 #include "content/localization/LocalizationHelper.h"
 #include "engine/App.h"
 #include "engine/Layout.h"
 #include "engine/Renderer.h"
+#include "engine/render/Image.h"
 #include "platform/Log.h"
 
 namespace Quillmere::Helpers {
@@ -41,6 +44,37 @@ Engine::Node* LoaderHelper::InstantiateTemplate(std::string address, Engine::Nod
 
 void LoaderHelper::DestroyTemplateInstance(Engine::Node* instance) {
     if (instance) instance->Destroy();
+}
+
+namespace {
+void CollectSprites(const nlohmann::json& node, std::vector<std::string>& out) {
+    if (!node.is_object()) return;
+    if (auto image = node.find("image"); image != node.end() && image->is_object())
+        if (auto sprite = image->find("sprite"); sprite != image->end() && sprite->is_string()) {
+            const std::string& address = sprite->get_ref<const std::string&>();
+            if (!address.empty() && std::find(out.begin(), out.end(), address) == out.end())
+                out.push_back(address);
+        }
+    if (auto children = node.find("children"); children != node.end() && children->is_array())
+        for (const auto& child : *children) CollectSprites(child, out);
+}
+}  // namespace
+
+int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
+    auto text = GetText(WithLayoutSuffix(std::move(address)));
+    if (!text) return 0;
+    const auto layout = nlohmann::json::parse(*text, nullptr, false);
+    std::vector<std::string> sprites;
+    CollectSprites(layout, sprites);
+    std::vector<std::string> pictures;  // by picture address: the sprites of one atlas share it
+    for (const std::string& sprite : sprites) {
+        auto found = GetSpriteForRendering(sprite);
+        if (!found || !found->picture || found->picture->bytes.empty()) continue;
+        if (std::find(pictures.begin(), pictures.end(), found->picture->address) != pictures.end()) continue;
+        pictures.push_back(found->picture->address);
+        Engine::DecodeAhead(found->picture->bytes);
+    }
+    return static_cast<int>(pictures.size());
 }
 
 void LoaderHelper::InstallInto(Engine::App& app) {

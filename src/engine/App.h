@@ -90,6 +90,8 @@ class App {
     // Manual clock only (false / no effect with another clock):
     // advances the clock by dt and runs one frame.
     bool Step(double dt);
+    // True on a real clock (frames come as time passes), false on a manual one.
+    bool RealTime() const { return manual_ == nullptr; }
     // Frames of 1 / TargetFrameRate() until `seconds` of unscaled time have passed (the last frame ends
     // exactly there).
     void RunFor(double seconds);

@@ -242,4 +242,8 @@ std::unique_ptr<AudioDevice> MakeSilentDevice() {
     return std::make_unique<SilentDevice>();
 }
 
+void ReleaseAudioThreadState() {
+    SDL_TLSCleanup();
+}
+
 }  // namespace Quillmere::Helpers

@@ -50,5 +50,8 @@ class AudioDevice {
 std::unique_ptr<AudioDevice> OpenMixerDevice();
 // A device that plays nothing; clip lengths come from the files' headers.
 std::unique_ptr<AudioDevice> MakeSilentDevice();
+// Frees what the sound library keeps for the calling thread (its last error text): a helper thread that
+// opened the output or decoded clips calls it before it ends.
+void ReleaseAudioThreadState();
 
 }  // namespace Quillmere::Helpers

@@ -343,6 +343,47 @@ TEST_F(AudioTest, PlayByAddressLoadsOnceAndKeepsTheRule) {
     EXPECT_EQ(sound.LoadClip("Sounds/Broken.wav"), nullptr);
 }
 
+TEST_F(AudioTest, ClipsPreparedAheadAreFoundDecodedOnTheirOutput) {
+    WriteSound("Sounds/Licensing.wav", 0.25);
+    WriteSound("Sounds/Ding.wav", 0.5);
+    std::ofstream(dir_ / "content" / "Sounds" / "Broken.wav") << "not a sound";
+    AudioHelper::PrepareAhead(
+        {"Sounds/Licensing.wav", "Sounds/Ding.wav", "Sounds/Broken.wav", "Sounds/Gone.wav"});
+    EXPECT_FALSE(AudioHelper::HasInstance());
+    // What the helper read no longer needs the files.
+    fs::remove(dir_ / "content" / "Sounds" / "Licensing.wav");
+    fs::remove(dir_ / "content" / "Sounds" / "Ding.wav");
+    auto& sound = AudioHelper::GetSound();
+    EXPECT_TRUE(AudioHelper::PreparedAhead());
+    EXPECT_EQ(sound.Device().Describe(), "fake");  // the device given before, used by the helper
+    auto licensing = sound.LoadClip("Sounds/Licensing.wav");
+    ASSERT_NE(licensing, nullptr);
+    EXPECT_NEAR(licensing->length, 0.25, 1e-3);
+    ASSERT_NE(sound.LoadClip("Sounds/Ding.wav"), nullptr);
+    EXPECT_EQ(sound.LoadClip("Sounds/Broken.wav"), nullptr);
+    ASSERT_NE(sound.Play(licensing), nullptr);
+    EXPECT_EQ(log_.plays, 1);
+    // Once the instance exists, nothing more is prepared.
+    AudioHelper::PrepareAhead({"Sounds/Ding.wav"});
+    EXPECT_TRUE(AudioHelper::PreparedAhead());
+}
+
+TEST_F(AudioTest, ADeviceGivenAfterPreparingAheadReplacesWhatWasPrepared) {
+    WriteSound("Sounds/Licensing.wav", 0.25);
+    AudioHelper::PrepareAhead({"Sounds/Licensing.wav"});
+    DeviceLog other;
+    AudioHelper::UseDevice(std::make_unique<FakeDevice>(&other));
+    fs::remove(dir_ / "content" / "Sounds" / "Licensing.wav");
+    auto& sound = AudioHelper::GetSound();
+    // The clips prepared belong to the first device: the new one loads its own (the file is gone now).
+    EXPECT_EQ(sound.LoadClip("Sounds/Licensing.wav"), nullptr);
+    WriteSound("Sounds/Licensing.wav", 0.25);
+    ASSERT_NE(sound.Play(sound.LoadClip("Sounds/Licensing.wav")), nullptr);
+    EXPECT_EQ(other.plays, 1);
+    EXPECT_EQ(log_.plays, 0);
+    AudioHelper::DestroyInstance();  // its players stop on the device, which writes to `other`
+}
+
 TEST_F(AudioTest, BackgroundFadesInPausesResumesAndStops) {
     WriteSound("Sounds/Ambience.wav", 2);
     auto& sound = AudioHelper::GetSound();

@@ -8,6 +8,8 @@
 #include "content/audio/MusicManager.h"
 #include "content/localization/LocalizationHelper.h"
 #include "diagnostics/MyLogger.h"
+#include "engine/App.h"
+#include "engine/render/Image.h"
 #include "platform/Clock.h"
 #include "play/PlayServices.h"
 #include "play/table/PlayScene.h"
@@ -62,6 +64,11 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     reach(3);
     services.themeEvents.Init();
     Quillmere::Localization::LocalizationHelper::Clear();
+    // The sound output and clips the game's start asked for (App::OnAppStart) come from a helper thread:
+    // on a real clock the screen goes on drawing until it has finished (a manual clock's frames are the
+    // caller's: there the sound manager waits for it itself, and the frames stay as they are).
+    if (Engine::App* app = Engine::App::Current(); app && app->RealTime())
+        co_await Engine::Until([] { return Quillmere::Helpers::AudioHelper::PreparedAhead(); });
     co_await AudioConfig::loadAsync();
     // The opponents draw their avatars from the avatar configuration's robot list.
     if (const auto avatars = AvatarConfig::Load(); avatars && avatars->Robot2Avatars.size() >= 2) {
@@ -98,6 +105,8 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
             services.themeEvents.ShowNotice();
     }
     reach(8);
+    // Pictures decoded ahead for the first screens that nobody took go once this frame is drawn.
+    if (Engine::App* app = Engine::App::Current()) app->RunAtEndOfFrame([] { Engine::DropDecodedAhead(); });
 }
 
 }  // namespace Spades::Scenes

@@ -51,19 +51,39 @@ const std::array<AudioConfig::Field, 20>& AudioConfig::Fields() {
     return fields;
 }
 
-std::optional<AudioConfig> AudioConfig::FromText(const std::string& text) {
+namespace {
+// The addresses a configuration text names, field by field; absent when it is not a JSON object.
+std::optional<std::array<std::string, 20>> AddressesIn(const std::string& text) {
     auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    std::array<std::string, 20> addresses;
+    const auto& fields = AudioConfig::Fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        addresses[i] = std::string("Sounds/") + fields[i].name + ".wav";
+        if (auto it = json.find(fields[i].name); it != json.end() && it->is_string()) addresses[i] = *it;
+    }
+    return addresses;
+}
+}  // namespace
+
+std::optional<AudioConfig> AudioConfig::FromText(const std::string& text) {
+    auto addresses = AddressesIn(text);
+    if (!addresses) return std::nullopt;
     AudioConfig config;
     auto& sound = Quillmere::Helpers::AudioHelper::GetSound();
     const auto& fields = Fields();
     for (size_t i = 0; i < fields.size(); ++i) {
-        std::string address = std::string("Sounds/") + fields[i].name + ".wav";
-        if (auto it = json.find(fields[i].name); it != json.end() && it->is_string()) address = *it;
-        config.addresses[i] = address;
-        config.*(fields[i].clip) = sound.LoadClip(address);
+        config.addresses[i] = (*addresses)[i];
+        config.*(fields[i].clip) = sound.LoadClip(config.addresses[i]);
     }
     return config;
+}
+
+std::array<std::string, 20> AudioConfig::StoredAddresses() {
+    const std::string address = Quillmere::Helpers::LoaderHelper::WithConfigSuffix(kAddress);
+    auto text = Quillmere::Helpers::LoaderHelper::Instance().GetText(address);
+    if (auto named = text ? AddressesIn(*text) : std::nullopt) return *named;
+    return *AddressesIn("{}");
 }
 
 const AudioConfig& AudioConfig::Load() {

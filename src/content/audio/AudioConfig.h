@@ -56,6 +56,9 @@ class AudioConfig {
     // Builds a configuration from the text of the file (absent when it is not a JSON object) and loads
     // its clips through the sound manager.
     static std::optional<AudioConfig> FromText(const std::string& text);
+    // The clip addresses of the stored configuration (the built-in ones where it names none), without
+    // loading a clip.
+    static std::array<std::string, 20> StoredAddresses();
     // Forgets the kept configuration (tests).
     static void Reset();
 };

@@ -1,7 +1,9 @@
 #include "content/audio/AudioHelper.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "content/LoaderHelper.h"
 #include "engine/App.h"
@@ -26,6 +28,24 @@ std::unique_ptr<AudioDevice>& NextDevice() {
     return device;
 }
 
+// What PrepareAhead's helper made: the output and the clips it decoded on it.
+struct Prepared {
+    std::unique_ptr<AudioDevice> device;
+    std::vector<std::pair<std::string, AudioClipPtr>> clips;  // (after the output: they go before it)
+};
+
+std::future<Prepared>& Ahead() {
+    static std::future<Prepared> ahead;
+    return ahead;
+}
+
+// What the helper made (waiting for it); empty when there is none.
+Prepared TakeAhead() {
+    Prepared prepared;
+    if (Ahead().valid()) prepared = Ahead().get();
+    return prepared;
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -36,10 +56,14 @@ AudioHelper& AudioHelper::GetSound() {
     auto& slot = Slot();
     if (!slot) {
         std::unique_ptr<AudioDevice> device = std::move(NextDevice());
+        Prepared prepared = TakeAhead();
+        const bool useAhead = !device && prepared.device;
+        if (useAhead) device = std::move(prepared.device);
         if (!device) device = OpenMixerDevice();
         if (!device) device = MakeSilentDevice();
         Platform::LogInfo(kTag, "Sound output: " + device->Describe());
         slot = std::make_unique<AudioHelper>(Passkey{}, std::move(device));
+        if (useAhead) slot->clips_ = std::move(prepared.clips);
     }
     slot->AttachToCurrentApp();
     return *slot;
@@ -50,7 +74,36 @@ void AudioHelper::UseDevice(std::unique_ptr<AudioDevice> device) {
 }
 
 void AudioHelper::DestroyInstance() {
+    TakeAhead();  // (dropped)
     Slot().reset();
+}
+
+void AudioHelper::PrepareAhead(const std::vector<std::string>& addresses) {
+    if (Slot() || Ahead().valid()) return;
+    // The content is read here (the loader belongs to the main thread); the helper only decodes.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const std::string& address : addresses) {
+        if (std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == address; }))
+            continue;
+        if (auto bytes = LoaderHelper::Instance().GetBytes(address))
+            files.emplace_back(address, std::move(*bytes));
+    }
+    std::unique_ptr<AudioDevice> given = std::move(NextDevice());
+    Ahead() = std::async(std::launch::async, [device = std::move(given), files = std::move(files)]() mutable {
+        Prepared prepared;
+        prepared.device = device ? std::move(device) : OpenMixerDevice();
+        if (!prepared.device) prepared.device = MakeSilentDevice();
+        // A clip that cannot be decoded is left out: LoadClip tries it again and says so in the log.
+        for (const auto& [address, bytes] : files)
+            if (AudioClipPtr clip = prepared.device->Load(ClipNameOf(address), bytes))
+                prepared.clips.emplace_back(address, std::move(clip));
+        ReleaseAudioThreadState();
+        return prepared;
+    });
+}
+
+bool AudioHelper::PreparedAhead() {
+    return !Ahead().valid() || Ahead().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 bool AudioHelper::HasInstance() {

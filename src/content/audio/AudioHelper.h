@@ -48,6 +48,15 @@ class AudioHelper {
     // Ends the instance (its players stop); the next GetSound makes a new one.
     static void DestroyInstance();
     static bool HasInstance();
+    // The start of the game: opens the sound output and decodes the clips at these addresses on a helper
+    // thread, so that the loading screen goes on drawing meanwhile (the output alone can take a tenth of a
+    // second, the music as long again). The next GetSound makes the instance on that output (waiting for
+    // the helper when it has not finished) and LoadClip finds those clips decoded. Does nothing while an
+    // instance exists or the helper is at work. A device given with UseDevice before it is used by it;
+    // one given afterwards replaces what it prepared.
+    static void PrepareAhead(const std::vector<std::string>& addresses);
+    // False while the helper of PrepareAhead is at work.
+    static bool PreparedAhead();
 
     ~AudioHelper();
     AudioHelper(const AudioHelper&) = delete;

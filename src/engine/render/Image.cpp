@@ -2,8 +2,11 @@
 
 #include <SDL_image.h>
 
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 
 namespace Engine {
@@ -13,9 +16,72 @@ void StartImageLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
 }
+
+SurfacePtr DecodeNow(const std::vector<std::uint8_t>& bytes, std::string* error);
+
+struct Ahead {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::future<SurfacePtr> picture;
+};
+std::mutex gAheadMutex;
+std::vector<Ahead>& AheadPictures() {
+    static std::vector<Ahead> pictures;
+    return pictures;
+}
+
+// The picture decoded ahead from these bytes (waiting for its decoding); null when there is none.
+SurfacePtr TakeAhead(const std::vector<std::uint8_t>& bytes) {
+    std::future<SurfacePtr> picture;
+    {
+        std::lock_guard lock(gAheadMutex);
+        auto& all = AheadPictures();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->bytes->size() == bytes.size() &&
+                std::memcmp(it->bytes->data(), bytes.data(), bytes.size()) == 0) {
+                picture = std::move(it->picture);
+                all.erase(it);
+                break;
+            }
+    }
+    return picture.valid() ? picture.get() : nullptr;
+}
 }  // namespace
 
+void DecodeAhead(std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    Ahead ahead{shared, std::async(std::launch::async, [shared] {
+                    SurfacePtr picture = DecodeNow(*shared, nullptr);
+                    // A failed decode leaves SDL's error text in this thread's storage, which only SDL's
+                    // own threads free when they end.
+                    SDL_TLSCleanup();
+                    return picture;
+                })};
+    std::lock_guard lock(gAheadMutex);
+    AheadPictures().push_back(std::move(ahead));
+}
+
+void DropDecodedAhead() {
+    std::vector<Ahead> dropped;
+    {
+        std::lock_guard lock(gAheadMutex);
+        dropped.swap(AheadPictures());
+    }
+    // (Each waits for its decoding to end as it goes.)
+}
+
+std::size_t DecodedAheadCount() {
+    std::lock_guard lock(gAheadMutex);
+    return AheadPictures().size();
+}
+
 SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* error) {
+    if (SurfacePtr ahead = TakeAhead(bytes)) return ahead;
+    return DecodeNow(bytes, error);
+}
+
+namespace {
+SurfacePtr DecodeNow(const std::vector<std::uint8_t>& bytes, std::string* error) {
     StartImageLibrary();
     if (bytes.empty()) {
         if (error) *error = "empty picture";
@@ -44,6 +110,7 @@ SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* erro
     if (!argb && error) *error = SDL_GetError();
     return argb;
 }
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

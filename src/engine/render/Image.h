@@ -12,6 +12,15 @@ namespace Engine {
 
 // The picture as ARGB8888 pixels; null (and error set) when the bytes are not a readable PNG or JPEG.
 SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+// Decoding ahead: pictures known before they are needed (the first screen's, while the window opens) are
+// decoded on helper threads; a DecodeImage of the very same bytes then takes that picture, waiting for it
+// when its decoding has not ended, instead of decoding again. Each picture decoded ahead is taken once;
+// DropDecodedAhead lets go of those nobody took (after the first screens).
+void DecodeAhead(std::vector<std::uint8_t> bytes);
+void DropDecodedAhead();
+// Pictures decoded ahead and not taken yet.
+std::size_t DecodedAheadCount();
+
 // The bytes of a file; absent when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);
 // Writes a surface as a PNG file (the folder must exist). False with error set on failure.

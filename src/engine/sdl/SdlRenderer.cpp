@@ -169,6 +169,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height,
 
 SdlRenderer::~SdlRenderer() {
     ReleaseLargeCopies(0);
+    ReleaseScaledCopies(0);
     for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
     textures_.clear();
     if (owned_ && renderer_) SDL_DestroyRenderer(renderer_);
@@ -406,13 +407,13 @@ bool SdlRenderer::ExactWhenCut(const Placed& p) {
         if (c[1].x < c[0].x || c[3].y < c[0].y) return false;  // mirrored copies are scaled by SDL
         const SDL_Rect src = SourcePixels(p.source);
         const SDL_FRect dst{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), w, h};
-        if (p.texture->pixels && w * h >= kLargeCopyPixels)
-            for (const auto& [id, t] : textures_)
-                if (&t == p.texture) {
-                    if (FindLargeCopy(id, t, src, dst, ToSdl(p.color), p.clip)) return true;
-                    break;
-                }
-        return StraightCopy(src, dst);
+        if (p.texture->pixels && w * h >= kLargeCopyPixels &&
+            FindLargeCopy(p.texture->id, *p.texture, src, dst, ToSdl(p.color), p.clip))
+            return true;
+        if (StraightCopy(src, dst)) return true;
+        int outW = 0, outH = 0;
+        OutputSize(outW, outH);
+        return ScaledWhole(*p.texture, src, dst, p.clip, outW, outH);
     }
     const std::shared_ptr<SDL_Surface>& pixels = p.texture ? p.texture->pixels : white_;
     return softwareTarget_ && pixels && CanDrawTexturedQuad(softwareTarget_, pixels.get(), c);
@@ -576,15 +577,15 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
         int flip = SDL_FLIP_NONE;
         if (c[1].x < c[0].x) flip |= SDL_FLIP_HORIZONTAL;
         if (c[3].y < c[0].y) flip |= SDL_FLIP_VERTICAL;
-        if (flip == SDL_FLIP_NONE && texture->pixels && w * h >= kLargeCopyPixels) {
-            for (const auto& [id, t] : textures_) {
-                if (&t != texture) continue;
-                if (DrawLargeOpaque(id, t, src, dst, k, clip)) {
-                    ++stats_.rectDraws;
-                    return true;
-                }
-                break;
-            }
+        if (flip == SDL_FLIP_NONE && texture->pixels && w * h >= kLargeCopyPixels &&
+            DrawLargeOpaque(texture->id, *texture, src, dst, k, clip)) {
+            ++stats_.rectDraws;
+            return true;
+        }
+        if (flip == SDL_FLIP_NONE && !StraightCopy(src, dst) &&
+            DrawScaledWhole(*texture, src, dst, k, clip)) {
+            ++stats_.rectDraws;
+            return true;
         }
         // A straight copy can be cut to the region being redrawn; a scaled one is drawn whole (the region
         // holds it), since cutting a scaled copy moves its sampling.
@@ -696,6 +697,104 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
     return entry->opaque ? entry : nullptr;
 }
 
+std::size_t SdlRenderer::ScaledKeyHash::operator()(const ScaledKey& k) const noexcept {
+    std::uint64_t h = k.textureId;
+    for (int v : {k.srcX, k.srcY, k.srcW, k.srcH, k.w, k.h})
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull + (h >> 29);
+    return static_cast<std::size_t>(h * 0x9E3779B97F4A7C15ull);
+}
+
+bool SdlRenderer::ScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
+                              const std::optional<RectI>& clip, int outW, int outH) {
+    if (!texture.pixels || !texture.texture) return false;
+    // SDL cuts the source to the picture first (moving the sampling): only sources inside it.
+    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > texture.pixels->w ||
+        src.y + src.h > texture.pixels->h)
+        return false;
+    if (!(std::abs(dst.x) < 1e7f) || !(std::abs(dst.y) < 1e7f) || !(dst.w < 65536) || !(dst.h < 65536))
+        return false;
+    // The destination as SDL's software renderer takes it: each of x, y, w and h truncated.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w <= 0 || h <= 0) return false;
+    // Reaching past the target: SDL scales it whole into a picture of its own and copies that, cut.
+    if (x < 0 || y < 0 || x + w > outW || y + h > outH) return true;
+    // Wholly on the target: SDL cuts it to the clip before scaling, unless the clip holds it whole.
+    return !clip ||
+           (x >= clip->x && y >= clip->y && x + w <= clip->x + clip->w && y + h <= clip->y + clip->h);
+}
+
+bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
+                                  SDL_Color k, const std::optional<RectI>& clip) {
+    int outW = 0, outH = 0;
+    OutputSize(outW, outH);
+    if (!ScaledWhole(texture, src, dst, clip, outW, outH)) return false;
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    const ScaledKey key{texture.id, src.x, src.y, src.w, src.h, w, h};
+    auto it = scaledCopies_.find(key);
+    if (it == scaledCopies_.end()) {
+        // Scaled the way SDL scales a blended copy every time it draws one (its linear stretch into a
+        // picture of the drawn size), once.
+        ScaledCopy made;
+        made.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        void* memory = nullptr;
+        int pitch = 0;
+        bool ok = made.texture && SDL_LockTexture(made.texture, nullptr, &memory, &pitch) == 0;
+        if (ok) {
+            SurfacePtr into(
+                SDL_CreateRGBSurfaceWithFormatFrom(memory, w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888));
+            SDL_Rect from = src;
+            ok = into && SDL_SoftStretchLinear(texture.pixels.get(), &from, into.get(), nullptr) == 0;
+            SDL_UnlockTexture(made.texture);
+        }
+        if (!ok) {
+            if (made.texture) SDL_DestroyTexture(made.texture);
+            return false;
+        }
+        SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+        made.bytes = static_cast<std::size_t>(w) * h * 4;
+        scaledCopyBytes_ += made.bytes;
+        it = scaledCopies_.emplace(key, made).first;
+    }
+    it->second.lastFrame = frame_;
+    SetClip(Cut(clip));  // a straight copy: cutting it leaves every pixel as it is
+    SDL_SetTextureColorMod(it->second.texture, k.r, k.g, k.b);
+    SDL_SetTextureAlphaMod(it->second.texture, k.a);
+    const SDL_Rect from{0, 0, w, h};
+    const SDL_FRect to{dst.x, dst.y, static_cast<float>(w), static_cast<float>(h)};
+    SDL_RenderCopyF(renderer_, it->second.texture, &from, &to);
+    return true;
+}
+
+void SdlRenderer::ReleaseScaledCopies(std::uint32_t textureId) {
+    for (auto it = scaledCopies_.begin(); it != scaledCopies_.end();) {
+        if (textureId == 0 || it->first.textureId == textureId) {
+            SDL_DestroyTexture(it->second.texture);
+            scaledCopyBytes_ -= it->second.bytes;
+            it = scaledCopies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SdlRenderer::TrimScaledCopies() {
+    if (scaledCopyBytes_ <= kScaledCopyBytes) return;
+    std::vector<std::pair<std::uint64_t, ScaledKey>> byAge;
+    byAge.reserve(scaledCopies_.size());
+    for (const auto& [key, copy] : scaledCopies_)
+        if (copy.lastFrame < frame_) byAge.emplace_back(copy.lastFrame, key);
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [frame, key] : byAge) {
+        if (scaledCopyBytes_ <= kScaledCopyBytes * 3 / 4) break;
+        auto it = scaledCopies_.find(key);
+        SDL_DestroyTexture(it->second.texture);
+        scaledCopyBytes_ -= it->second.bytes;
+        scaledCopies_.erase(it);
+    }
+}
+
 void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
     for (auto it = largeCopies_.begin(); it != largeCopies_.end();) {
         if (textureId == 0 || it->textureId == textureId) {
@@ -791,6 +890,7 @@ void SdlRenderer::EndFrame() {
     presentPartly_ = false;
     presentRects_.clear();
     TrimTextCache();
+    TrimScaledCopies();
 }
 
 SurfacePtr SdlRenderer::ReadPixels() const {
@@ -809,7 +909,7 @@ SurfacePtr SdlRenderer::ReadPixels() const {
 std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
                                     std::shared_ptr<SDL_Surface> kept) {
     const std::uint32_t id = nextId_++;
-    textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept)};
+    textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept), id};
     return id;
 }
 
@@ -856,6 +956,7 @@ void SdlRenderer::Release(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
     ReleaseLargeCopies(id);
+    ReleaseScaledCopies(id);
     for (auto i = interiors_.begin(); i != interiors_.end();)
         i = std::get<0>(i->first) == id ? interiors_.erase(i) : std::next(i);
     SDL_DestroyTexture(it->second.texture);
@@ -946,6 +1047,7 @@ void SdlRenderer::ClearTextures() {
         if (id != 0) Release(id);
     byKey_.clear();
     ReleaseLargeCopies(0);
+    ReleaseScaledCopies(0);
 }
 
 Renderer::CacheUse SdlRenderer::Caches() const {

@@ -13,8 +13,9 @@
 // Software renderer: the picture stays between frames, so a frame is drawn as its changes (DrawChanges): the
 // commands that appeared, went, changed or moved in the drawing order mark regions of the screen, and only
 // those regions are cleared and drawn again, each command cut to them where the cut leaves every pixel as a
-// whole frame makes it (fills, straight copies, turned quads), and whole where it does not (scaled copies:
-// the region grows to hold them). The window is then sent only those regions.
+// whole frame makes it (fills, straight copies, turned quads, scaled copies drawn from their kept scaled
+// pictures), and whole where it does not (scaled copies that SDL cuts to their clip before scaling: the
+// region grows to hold them). The window is then sent only those regions.
 //
 // Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
 // presented) into a surface that TakeCapture() hands out.
@@ -37,6 +38,9 @@ namespace Engine {
 class SdlRenderer final : public Renderer {
   public:
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
+    // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
+    // longest go first, never those of the present frame).
+    static constexpr std::size_t kScaledCopyBytes = 64u << 20;
 
     // Draws with an existing SDL renderer; `owned` makes this object destroy it.
     SdlRenderer(SDL_Renderer* renderer, bool owned);
@@ -102,6 +106,7 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's own pixels, for DrawTurned
+        std::uint32_t id = 0;
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -151,6 +156,16 @@ class SdlRenderer final : public Renderer {
     bool DrawLargeOpaque(std::uint32_t id, const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
                          SDL_Color color, const std::optional<RectI>& clip);
     struct LargeCopy;
+    // Software renderer: a scaled copy that SDL would scale whole (into a picture of its own, then copied
+    // over the target cut to the clip) is drawn as a straight copy of that scaled picture, made once and
+    // kept: the same pixels, and cut to the region being redrawn like any straight copy. False when SDL
+    // would cut it before scaling (the clip cuts into it while it lies wholly on the target).
+    static bool ScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst,
+                            const std::optional<RectI>& clip, int outW, int outH);
+    bool DrawScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color color,
+                         const std::optional<RectI>& clip);
+    void ReleaseScaledCopies(std::uint32_t textureId);  // 0: all
+    void TrimScaledCopies();
     LargeCopy* FindLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                              const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
@@ -192,6 +207,23 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* scaled = nullptr;  // owned; null when drawn at its own size
     };
     std::vector<LargeCopy> largeCopies_;
+
+    // Scaled copies kept at their drawn size, by picture, source rectangle and size.
+    struct ScaledKey {
+        std::uint32_t textureId = 0;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, w = 0, h = 0;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        std::size_t operator()(const ScaledKey& k) const noexcept;
+    };
+    struct ScaledCopy {
+        SDL_Texture* texture = nullptr;  // owned
+        std::size_t bytes = 0;
+        std::uint64_t lastFrame = 0;
+    };
+    std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaledCopies_;
+    std::size_t scaledCopyBytes_ = 0;
 
     struct PendingTurned {
         std::shared_ptr<SDL_Surface> pixels;
