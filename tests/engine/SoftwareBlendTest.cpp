@@ -79,11 +79,12 @@ TEST(SoftwareBlend, ModulatedCopiesAndFillsMatchSdl) {
             for (int y = 0; y < kH; ++y) std::memcpy(Row(t, y), Row(base.get(), y), kW * 4);
     };
     SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
-    const SDL_Color mods[] = {{255, 255, 255, 1},   {255, 255, 255, 254}, {0, 0, 0, 0},      {1, 128, 255, 255},
-                              {200, 31, 255, 77},   {255, 255, 254, 255}, {13, 250, 128, 190}};
+    const SDL_Color mods[] = {{255, 255, 255, 1}, {255, 255, 255, 254}, {0, 0, 0, 0},
+                              {1, 128, 255, 255}, {200, 31, 255, 77},   {255, 255, 254, 255},
+                              {13, 250, 128, 190}};
     for (const SDL_Color m : mods) {
-        SCOPED_TRACE(testing::Message() << "modulate " << int(m.r) << " " << int(m.g) << " " << int(m.b) << " "
-                                        << int(m.a));
+        SCOPED_TRACE(testing::Message()
+                     << "modulate " << int(m.r) << " " << int(m.g) << " " << int(m.b) << " " << int(m.a));
         reset();
         SDL_SetSurfaceColorMod(src.get(), m.r, m.g, m.b);
         SDL_SetSurfaceAlphaMod(src.get(), m.a);
@@ -98,10 +99,11 @@ TEST(SoftwareBlend, ModulatedCopiesAndFillsMatchSdl) {
     SDL_SetClipRect(theirs.get(), nullptr);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(theirs.get());
     ASSERT_NE(renderer, nullptr);
-    const SDL_Color fills[] = {{0, 0, 0, 1}, {0, 0, 0, 128}, {250, 17, 99, 200}, {255, 255, 255, 254}, {9, 8, 7, 0}};
+    const SDL_Color fills[] = {
+        {0, 0, 0, 1}, {0, 0, 0, 128}, {250, 17, 99, 200}, {255, 255, 255, 254}, {9, 8, 7, 0}};
     for (const SDL_Color c : fills) {
-        SCOPED_TRACE(testing::Message() << "fill " << int(c.r) << " " << int(c.g) << " " << int(c.b) << " "
-                                        << int(c.a));
+        SCOPED_TRACE(testing::Message()
+                     << "fill " << int(c.r) << " " << int(c.g) << " " << int(c.b) << " " << int(c.a));
         reset();
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
@@ -154,18 +156,21 @@ TEST(SoftwareBlend, RendererDrawsTheSamePixelsAsSdlAlone) {
             ASSERT_TRUE(t.Valid());
             side->BeginFrame({}, Color{0.2f, 0.4f, 0.3f, 1});
             const float shift = frame * 0.37f;
-            side->DrawQuad(Quad(t, whole, 10 + shift, 10, 64, 48, plain));           // straight
-            side->DrawQuad(Quad(t, whole, 40.6f, 30.2f, 64, 48, tinted));            // straight, tinted
-            side->DrawQuad(Quad(t, part, 20, 70, 97.5f + shift, 61.3f, faded));      // scaled
+            side->DrawQuad(Quad(t, whole, 10 + shift, 10, 64, 48, plain));       // straight
+            side->DrawQuad(Quad(t, whole, 40.6f, 30.2f, 64, 48, tinted));        // straight, tinted
+            side->DrawQuad(Quad(t, part, 20, 70, 97.5f + shift, 61.3f, faded));  // scaled
             side->DrawQuad(Quad(t, whole, 150, 60, 120, 90, tinted, RectI{0, 0, 200, 400}));  // cut by clip
-            side->DrawQuad(Quad(t, whole, 180, 200, 200, 150, plain, RectI{170, 190, 80, 80}));  // off the edge
-            side->DrawQuad(Quad(t, whole, -30.5f, 330, 90, 100, faded));             // off the edge
-            side->DrawQuad(Quad({}, {}, 5.7f, 150.2f, 120.6f, 0.4f, Color{0, 0, 0, 0.5f}));   // under a pixel
-            side->DrawQuad(Quad({}, {}, -8.2f, 160.9f, 200.3f, 70.8f, Color{1, 0.5f, 0, 0.3f}, RectI{0, 0, 150, 400}));
-            side->DrawQuad(Quad(t, part, 60, 180, 29.2f, 19.8f, plain));              // scaled down
+            side->DrawQuad(
+                Quad(t, whole, 180, 200, 200, 150, plain, RectI{170, 190, 80, 80}));         // off the edge
+            side->DrawQuad(Quad(t, whole, -30.5f, 330, 90, 100, faded));                     // off the edge
+            side->DrawQuad(Quad({}, {}, 5.7f, 150.2f, 120.6f, 0.4f, Color{0, 0, 0, 0.5f}));  // under a pixel
+            side->DrawQuad(
+                Quad({}, {}, -8.2f, 160.9f, 200.3f, 70.8f, Color{1, 0.5f, 0, 0.3f}, RectI{0, 0, 150, 400}));
+            side->DrawQuad(Quad(t, part, 60, 180, 29.2f, 19.8f, plain));  // scaled down
             side->EndFrame();
         }
-        EXPECT_EQ(Differences(sides[0]->OffscreenSurface(), sides[1]->OffscreenSurface()), 0) << "frame " << frame;
+        EXPECT_EQ(Differences(sides[0]->OffscreenSurface(), sides[1]->OffscreenSurface()), 0)
+            << "frame " << frame;
     }
 }
 

@@ -426,13 +426,8 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             if (xStart >= xEnd) continue;
             if (skipTo > xStart) skipFrom = std::max(skipFrom, xStart);
         }
-        for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
-            if (x == skipFrom) {
-                const int jump = skipTo - skipFrom;
-                tx += stepX * (jump - 1), ty += stepY * (jump - 1);
-                x = skipTo - 1;
-                continue;
-            }
+        // One pixel at texel position (tx, ty).
+        auto pixel = [&](int x, std::int64_t tx, std::int64_t ty) {
             // Bilinear sample at the texel grid (centres at +0.5), clamped to the source rectangle.
             const std::int64_t fx = std::clamp(tx, minTexX, maxTexX), fy = std::clamp(ty, minTexY, maxTexY);
             const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
@@ -460,10 +455,10 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             if (!plainModulate) {
                 sa = Div255(sa * ma), sr = Div255(sr * mr), sg = Div255(sg * mg), sb = Div255(sb * mb);
             }
-            if (sa == 0) continue;
+            if (sa == 0) return;
             if (sa == 255) {
                 row[x] = 0xff000000u | (sr << 16) | (sg << 8) | sb;
-                continue;
+                return;
             }
             const std::uint32_t d = row[x];
             const std::uint32_t inv = 255 - sa;
@@ -472,7 +467,87 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             const std::uint32_t bb = Div255(sb * sa + (d & 0xff) * inv);
             const std::uint32_t outA = keepAlpha ? sa + Div255((d >> 24) * inv) : 0xff;
             row[x] = (outA << 24) | (r << 16) | (gg << 8) | bb;
-        }
+        };
+#if defined(__SSE2__)
+        // Four pixels at once, the same arithmetic in 16-bit lanes (the flat-area, clear and opaque
+        // shortcuts above give what the full sums give, but a clear texel leaves the pixel as it was).
+        auto four = [&](int x, std::int64_t tx, std::int64_t ty) {
+            alignas(16) std::uint32_t t00[4], t10[4], t01[4], t11[4];
+            std::uint16_t wx[4], wy[4];
+            for (int k = 0; k < 4; ++k, tx += stepX, ty += stepY) {
+                const std::int64_t fx = std::clamp(tx, minTexX, maxTexX),
+                                   fy = std::clamp(ty, minTexY, maxTexY);
+                const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
+                const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
+                wx[k] = static_cast<std::uint16_t>((fx >> 8) & 0xff);
+                wy[k] = static_cast<std::uint16_t>((fy >> 8) & 0xff);
+                const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
+                const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
+                t00[k] = r0[ix], t10[k] = r0[ix1], t01[k] = r1[ix], t11[k] = r1[ix1];
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i full = _mm_set1_epi16(256), ff = _mm_set1_epi16(0xff);
+            const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+            const __m128i mod16 =
+                _mm_set_epi16(static_cast<short>(ma), static_cast<short>(mr), static_cast<short>(mg),
+                              static_cast<short>(mb), static_cast<short>(ma), static_cast<short>(mr),
+                              static_cast<short>(mg), static_cast<short>(mb));
+            auto div255 = [](__m128i v) {  // Div255 in each lane
+                const __m128i t = _mm_add_epi16(v, _mm_set1_epi16(128));
+                return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            };
+            auto lerp = [&](__m128i p, __m128i q, __m128i w) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(full, w)), _mm_mullo_epi16(q, w)), 8);
+            };
+            const __m128i a00 = _mm_load_si128(reinterpret_cast<const __m128i*>(t00));
+            const __m128i a10 = _mm_load_si128(reinterpret_cast<const __m128i*>(t10));
+            const __m128i a01 = _mm_load_si128(reinterpret_cast<const __m128i*>(t01));
+            const __m128i a11 = _mm_load_si128(reinterpret_cast<const __m128i*>(t11));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            auto half = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11, __m128i d16, int k) {
+                const __m128i wx16 =
+                    _mm_set_epi16(wx[k + 1], wx[k + 1], wx[k + 1], wx[k + 1], wx[k], wx[k], wx[k], wx[k]);
+                const __m128i wy16 =
+                    _mm_set_epi16(wy[k + 1], wy[k + 1], wy[k + 1], wy[k + 1], wy[k], wy[k], wy[k], wy[k]);
+                __m128i t = lerp(lerp(p00, p10, wx16), lerp(p01, p11, wx16), wy16);
+                if (!plainModulate) t = div255(_mm_mullo_epi16(t, mod16));
+                const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                       _MM_SHUFFLE(3, 3, 3, 3));
+                // The alpha lane takes sa * 255 + da * inv: divided, sa + Div255(da * inv).
+                const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(t, _mm_or_si128(sa, alphaLane)),
+                                                  _mm_mullo_epi16(d16, _mm_xor_si128(sa, ff)));
+                return std::make_pair(div255(sum), t);
+            };
+            const auto lo =
+                half(_mm_unpacklo_epi8(a00, zero), _mm_unpacklo_epi8(a10, zero), _mm_unpacklo_epi8(a01, zero),
+                     _mm_unpacklo_epi8(a11, zero), _mm_unpacklo_epi8(d, zero), 0);
+            const __m128i hiD = _mm_unpackhi_epi8(d, zero);
+            const auto hi = half(_mm_unpackhi_epi8(a00, zero), _mm_unpackhi_epi8(a10, zero),
+                                 _mm_unpackhi_epi8(a01, zero), _mm_unpackhi_epi8(a11, zero), hiD, 2);
+            __m128i out = _mm_packus_epi16(lo.first, hi.first);
+            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+            if (!keepAlpha) out = _mm_or_si128(out, alphaMask);
+            const __m128i clear =
+                _mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(lo.second, hi.second), alphaMask), zero);
+            out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        };
+#endif
+        // The pixels [from, to) of the row, each at whole steps from the row's start.
+        auto span = [&](int from, int to) {
+            std::int64_t sx = tx + stepX * (from - xStart), sy = ty + stepY * (from - xStart);
+            int x = from;
+#if defined(__SSE2__)
+            for (; x + 4 <= to; x += 4, sx += stepX * 4, sy += stepY * 4) four(x, sx, sy);
+#endif
+            for (; x < to; ++x, sx += stepX, sy += stepY) pixel(x, sx, sy);
+        };
+        int gapFrom = xEnd, gapTo = xEnd;
+        if (skipFrom >= xStart && skipFrom < xEnd && skipTo > skipFrom)
+            gapFrom = skipFrom, gapTo = std::min(skipTo, xEnd);
+        span(xStart, gapFrom);
+        span(gapTo, xEnd);
     }
     if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
