@@ -74,13 +74,18 @@ void Match::RemoveRemainingCard(int cardIndex) {
         it != RemainingCards.end())
         RemainingCards.erase(it);
     const int suit = Poker::GetSuit(cardIndex);
-    if (auto group = RemainingCardsGroupBySuit.find(suit); group != RemainingCardsGroupBySuit.end()) {
-        auto& numbers = group->second;
-        if (auto it = std::find(numbers.begin(), numbers.end(), Poker::GetNumber(cardIndex));
-            it != numbers.end())
-            numbers.erase(it);
-        if (suit >= 1 && suit <= 4) remainingNumbers_.bySuit[suit] = RemainingMasks::FromList(numbers);
-    }
+    const int number = Poker::GetNumber(cardIndex);
+    auto group = RemainingCardsGroupBySuit.find(suit);
+    if (group == RemainingCardsGroupBySuit.end()) return;
+    auto& numbers = group->second;
+    auto it = std::find(numbers.begin(), numbers.end(), number);
+    if (it == numbers.end()) return;
+    it = numbers.erase(it);
+    // The number stays remaining only while the list still holds it (a list never holds one twice when
+    // dealt from a deck or rebuilt, but nothing here relies on that).
+    if (suit >= 1 && suit <= 4 && std::find(it, numbers.end(), number) == numbers.end() &&
+        std::find(numbers.begin(), it, number) == it)
+        remainingNumbers_.bySuit[suit] &= static_cast<uint16_t>(~(1u << number));
 }
 
 void Match::TakeSpareRecords(Match& finished) {
@@ -158,17 +163,31 @@ int Match::TrickStarterPosition() const {
 
 int Match::FindTrickStarter() const {
     const int n = static_cast<int>(Players.size());
-    // The last answer is checked first: the starter changes once per trick, the walks ask many times.
-    if (trickStarterHint_ >= 0 && trickStarterHint_ < n &&
-        SameId(Players[trickStarterHint_]->PlayerId, TrickStarter))
-        return trickStarterHint_;
+    // The seat found for the current id, while it still sits there: the starter changes once per trick,
+    // the walks ask many times.
+    const int known = TrickStarter.seat_;
+    if (known >= 0 && known < n && Players[known] == TrickStarter.seatObject_) return known;
     for (int i = 0; i < n; ++i) {
-        if (SameId(Players[i]->PlayerId, TrickStarter)) {
-            trickStarterHint_ = i;
+        if (SameId(Players[i]->PlayerId, TrickStarter.str())) {
+            TrickStarter.seat_ = i;
+            TrickStarter.seatObject_ = Players[i];
             return i;
         }
     }
     return -1;
+}
+
+void Match::SetTrickStarter(const Player* seat) {
+    if (seat == nullptr) {
+        TrickStarter.clear();
+        return;
+    }
+    TrickStarter = seat->PlayerId;
+    const int n = static_cast<int>(Players.size());
+    if (seat->PlayerIndex >= 0 && seat->PlayerIndex < n && Players[seat->PlayerIndex] == seat) {
+        TrickStarter.seat_ = seat->PlayerIndex;
+        TrickStarter.seatObject_ = seat;
+    }
 }
 
 Match::PlayerWalk::PlayerWalk(const Match& match, Predicate predicate)
@@ -244,7 +263,7 @@ void Match::NewRound() {
     if (starter == nullptr) starter = CE::RandomElement(Players);
 
     RoundStarter = starter != nullptr ? starter->PlayerId : std::string();
-    TrickStarter = RoundStarter;
+    SetTrickStarter(starter);
     SpadesBroken = false;
     RemainingCards.clear();
     ResetRemainingCardsGroupBySuit();
@@ -403,7 +422,7 @@ bool Match::OpenTrickIfNeeded() {
         record = NewTrickRecord();
     }
     if (!record) return false;
-    record->TrickStarter = TrickStarter;
+    record->TrickStarter = TrickStarter.str();
     record->SpadesBroken = SpadesBroken;
     record->PlayerSteps.reserve(4);
     CurrentRoundTricks.push_back(std::move(record));
@@ -413,12 +432,7 @@ bool Match::OpenTrickIfNeeded() {
 void Match::TrickOver() {
     State = MatchState::TrickOver;
     if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr) {
-        const Player* winner = _biggestTrickPoker->Owner;
-        TrickStarter = winner->PlayerId;
-        // The winner's seat is where the walks look first (the look-up still checks the id).
-        if (winner->PlayerIndex >= 0 && winner->PlayerIndex < static_cast<int>(Players.size()) &&
-            Players[winner->PlayerIndex] == winner)
-            trickStarterHint_ = winner->PlayerIndex;
+        SetTrickStarter(_biggestTrickPoker->Owner);
     }
 }
 

@@ -24,6 +24,38 @@ namespace Spades::Data {
 
 class TeamMatch;
 
+// The saved id of the seat that leads the current trick (Match::TrickStarter), with the position of that
+// seat kept beside it. Every write goes through assignment or clear(), which forget the position; the
+// match finds the seat again on the next look-up, so the walks of a trick never compare ids.
+class TrickStarterId {
+  public:
+    TrickStarterId() = default;
+    TrickStarterId& operator=(const std::string& id) {
+        id_ = id;  // the storage of the id is kept
+        seat_ = -1;
+        return *this;
+    }
+    TrickStarterId& operator=(std::string&& id) {
+        id_ = std::move(id);
+        seat_ = -1;
+        return *this;
+    }
+    operator const std::string&() const { return id_; }
+    const std::string& str() const { return id_; }
+    bool empty() const { return id_.empty(); }
+    void clear() {
+        id_.clear();
+        seat_ = -1;
+    }
+    friend bool operator==(const TrickStarterId& a, const std::string& b) { return a.id_ == b; }
+
+  private:
+    friend class Match;
+    std::string id_;
+    mutable int seat_ = -1;                       // position in Match::Players, -1 = not looked up
+    mutable const Player* seatObject_ = nullptr;  // the seat found there
+};
+
 class Match {
   public:
     // A predetermined deal: each seat's 13 cards, optionally its bid and the first leader.
@@ -54,7 +86,7 @@ class Match {
     int MercyScore = 0;
     int NilScore = 0;
     std::vector<int> RemainingCards;
-    std::string TrickStarter;
+    TrickStarterId TrickStarter;
     std::string RoundStarter;
     bool SpadesBroken = false;
     bool SandbagEnabled = false;
@@ -206,7 +238,8 @@ class Match {
   private:
     // Position of the trick starter in Players, -1 when no seat matches.
     int FindTrickStarter() const;
-    mutable int trickStarterHint_ = -1;
+    // TrickStarter = the id of `seat` (nullptr: no starter), its position kept when it sits in Players.
+    void SetTrickStarter(const Player* seat);
     RemainingMasks remainingNumbers_;
     std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };

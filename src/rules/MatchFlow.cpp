@@ -316,6 +316,7 @@ MatchFlowTask MatchFlow::TrickOver() {
     result->Round = m.Round;
     result->MatchPoint = m.MatchPoint;
     result->GameDiffculty = m.Mode;
+    result->Teams.reserve(m.Teams.size());
     for (auto& t : m.Teams) {
         result->Teams.push_back(t->Clone());
         t->MatchScoreDisplay = t->MatchScore;

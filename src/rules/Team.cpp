@@ -155,6 +155,8 @@ std::unique_ptr<Team> Team::Clone() const {
     copy->SandbagFaildCurRound = SandbagFaildCurRound;
     copy->MeetBid = MeetBid;
     copy->SandbagScore = SandbagScore;
+    copy->_ownedPlayers.reserve(Players.size());
+    copy->Players.reserve(Players.size());
     for (const Player* p : Players) {
         copy->_ownedPlayers.push_back(p->Clone());
         copy->Players.push_back(copy->_ownedPlayers.back().get());

@@ -576,7 +576,7 @@ class Reader {
     template <class T>
     static void Read(const Json& v, T& out) {
         using U = std::remove_const_t<T>;
-        if constexpr (std::is_same_v<U, std::string>) {
+        if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, TrickStarterId>) {
             if (v.is_string()) out = v.get<std::string>();
         } else if constexpr (std::is_same_v<U, bool>) {
             if (v.is_boolean()) out = v.get<bool>();

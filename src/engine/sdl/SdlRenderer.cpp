@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 
 namespace Engine {
-
 namespace {
 
 SDL_Color ToSdl(Color c) {
@@ -132,6 +131,22 @@ std::vector<ItemKey> KeysOf(const std::vector<DrawItem>& items) {
     return keys;
 }
 
+// Mesa's software GL on X11 presents by copying the back buffer to the window and leaves the back buffer as
+// it was, so a frame may be given to it as the regions that changed.
+bool WindowKeepsItsPicture(const SDL_RendererInfo& info) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11" || !info.name || std::string_view(info.name) != "opengl")
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string_view renderer(reinterpret_cast<const char*>(name));
+    return renderer.find("llvmpipe") != std::string_view::npos ||
+           renderer.find("softpipe") != std::string_view::npos;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(renderer), owned_(owned) {
@@ -140,6 +155,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(rendere
     SDL_RendererInfo info{};
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
+    if (!software_) windowKeeps_ = WindowKeepsItsPicture(info);
     if (software_) {
         white_.reset(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
         if (white_) SDL_FillRect(white_.get(), nullptr, 0xffffffff);
@@ -170,6 +186,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height,
 SdlRenderer::~SdlRenderer() {
     ReleaseLargeCopies(0);
     ReleaseScaledCopies(0);
+    if (kept_) SDL_DestroyTexture(kept_);
     for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
     textures_.clear();
     if (owned_ && renderer_) SDL_DestroyRenderer(renderer_);
@@ -190,6 +207,7 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     batchTexture_ = nullptr;
     batchClip_.reset();
     if (!renderer_) return;
+    if (!software_ && !DrawIntoKept()) keptValid_ = false;
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipApplied_ = true;
@@ -222,7 +240,185 @@ std::optional<RectI> SdlRenderer::Cut(const std::optional<RectI>& clip) const {
     return clip ? Intersect(*clip, *region_) : *region_;
 }
 
+bool SdlRenderer::DrawIntoKept() {
+    drawingKept_ = keepingFrame_ = false;
+    if (keptUnsupported_) return false;
+    if (kept_) SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    if (windowKeeps_) {
+        // The window's own picture is the kept one.
+        if (w != keptWidth_ || h != keptHeight_) keptValid_ = false;
+        keptWidth_ = shownWidth_ = w;
+        keptHeight_ = shownHeight_ = h;
+        keepingFrame_ = true;
+        return true;
+    }
+    if (!SDL_RenderTargetSupported(renderer_)) {
+        keptUnsupported_ = true;
+        return false;
+    }
+    if (!kept_ || w != keptWidth_ || h != keptHeight_) {
+        if (kept_) SDL_DestroyTexture(kept_);
+        keptValid_ = false;
+        kept_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!kept_) {
+            Platform::LogWarn(
+                "Renderer",
+                std::string("No picture to keep frames in, drawing on the window: ") + SDL_GetError());
+            keptUnsupported_ = true;
+            return false;
+        }
+        // Copied to the window pixel for pixel.
+        SDL_SetTextureBlendMode(kept_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(kept_, SDL_ScaleModeNearest);
+        keptWidth_ = w;
+        keptHeight_ = h;
+    }
+    if (SDL_SetRenderTarget(renderer_, kept_) != 0) {
+        keptValid_ = false;
+        return false;
+    }
+    drawingKept_ = keepingFrame_ = true;
+    shownWidth_ = w;
+    shownHeight_ = h;
+    return true;
+}
+
+bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& next, Color clearColor) {
+    if (!keptValid_ || (!kept_ && !windowKeeps_)) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w != keptWidth_ || h != keptHeight_)
+        return false;
+    shownWidth_ = w;
+    shownHeight_ = h;
+    // A frame as BeginFrame starts it (the texts placed below belong to it).
+    ++frame_;
+    stats_ = {};
+    pending_.clear();
+    vertices_.clear();
+    indices_.clear();
+    batchTexture_ = nullptr;
+    batchClip_.reset();
+    region_.reset();
+    presentRects_.clear();
+    presentPartly_ = false;
+
+    struct Entry {
+        Placed placed;
+        RectI area;  // empty: draws nothing
+    };
+    auto placeAll = [&](const std::vector<DrawItem>& items) {
+        std::vector<Entry> out(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Entry& e = out[i];
+            const bool placed = items[i].kind == DrawItem::Kind::Quad ? Place(items[i].quad, e.placed)
+                                                                      : Place(items[i].text, e.placed);
+            if (placed) e.area = Footprint(e.placed);
+        }
+        return out;
+    };
+    const auto& before = shown.Items();
+    const auto& after = next.Items();
+    const std::vector<Entry> was = placeAll(before);
+    const std::vector<Entry> now = placeAll(after);
+
+    // What differs: commands that came, went or changed, and those drawn over something they were under.
+    std::vector<RectI> damage;
+    auto mark = [&](const RectI& r) {
+        if (!Empty(r)) damage.push_back(r);
+    };
+    const std::vector<ItemKey> beforeKeys = KeysOf(before), afterKeys = KeysOf(after);
+    std::unordered_map<ItemKey, std::size_t, ItemKeyHash> at;
+    at.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) at.emplace(beforeKeys[i], i);
+    std::vector<bool> kept(before.size(), false);
+    std::vector<std::size_t> matchedNew, matchedOld;
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        auto it = at.find(afterKeys[j]);
+        if (it == at.end()) {
+            mark(now[j].area);
+            continue;
+        }
+        const std::size_t i = it->second;
+        kept[i] = true;
+        if (!SameDrawing(before[i], after[j]) || !(was[i].area == now[j].area)) {
+            mark(was[i].area);
+            mark(now[j].area);
+        } else {
+            matchedNew.push_back(j);
+            matchedOld.push_back(i);
+        }
+    }
+    for (std::size_t m : OutOfOrder(matchedOld)) mark(now[matchedNew[m]].area);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!kept[i]) mark(was[i].area);
+
+    // Regions: overlapping ones joined (the scissor cuts every command exactly, so none has to grow).
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < damage.size() && !joined; ++a)
+            for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
+                if (Overlap(damage[a], damage[b], 8)) {
+                    damage[a] = Union(damage[a], damage[b]);
+                    damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                    joined = true;
+                }
+    }
+    if (damage.size() > 24) {
+        RectI all = damage.front();
+        for (const RectI& r : damage) all = Union(all, r);
+        damage = {all};
+    }
+    const RectI screen{0, 0, w, h};
+    long long pixels = 0;
+    for (RectI& r : damage) {
+        r = Intersect(r, screen);
+        pixels += static_cast<long long>(r.w) * r.h;
+    }
+    // Most of the screen: a whole frame is as quick.
+    if (pixels * 10 > static_cast<long long>(w) * h * 7) return false;
+    if (pixels == 0) return true;  // the picture on the window is the new frame already
+    if (!DrawIntoKept()) {
+        keptValid_ = false;
+        return false;
+    }
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+
+    const SDL_Color clear = ToSdl(clearColor);
+    for (const RectI& r : damage) {
+        if (Empty(r)) continue;
+        region_ = r;
+        SetClip(r);
+        const SDL_Rect fill{r.x, r.y, r.w, r.h};
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(renderer_, &fill);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
+            DrawPlaced(now[j].placed);
+            if (after[j].kind == DrawItem::Kind::Quad)
+                ++stats_.quads;
+            else
+                ++stats_.texts;
+        }
+        Flush();
+        ++stats_.regions;
+        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
+        presentRects_.push_back(fill);
+    }
+    region_.reset();
+    presentPartly_ = true;
+    EndFrame();
+    return true;
+}
+
 bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color clearColor) {
+    if (!software_ && drawChanges_ && renderer_) return DrawChangesAccelerated(shown, next, clearColor);
     if (!software_ || !drawChanges_ || !renderer_) return false;
     SDL_Surface* target = Target();
     if (!target || target != shownTarget_ || target->w != shownWidth_ || target->h != shownHeight_ ||
@@ -425,10 +621,13 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
         return;
     DrawPendingTurned(nullptr);
     SDL_Texture* native = p.texture ? p.texture->texture : nullptr;
-    if (native != batchTexture_ || p.clip != batchClip_) {
+    // (The GPU's scissor cuts a command exactly; in software such commands are held whole by their region.)
+    const std::optional<RectI> clip = software_ ? p.clip : Cut(p.clip);
+    if (ClipEmpty(clip)) return;
+    if (native != batchTexture_ || clip != batchClip_) {
         Flush();
         batchTexture_ = native;
-        batchClip_ = p.clip;
+        batchClip_ = clip;
     }
     PushQuad(p.texture, p.source, p.corners, p.color);
 }
@@ -875,6 +1074,16 @@ void SdlRenderer::EndFrame() {
         capture_ = ReadPixels();
         captureRequested_ = false;
     }
+    if (drawingKept_) {
+        // The kept picture goes to the window whole: one copy without blending or scaling.
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        clipApplied_ = false;
+        SDL_RenderCopy(renderer_, kept_, nullptr, nullptr);
+    }
+    if (keepingFrame_) keptValid_ = true;
+    drawingKept_ = keepingFrame_ = false;
     if (renderer_ && !surface_) {
         SDL_Window* window = presentPartly_ && software_ ? SDL_RenderGetWindow(renderer_) : nullptr;
         if (window) {

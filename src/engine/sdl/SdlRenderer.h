@@ -17,6 +17,13 @@
 // pictures), and whole where it does not (scaled copies that SDL cuts to their clip before scaling: the
 // region grows to hold them). The window is then sent only those regions.
 //
+// Accelerated renderer: the frame is drawn into a picture of its own (a render-target texture), which stays
+// between frames and is copied to the window whole at the end of each frame. A frame is drawn as its changes
+// there too: the regions that differ are cleared and drawn again with the GPU's scissor cut to them, which
+// leaves every pixel inside as a whole frame draws it, so nothing needs to be drawn whole. Where the window's
+// own picture is known to stay between frames (Mesa's software GL on X11), it is the kept picture itself and
+// nothing is copied.
+//
 // Screenshots: CaptureNextFrame() makes the next EndFrame read the finished picture back (before it is
 // presented) into a surface that TakeCapture() hands out.
 #include <SDL.h>
@@ -131,6 +138,11 @@ class SdlRenderer final : public Renderer {
     RectI Footprint(const Placed& placed) const;
     // Whether cutting the command to a region leaves each pixel inside as a whole frame draws it.
     bool ExactWhenCut(const Placed& placed);
+    // Accelerated renderer: the frame as its changes, drawn into the kept picture.
+    bool DrawChangesAccelerated(const DrawList& shown, const DrawList& next, Color clearColor);
+    // Accelerated renderer: makes the kept picture the target (made or remade at the window's size).
+    // False when the renderer cannot draw into textures (then frames are drawn on the window itself).
+    bool DrawIntoKept();
     void DrawPlaced(const Placed& placed);
     // The clip cut to the region being redrawn.
     std::optional<RectI> Cut(const std::optional<RectI>& clip) const;
@@ -248,6 +260,17 @@ class SdlRenderer final : public Renderer {
     int shownWidth_ = 0, shownHeight_ = 0;
     std::vector<SDL_Rect> presentRects_;
     bool presentPartly_ = false;
+
+    // Accelerated renderer: the kept picture the frames are drawn into, and whether it holds the last frame.
+    SDL_Texture* kept_ = nullptr;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    bool keptValid_ = false;
+    bool keptUnsupported_ = false;
+    bool drawingKept_ = false;   // this frame goes to kept_
+    bool keepingFrame_ = false;  // this frame is drawn where it stays (kept_ or the window itself)
+    // Whether the window's picture stays as it was after presenting (Mesa's software GL on X11 copies the
+    // back buffer to the window and leaves it as it was): then the window itself is the kept picture.
+    bool windowKeeps_ = false;
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;

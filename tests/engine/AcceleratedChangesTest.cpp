@@ -1,0 +1,208 @@
+// The accelerated renderer keeps its picture between frames and draws a frame as its changes: every frame
+// must come out as a whole frame of the same scene does, while things move, turn, fade, change order,
+// appear and go. Runs on SDL's offscreen video driver with its GL renderer (skipped where it has none).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/App.h"
+#include "engine/render/Image.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlWindow.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr int kWidth = 360;
+constexpr int kHeight = 800;
+
+// Soft-edged picture with detail, so that filtering and blending show.
+std::string WritePicture(const std::filesystem::path& dir, const std::string& name, int w, int h, int seed,
+                         bool opaque) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    auto* px = static_cast<std::uint32_t*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+            const std::uint32_t a = opaque ? 255 : edge == 0 ? 0 : edge == 1 ? 120 : 255;
+            std::uint32_t r = (x * 255 / w + seed * 40) & 0xff, g = (y * 255 / h) & 0xff;
+            std::uint32_t b = ((x ^ y) * 7 + seed * 90) & 0xff;
+            if (edge < 4) r = g = b = 30;
+            px[y * (s->pitch / 4) + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(SavePng(s.get(), path));
+    return path;
+}
+
+struct GlWindow {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlRenderer> renderer;
+    ~GlWindow() {
+        renderer.reset();
+        if (window) SDL_DestroyWindow(window);
+    }
+    // False when there is no accelerated renderer to draw with.
+    bool Open() {
+        window = SDL_CreateWindow("changes", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+        if (!window) return false;
+        SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (!r) return false;
+        renderer = std::make_unique<SdlRenderer>(r, true);
+        return true;
+    }
+};
+
+// The same scene on an app of its own, drawn through its own window.
+struct Side {
+    GlWindow gl;
+    std::unique_ptr<App> app;
+    Node* cards[3] = {};
+    Node* chip = nullptr;
+    Node* label = nullptr;
+    Node* strip = nullptr;
+    Node* badge = nullptr;
+
+    bool Open(bool changes, const std::string& felt, const std::string& card, const std::string& panel) {
+        if (!gl.Open()) return false;
+        gl.renderer->SetDrawChanges(changes);
+        App::Options o;
+        o.renderer = gl.renderer.get();
+        o.windowWidth = kWidth;
+        o.windowHeight = kHeight;
+        app = std::make_unique<App>(std::move(o));
+        Node& root = app->Root();
+        Node& bg = root.CreateChild("Felt");
+        bg.Stretch();
+        bg.Image().sprite = felt;
+        bg.image->color = Color{1, 1, 1, 0.9f};  // the clear colour shows through: regions must be cleared
+        Node& box = root.CreateChild("Panel");
+        box.position = {-200, 500};
+        box.size = {520, 300};
+        box.Image().sprite = panel;
+        box.image->borderLeft = box.image->borderRight = box.image->borderTop = box.image->borderBottom = 10;
+        box.image->color = Color{1, 1, 1, 0.85f};
+        box.clip = true;
+        strip = &box.CreateChild("Strip");
+        strip->size = {700, 60};
+        strip->Image().color = Color{0.9f, 0.8f, 0.1f, 0.7f};
+        for (int i = 0; i < 3; ++i) {
+            Node& c = root.CreateChild("Card" + std::to_string(i));
+            c.position = {-300.f + 250 * i, -500};
+            c.size = {240, 340};
+            c.rotation = -20.f + 20 * i;
+            c.Image().sprite = card;
+            cards[i] = &c;
+        }
+        chip = &root.CreateChild("Chip");
+        chip->position = {300, 200};
+        chip->size = {90, 90};
+        chip->Image().color = Color{0.2f, 0.4f, 1, 0.6f};
+        label = &root.CreateChild("Label");
+        label->position = {0, 900};
+        label->size = {900, 140};
+        label->Text().text = "Tricks 0 / 3";
+        label->text->size = 70;
+        badge = &root.CreateChild("Badge");
+        badge->position = {350, -50};
+        badge->size = {200, 80};
+        badge->Text().text = "Nil";
+        badge->text->size = 50;
+        badge->text->color = Color{1, 0.3f, 0.3f, 1};
+        badge->Canvas().sortingOrder = 5;
+        return true;
+    }
+
+    // What happens on frame `f` (the same on both sides).
+    void Act(int f) {
+        if (f >= 2 && f <= 9) {
+            const float k = (f - 1) / 8.f;
+            cards[0]->position = {-300 + 400 * k, -500 + 800 * k};
+            cards[0]->rotation = -20 + 55 * k;
+            chip->opacity = 1 - 0.9f * k;
+        }
+        if (f == 10) cards[0]->SetAsFirstSibling();  // now under the felt: hidden
+        if (f == 11) cards[0]->SetAsLastSibling();   // and back on top
+        if (f == 14) label->text->text = "Tricks 1 / 3";
+        if (f >= 14 && f <= 17) strip->position.x = 50.f * (f - 13);
+        if (f == 18) cards[1]->Destroy();
+        if (f == 20) badge->SetActive(false);
+        if (f >= 20 && f <= 23) cards[2]->scale = {1 + 0.1f * (f - 19), 1 + 0.1f * (f - 19)};
+        if (f == 24) badge->SetActive(true);
+        if (f == 26) {
+            chip->position = {-400, -1100};  // half off the screen
+            label->scale = {1.4f, 1.4f};
+        }
+        if (f >= 28) cards[2]->rotation += 3;
+    }
+};
+
+class AcceleratedChanges : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        if (!StartSdlVideo("offscreen", &error)) GTEST_SKIP() << "no offscreen video: " << error;
+    }
+};
+
+TEST_F(AcceleratedChanges, EveryFrameIsTheWholeFrame) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("spades-gl-changes-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string felt = WritePicture(dir, "felt.png", 90, 200, 1, true);
+    const std::string card = WritePicture(dir, "card.png", 60, 84, 2, false);
+    const std::string panel = WritePicture(dir, "panel.png", 32, 32, 3, false);
+
+    Side whole, changes;
+    if (!whole.Open(false, felt, card, panel) || !changes.Open(true, felt, card, panel)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    }
+    int partial = 0, compared = 0;
+    long long redrawn = 0;
+    for (int f = 0; f < 36; ++f) {
+        for (Side* s : {&whole, &changes}) {
+            s->Act(f);
+            s->gl.renderer->CaptureNextFrame();
+            s->app->Step(1.0 / 60);
+        }
+        const SdlRenderer::FrameStats& stats = changes.gl.renderer->Stats();
+        if (stats.regions > 0) {
+            ++partial;
+            redrawn += stats.regionPixels;
+        }
+        SurfacePtr a = whole.gl.renderer->TakeCapture();
+        SurfacePtr b = changes.gl.renderer->TakeCapture();
+        ASSERT_EQ(!a, !b) << "only one side drew frame " << f;
+        if (!a) continue;  // nothing changed: neither drew
+        ++compared;
+        ASSERT_EQ(a->w, b->w);
+        ASSERT_EQ(a->h, b->h);
+        // (GL does not promise that drawing cut by a scissor is bit for bit the same: a step of a channel.)
+        int worst = 0, differ = 0;
+        for (int y = 0; y < a->h; ++y) {
+            const auto* ra = reinterpret_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
+            const auto* rb = reinterpret_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
+            for (int i = 0; i < a->w * 4; ++i) {
+                const int d = std::abs(ra[i] - rb[i]);
+                worst = std::max(worst, d);
+                differ += d > 0;
+            }
+        }
+        ASSERT_LE(worst, 1) << "frame " << f << ": " << differ << " channels differ";
+    }
+    // Most frames were drawn as their changes, and those redrew far less than the whole screen.
+    EXPECT_GE(compared, 30);
+    EXPECT_GE(partial, 20);
+    EXPECT_LT(redrawn, static_cast<long long>(partial) * kWidth * kHeight / 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
