@@ -44,6 +44,10 @@ namespace Engine {
 
 class SdlRenderer final : public Renderer {
   public:
+    // The text cache holds about this many pictures of the window's size in text pixels, at least
+    // kMinTextCacheBytes and at most kTextCacheBytes.
+    static constexpr float kTextCacheScreens = 1.0f;
+    static constexpr std::size_t kMinTextCacheBytes = 6u << 20;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
     // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
     // longest go first, never those of the present frame).
@@ -62,6 +66,10 @@ class SdlRenderer final : public Renderer {
     bool DrawChanges(const DrawList& shown, const DrawList& next, Color clearColor) override;
     // Off: every frame is drawn whole (to compare with).
     void SetDrawChanges(bool on) { drawChanges_ = on; }
+    // Software renderer: scaled copies drawn from kept scaled pictures, and blended copies and fills worked
+    // out here where that arithmetic matches SDL's (the same pixels as SDL's blits, which are slower);
+    // off: all left to SDL's blits (to compare with).
+    void SetOwnBlits(bool on) { ownBlits_ = on; }
     void DrawQuad(const QuadCommand& quad) override;
     void DrawText(const TextCommand& text) override;
     void EndFrame() override;
@@ -103,8 +111,9 @@ class SdlRenderer final : public Renderer {
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
-    // The size the text cache is trimmed to (kTextCacheBytes unless set).
+    // The size the text cache is trimmed to (sized to the window unless set; 0: sized to the window).
     void SetTextCacheBudget(std::size_t bytes) { textCacheBudget_ = bytes; }
+    std::size_t TextCacheBudget() const;
     std::size_t TextCacheBytes() const { return textCacheBytes_; }
     TextEngine& Text() { return text_; }
 
@@ -177,6 +186,10 @@ class SdlRenderer final : public Renderer {
     bool DrawScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color color,
                          const std::optional<RectI>& clip);
     void ReleaseScaledCopies(std::uint32_t textureId);  // 0: all
+    // Whether blended copies and fills go straight into the target (BlendCopy, BlendFill), and the clip
+    // they are cut to there.
+    bool OwnBlends() const;
+    SDL_Rect DirectClip(const std::optional<RectI>& clip) const;
     void TrimScaledCopies();
     LargeCopy* FindLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                              const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
@@ -201,7 +214,7 @@ class SdlRenderer final : public Renderer {
 
     std::unordered_map<std::string, TextEntry> textCache_;
     std::size_t textCacheBytes_ = 0;
-    std::size_t textCacheBudget_ = kTextCacheBytes;
+    std::size_t textCacheBudget_ = 0;
 
     // The batch being collected.
     std::vector<SDL_Vertex> vertices_;
@@ -230,7 +243,8 @@ class SdlRenderer final : public Renderer {
         std::size_t operator()(const ScaledKey& k) const noexcept;
     };
     struct ScaledCopy {
-        SDL_Texture* texture = nullptr;  // owned
+        SDL_Texture* texture = nullptr;       // owned
+        std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels
         std::size_t bytes = 0;
         std::uint64_t lastFrame = 0;
     };
@@ -255,6 +269,7 @@ class SdlRenderer final : public Renderer {
 
     // Drawing changes: the region being redrawn, the picture the last frame went to, the regions to show.
     bool drawChanges_ = true;
+    bool ownBlits_ = true;
     std::optional<RectI> region_;
     SDL_Surface* shownTarget_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;
