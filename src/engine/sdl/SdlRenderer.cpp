@@ -609,7 +609,7 @@ bool SdlRenderer::ExactWhenCut(const Placed& p) {
         if (StraightCopy(src, dst)) return true;
         int outW = 0, outH = 0;
         OutputSize(outW, outH);
-        return ScaledWhole(*p.texture, src, dst, p.clip, outW, outH);
+        return ownBlits_ && ScaledWhole(*p.texture, src, dst, p.clip, outW, outH);
     }
     const std::shared_ptr<SDL_Surface>& pixels = p.texture ? p.texture->pixels : white_;
     return softwareTarget_ && pixels && CanDrawTexturedQuad(softwareTarget_, pixels.get(), c);
@@ -766,6 +766,15 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
     const SDL_FRect dst{std::min(c[0].x, c[1].x), std::min(c[0].y, c[3].y), w, h};
     const SDL_Color k = ToSdl(color);
     if (texture == nullptr) {
+        if (k.a != 255 && OwnBlends()) {
+            // The rectangle as SDL's software renderer takes it (x and y truncated, at least a pixel).
+            const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                             std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
+            SDL_RenderFlush(renderer_);
+            BlendFill(softwareTarget_, DirectClip(clip), r, k);
+            ++stats_.rectDraws;
+            return true;
+        }
         SetClip(Cut(clip));
         SDL_SetRenderDrawBlendMode(renderer_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
@@ -783,6 +792,14 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
         }
         if (flip == SDL_FLIP_NONE && !StraightCopy(src, dst) &&
             DrawScaledWhole(*texture, src, dst, k, clip)) {
+            ++stats_.rectDraws;
+            return true;
+        }
+        if (flip == SDL_FLIP_NONE && StraightCopy(src, dst) && OwnBlends() && src.x >= 0 && src.y >= 0 &&
+            src.x + src.w <= texture->pixels->w && src.y + src.h <= texture->pixels->h) {
+            SDL_RenderFlush(renderer_);
+            BlendCopy(softwareTarget_, DirectClip(clip), texture->pixels.get(), src.x, src.y, src.w, src.h,
+                      static_cast<int>(dst.x), static_cast<int>(dst.y), k);
             ++stats_.rectDraws;
             return true;
         }
@@ -927,7 +944,7 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
                                   SDL_Color k, const std::optional<RectI>& clip) {
     int outW = 0, outH = 0;
     OutputSize(outW, outH);
-    if (!ScaledWhole(texture, src, dst, clip, outW, outH)) return false;
+    if (!ownBlits_ || !ScaledWhole(texture, src, dst, clip, outW, outH)) return false;
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const ScaledKey key{texture.id, src.x, src.y, src.w, src.h, w, h};
     auto it = scaledCopies_.find(key);
@@ -946,6 +963,8 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
             SDL_Rect from = src;
             ok = into && SDL_SoftStretchLinear(texture.pixels.get(), &from, into.get(), nullptr) == 0;
             SDL_UnlockTexture(made.texture);
+            // (SDL's software textures keep their pixels where the lock showed them.)
+            if (ok) made.pixels = std::shared_ptr<SDL_Surface>(into.release(), SDL_FreeSurface);
         }
         if (!ok) {
             if (made.texture) SDL_DestroyTexture(made.texture);
@@ -957,6 +976,12 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
         it = scaledCopies_.emplace(key, made).first;
     }
     it->second.lastFrame = frame_;
+    if (OwnBlends() && it->second.pixels) {
+        SDL_RenderFlush(renderer_);
+        BlendCopy(softwareTarget_, DirectClip(clip), it->second.pixels.get(), 0, 0, w, h,
+                  static_cast<int>(dst.x), static_cast<int>(dst.y), k);
+        return true;
+    }
     SetClip(Cut(clip));  // a straight copy: cutting it leaves every pixel as it is
     SDL_SetTextureColorMod(it->second.texture, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(it->second.texture, k.a);
@@ -964,6 +989,17 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
     const SDL_FRect to{dst.x, dst.y, static_cast<float>(w), static_cast<float>(h)};
     SDL_RenderCopyF(renderer_, it->second.texture, &from, &to);
     return true;
+}
+
+bool SdlRenderer::OwnBlends() const {
+    return ownBlits_ && softwareTarget_ && softwareTarget_->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+           !SDL_MUSTLOCK(softwareTarget_) && BlendsMatchSdl();
+}
+
+SDL_Rect SdlRenderer::DirectClip(const std::optional<RectI>& clip) const {
+    const std::optional<RectI> cut = Cut(clip);
+    if (!cut) return {0, 0, softwareTarget_->w, softwareTarget_->h};
+    return {cut->x, cut->y, cut->w, cut->h};
 }
 
 void SdlRenderer::ReleaseScaledCopies(std::uint32_t textureId) {

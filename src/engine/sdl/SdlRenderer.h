@@ -62,6 +62,10 @@ class SdlRenderer final : public Renderer {
     bool DrawChanges(const DrawList& shown, const DrawList& next, Color clearColor) override;
     // Off: every frame is drawn whole (to compare with).
     void SetDrawChanges(bool on) { drawChanges_ = on; }
+    // Software renderer: scaled copies drawn from kept scaled pictures, and blended copies and fills worked
+    // out here where that arithmetic matches SDL's (the same pixels as SDL's blits, which are slower);
+    // off: all left to SDL's blits (to compare with).
+    void SetOwnBlits(bool on) { ownBlits_ = on; }
     void DrawQuad(const QuadCommand& quad) override;
     void DrawText(const TextCommand& text) override;
     void EndFrame() override;
@@ -177,6 +181,10 @@ class SdlRenderer final : public Renderer {
     bool DrawScaledWhole(const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color color,
                          const std::optional<RectI>& clip);
     void ReleaseScaledCopies(std::uint32_t textureId);  // 0: all
+    // Whether blended copies and fills go straight into the target (BlendCopy, BlendFill), and the clip
+    // they are cut to there.
+    bool OwnBlends() const;
+    SDL_Rect DirectClip(const std::optional<RectI>& clip) const;
     void TrimScaledCopies();
     LargeCopy* FindLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                              const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
@@ -230,7 +238,8 @@ class SdlRenderer final : public Renderer {
         std::size_t operator()(const ScaledKey& k) const noexcept;
     };
     struct ScaledCopy {
-        SDL_Texture* texture = nullptr;  // owned
+        SDL_Texture* texture = nullptr;       // owned
+        std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels
         std::size_t bytes = 0;
         std::uint64_t lastFrame = 0;
     };
@@ -255,6 +264,7 @@ class SdlRenderer final : public Renderer {
 
     // Drawing changes: the region being redrawn, the picture the last frame went to, the regions to show.
     bool drawChanges_ = true;
+    bool ownBlits_ = true;
     std::optional<RectI> region_;
     SDL_Surface* shownTarget_ = nullptr;
     int shownWidth_ = 0, shownHeight_ = 0;

@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Engine {
 
@@ -11,7 +17,251 @@ namespace {
 inline std::uint32_t Div255(std::uint32_t x) {
     return (x + 128 + ((x + 128) >> 8)) >> 8;
 }
+// x / 255, truncated, for x in 0..65535.
+inline std::uint32_t Div255Floor(std::uint32_t x) {
+    return (x * 0x8081u) >> 23;
+}
+
+// One pixel of a blended copy without modulation.
+inline std::uint32_t BlendPlain(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    const std::uint32_t inv = 255 - a;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((s >> shift) & 0xff) * a >> 8) + (((d >> shift) & 0xff) * inv >> 8)) << shift;
+    return out | std::min<std::uint32_t>(255, (a * 255 >> 8) + ((d >> 24) * inv >> 8)) << 24;
+}
+
+// One pixel of a blended copy with modulation (m: 0xAARRGGBB of the modulation).
+inline std::uint32_t BlendModulated(std::uint32_t s, std::uint32_t d, std::uint32_t m) {
+    const std::uint32_t a = Div255Floor((s >> 24) * (m >> 24)), inv = 255 - a;
+    std::uint32_t out = (a + Div255Floor(inv * (d >> 24))) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = Div255Floor(Div255Floor(((s >> shift) & 0xff) * ((m >> shift) & 0xff)) * a);
+        out |= (c + Div255Floor(inv * ((d >> shift) & 0xff))) << shift;
+    }
+    return out;
+}
+
+// One pixel of a blended fill (c: the colour's channels times its opacity, as 0xAARRGGBB with the opacity).
+inline std::uint32_t BlendFillPixel(std::uint32_t d, std::uint32_t c, std::uint32_t inv) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (Div255Floor(inv * ((d >> shift) & 0xff)) + ((c >> shift) & 0xff)) << shift;
+    return out;
+}
+
+#if defined(__SSE2__)
+// x / 255, truncated, in each 16-bit lane (x up to 65535).
+inline __m128i Div255Lanes(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+// Each pixel's alpha in all four of its 16-bit lanes (lanes of two pixels).
+inline __m128i AlphaLanes(__m128i px16) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(px16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+#endif
+
+void BlendRowPlain(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m128i ff = _mm_set1_epi16(0xff);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i alpha = _mm_and_si128(s, alphaMask);
+        const __m128i none = _mm_cmpeq_epi32(alpha, zero);
+        const __m128i full = _mm_cmpeq_epi32(alpha, alphaMask);
+        const int noneBits = _mm_movemask_epi8(none), fullBits = _mm_movemask_epi8(full);
+        if (noneBits == 0xffff) continue;
+        if (fullBits == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto half = [&](__m128i s16, __m128i d16) {
+            const __m128i a = AlphaLanes(s16);
+            const __m128i fa = _mm_or_si128(a, alphaLane);  // 255 for the alpha channel
+            const __m128i inv = _mm_xor_si128(a, ff);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, fa), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d16, inv), 8));
+        };
+        __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                       half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        out = _mm_or_si128(_mm_andnot_si128(_mm_or_si128(none, full), out),
+                           _mm_or_si128(_mm_and_si128(none, d), _mm_and_si128(full, s)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = BlendPlain(src[i], dst[i]);
+}
+
+void BlendRowModulated(std::uint32_t* dst, const std::uint32_t* src, int n, std::uint32_t m) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m128i ff = _mm_set1_epi16(0xff);
+    const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(m)), zero);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto half = [&](__m128i s16, __m128i d16) {
+            const __m128i sm = Div255Lanes(_mm_mullo_epi16(s16, mod));  // modulated
+            const __m128i a = AlphaLanes(sm);
+            const __m128i premultiplied = Div255Lanes(_mm_mullo_epi16(sm, _mm_or_si128(a, alphaLane)));
+            const __m128i rest = Div255Lanes(_mm_mullo_epi16(d16, _mm_xor_si128(a, ff)));
+            return _mm_add_epi16(premultiplied, rest);
+        };
+        const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = BlendModulated(src[i], dst[i], m);
+}
+
+void BlendRowFill(std::uint32_t* dst, int n, std::uint32_t c, std::uint32_t inv) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(c)), _mm_set1_epi32(0));
+    const __m128i invLanes = _mm_set1_epi16(static_cast<short>(inv));
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        auto half = [&](__m128i d16) {
+            return _mm_add_epi16(Div255Lanes(_mm_mullo_epi16(d16, invLanes)), colour);
+        };
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) dst[i] = BlendFillPixel(dst[i], c, inv);
+}
+
+// The rectangle cut to the clip and the target; false when nothing is left.
+bool CutTo(const SDL_Surface* target, const SDL_Rect& clip, SDL_Rect& r) {
+    const SDL_Rect all{0, 0, target->w, target->h};
+    SDL_Rect inside{};
+    return SDL_IntersectRect(&clip, &all, &inside) == SDL_TRUE &&
+           SDL_IntersectRect(&r, &inside, &r) == SDL_TRUE;
+}
+
+bool WorkOutBlendsMatchSdl() {
+    // Every alpha with a spread of channel values, on targets of every alpha; SDL blends them, and so do
+    // the functions here.
+    constexpr int kW = 256, kH = 64;
+    using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+    auto make = [] {
+        return Surface(SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888),
+                       SDL_FreeSurface);
+    };
+    Surface src = make(), base = make(), theirs = make(), ours = make();
+    if (!src || !base || !theirs || !ours) return false;
+    std::uint32_t seed = 0x9E3779B9u;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return seed;
+    };
+    for (int y = 0; y < kH; ++y) {
+        auto* s = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(src->pixels) + y * src->pitch);
+        auto* d =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(base->pixels) + y * base->pitch);
+        for (int x = 0; x < kW; ++x) {
+            s[x] = (static_cast<std::uint32_t>(x) << 24) | (next() & 0xffffff);
+            d[x] = next();
+        }
+    }
+    auto same = [&] {
+        for (int y = 0; y < kH; ++y)
+            if (std::memcmp(static_cast<std::uint8_t*>(theirs->pixels) + y * theirs->pitch,
+                            static_cast<std::uint8_t*>(ours->pixels) + y * ours->pitch, kW * 4) != 0)
+                return false;
+        return true;
+    };
+    auto reset = [&] {
+        for (SDL_Surface* t : {theirs.get(), ours.get()})
+            for (int y = 0; y < kH; ++y)
+                std::memcpy(static_cast<std::uint8_t*>(t->pixels) + y * t->pitch,
+                            static_cast<std::uint8_t*>(base->pixels) + y * base->pitch, kW * 4);
+    };
+    const SDL_Rect all{0, 0, kW, kH};
+    SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_BLEND);
+    for (const SDL_Color m :
+         {SDL_Color{255, 255, 255, 255}, SDL_Color{255, 255, 255, 77}, SDL_Color{200, 31, 255, 255},
+          SDL_Color{13, 250, 128, 190}, SDL_Color{0, 0, 0, 0}}) {
+        reset();
+        SDL_SetSurfaceColorMod(src.get(), m.r, m.g, m.b);
+        SDL_SetSurfaceAlphaMod(src.get(), m.a);
+        SDL_Rect to = all;
+        if (SDL_BlitSurface(src.get(), nullptr, theirs.get(), &to) != 0) return false;
+        BlendCopy(ours.get(), all, src.get(), 0, 0, kW, kH, 0, 0, m);
+        if (!same()) return false;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(theirs.get());
+    if (!renderer) return false;
+    bool ok = true;
+    for (const SDL_Color c :
+         {SDL_Color{0, 0, 0, 128}, SDL_Color{250, 17, 99, 1}, SDL_Color{31, 200, 255, 254}}) {
+        reset();
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+        const SDL_Rect r{3, 2, kW - 7, kH - 5};
+        SDL_RenderFillRect(renderer, &r);
+        SDL_RenderFlush(renderer);
+        BlendFill(ours.get(), all, r, c);
+        ok = ok && same();
+    }
+    SDL_DestroyRenderer(renderer);
+    return ok;
+}
+
 }  // namespace
+
+bool BlendsMatchSdl() {
+    static const bool match = WorkOutBlendsMatchSdl();
+    return match;
+}
+
+void BlendCopy(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* source, int sx, int sy, int w,
+               int h, int dx, int dy, SDL_Color mod) {
+    SDL_Rect r{dx, dy, w, h};
+    if (!CutTo(target, clip, r)) return;
+    const std::uint32_t m =
+        (std::uint32_t{mod.a} << 24) | (std::uint32_t{mod.r} << 16) | (std::uint32_t{mod.g} << 8) | mod.b;
+    const bool plain = m == 0xffffffffu;
+    const auto* srcBase = static_cast<const std::uint8_t*>(source->pixels);
+    auto* dstBase = static_cast<std::uint8_t*>(target->pixels);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* d =
+            reinterpret_cast<std::uint32_t*>(dstBase + static_cast<std::ptrdiff_t>(y) * target->pitch) + r.x;
+        const auto* s = reinterpret_cast<const std::uint32_t*>(
+                            srcBase + static_cast<std::ptrdiff_t>(sy + y - dy) * source->pitch) +
+                        (sx + r.x - dx);
+        if (plain)
+            BlendRowPlain(d, s, r.w);
+        else
+            BlendRowModulated(d, s, r.w, m);
+    }
+}
+
+void BlendFill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color) {
+    SDL_Rect r = rect;
+    if (!CutTo(target, clip, r)) return;
+    const std::uint32_t a = color.a, inv = 255 - a;
+    const std::uint32_t c = (a << 24) | (Div255Floor(color.r * a) << 16) | (Div255Floor(color.g * a) << 8) |
+                            Div255Floor(color.b * a);
+    auto* dstBase = static_cast<std::uint8_t*>(target->pixels);
+    for (int y = r.y; y < r.y + r.h; ++y)
+        BlendRowFill(
+            reinterpret_cast<std::uint32_t*>(dstBase + static_cast<std::ptrdiff_t>(y) * target->pitch) + r.x,
+            r.w, c, inv);
+}
 
 bool SoftwareRasterSupports(const SDL_Surface* target) {
     return target && (target->format->format == SDL_PIXELFORMAT_ARGB8888 ||
@@ -176,13 +426,8 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             if (xStart >= xEnd) continue;
             if (skipTo > xStart) skipFrom = std::max(skipFrom, xStart);
         }
-        for (int x = xStart; x < xEnd; ++x, tx += stepX, ty += stepY) {
-            if (x == skipFrom) {
-                const int jump = skipTo - skipFrom;
-                tx += stepX * (jump - 1), ty += stepY * (jump - 1);
-                x = skipTo - 1;
-                continue;
-            }
+        // One pixel at texel position (tx, ty).
+        auto pixel = [&](int x, std::int64_t tx, std::int64_t ty) {
             // Bilinear sample at the texel grid (centres at +0.5), clamped to the source rectangle.
             const std::int64_t fx = std::clamp(tx, minTexX, maxTexX), fy = std::clamp(ty, minTexY, maxTexY);
             const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
@@ -210,10 +455,10 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             if (!plainModulate) {
                 sa = Div255(sa * ma), sr = Div255(sr * mr), sg = Div255(sg * mg), sb = Div255(sb * mb);
             }
-            if (sa == 0) continue;
+            if (sa == 0) return;
             if (sa == 255) {
                 row[x] = 0xff000000u | (sr << 16) | (sg << 8) | sb;
-                continue;
+                return;
             }
             const std::uint32_t d = row[x];
             const std::uint32_t inv = 255 - sa;
@@ -222,7 +467,87 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             const std::uint32_t bb = Div255(sb * sa + (d & 0xff) * inv);
             const std::uint32_t outA = keepAlpha ? sa + Div255((d >> 24) * inv) : 0xff;
             row[x] = (outA << 24) | (r << 16) | (gg << 8) | bb;
-        }
+        };
+#if defined(__SSE2__)
+        // Four pixels at once, the same arithmetic in 16-bit lanes (the flat-area, clear and opaque
+        // shortcuts above give what the full sums give, but a clear texel leaves the pixel as it was).
+        auto four = [&](int x, std::int64_t tx, std::int64_t ty) {
+            alignas(16) std::uint32_t t00[4], t10[4], t01[4], t11[4];
+            std::uint16_t wx[4], wy[4];
+            for (int k = 0; k < 4; ++k, tx += stepX, ty += stepY) {
+                const std::int64_t fx = std::clamp(tx, minTexX, maxTexX),
+                                   fy = std::clamp(ty, minTexY, maxTexY);
+                const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
+                const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
+                wx[k] = static_cast<std::uint16_t>((fx >> 8) & 0xff);
+                wy[k] = static_cast<std::uint16_t>((fy >> 8) & 0xff);
+                const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
+                const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
+                t00[k] = r0[ix], t10[k] = r0[ix1], t01[k] = r1[ix], t11[k] = r1[ix1];
+            }
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i full = _mm_set1_epi16(256), ff = _mm_set1_epi16(0xff);
+            const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+            const __m128i mod16 =
+                _mm_set_epi16(static_cast<short>(ma), static_cast<short>(mr), static_cast<short>(mg),
+                              static_cast<short>(mb), static_cast<short>(ma), static_cast<short>(mr),
+                              static_cast<short>(mg), static_cast<short>(mb));
+            auto div255 = [](__m128i v) {  // Div255 in each lane
+                const __m128i t = _mm_add_epi16(v, _mm_set1_epi16(128));
+                return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+            };
+            auto lerp = [&](__m128i p, __m128i q, __m128i w) {
+                return _mm_srli_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(full, w)), _mm_mullo_epi16(q, w)), 8);
+            };
+            const __m128i a00 = _mm_load_si128(reinterpret_cast<const __m128i*>(t00));
+            const __m128i a10 = _mm_load_si128(reinterpret_cast<const __m128i*>(t10));
+            const __m128i a01 = _mm_load_si128(reinterpret_cast<const __m128i*>(t01));
+            const __m128i a11 = _mm_load_si128(reinterpret_cast<const __m128i*>(t11));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            auto half = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11, __m128i d16, int k) {
+                const __m128i wx16 =
+                    _mm_set_epi16(wx[k + 1], wx[k + 1], wx[k + 1], wx[k + 1], wx[k], wx[k], wx[k], wx[k]);
+                const __m128i wy16 =
+                    _mm_set_epi16(wy[k + 1], wy[k + 1], wy[k + 1], wy[k + 1], wy[k], wy[k], wy[k], wy[k]);
+                __m128i t = lerp(lerp(p00, p10, wx16), lerp(p01, p11, wx16), wy16);
+                if (!plainModulate) t = div255(_mm_mullo_epi16(t, mod16));
+                const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                       _MM_SHUFFLE(3, 3, 3, 3));
+                // The alpha lane takes sa * 255 + da * inv: divided, sa + Div255(da * inv).
+                const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(t, _mm_or_si128(sa, alphaLane)),
+                                                  _mm_mullo_epi16(d16, _mm_xor_si128(sa, ff)));
+                return std::make_pair(div255(sum), t);
+            };
+            const auto lo =
+                half(_mm_unpacklo_epi8(a00, zero), _mm_unpacklo_epi8(a10, zero), _mm_unpacklo_epi8(a01, zero),
+                     _mm_unpacklo_epi8(a11, zero), _mm_unpacklo_epi8(d, zero), 0);
+            const __m128i hiD = _mm_unpackhi_epi8(d, zero);
+            const auto hi = half(_mm_unpackhi_epi8(a00, zero), _mm_unpackhi_epi8(a10, zero),
+                                 _mm_unpackhi_epi8(a01, zero), _mm_unpackhi_epi8(a11, zero), hiD, 2);
+            __m128i out = _mm_packus_epi16(lo.first, hi.first);
+            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
+            if (!keepAlpha) out = _mm_or_si128(out, alphaMask);
+            const __m128i clear =
+                _mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(lo.second, hi.second), alphaMask), zero);
+            out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, d));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out);
+        };
+#endif
+        // The pixels [from, to) of the row, each at whole steps from the row's start.
+        auto span = [&](int from, int to) {
+            std::int64_t sx = tx + stepX * (from - xStart), sy = ty + stepY * (from - xStart);
+            int x = from;
+#if defined(__SSE2__)
+            for (; x + 4 <= to; x += 4, sx += stepX * 4, sy += stepY * 4) four(x, sx, sy);
+#endif
+            for (; x < to; ++x, sx += stepX, sy += stepY) pixel(x, sx, sy);
+        };
+        int gapFrom = xEnd, gapTo = xEnd;
+        if (skipFrom >= xStart && skipFrom < xEnd && skipTo > skipFrom)
+            gapFrom = skipFrom, gapTo = std::min(skipTo, xEnd);
+        span(xStart, gapFrom);
+        span(gapTo, xEnd);
     }
     if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);

@@ -37,4 +37,24 @@ bool CanDrawTexturedQuad(const SDL_Surface* target, const SDL_Surface* source, c
 // of that source drawn with full opacity; false when there is none worth using.
 bool OpaqueInterior(SDL_Surface* source, const Rect& sourceRect, float& u0, float& v0, float& u1, float& v1);
 
+// "Source over" as SDL's own software blits work it out, bit for bit, only faster (SDL's blend with a
+// colour or opacity is a plain loop of divisions). The arithmetic is SDL's (checked against it by
+// BlendsMatchSdl): without modulation each channel is (s * a >> 8) + (d * (255 - a) >> 8), alpha taking 255
+// for a, with a = 0 and a = 255 leaving the target or taking the source; with modulation s = s * m / 255,
+// then s = s * a / 255 and d = s + (255 - a) * d / 255 (alpha: a + (255 - a) * d / 255). A blended fill is
+// d = (255 - a) * d / 255 + c * a / 255 (alpha: (255 - a) * d / 255 + a).
+
+// True when the blends below give exactly what SDL's own blits give here, on sample pixels (worked out
+// once): where they do not (another SDL), the renderer leaves the blending to SDL.
+bool BlendsMatchSdl();
+
+// SDL_BlitSurface of the ARGB8888 `source` region (sx, sy, w, h) to (dx, dy) of `target` (ARGB8888) with
+// blending and the colour and opacity modulation `modulate`, cut to `clip` and the target. The region must
+// lie inside the source.
+void BlendCopy(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* source, int sx, int sy, int w,
+               int h, int dx, int dy, SDL_Color modulate);
+
+// A blended fill of `rect` with `color`, cut to `clip` and the target (ARGB8888), as SDL_BlendFillRect.
+void BlendFill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color);
+
 }  // namespace Engine
