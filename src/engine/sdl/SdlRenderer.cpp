@@ -1317,15 +1317,25 @@ Renderer::CacheUse SdlRenderer::FreeCaches() {
     return freed;
 }
 
+std::size_t SdlRenderer::TextCacheBudget() const {
+    if (textCacheBudget_ > 0) return textCacheBudget_;
+    int w = 0, h = 0;
+    OutputSize(w, h);
+    const auto window =
+        static_cast<std::size_t>(static_cast<float>(std::max(0, w)) * std::max(0, h) * 4 * kTextCacheScreens);
+    return std::clamp(window, kMinTextCacheBytes, kTextCacheBytes);
+}
+
 void SdlRenderer::TrimTextCache() {
-    if (textCacheBytes_ <= textCacheBudget_) return;
+    const std::size_t budget = TextCacheBudget();
+    if (textCacheBytes_ <= budget) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     byAge.reserve(textCache_.size());
     for (const auto& [key, entry] : textCache_)
         if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [frame, key] : byAge) {
-        if (textCacheBytes_ <= textCacheBudget_ * 3 / 4) break;
+        if (textCacheBytes_ <= budget * 3 / 4) break;
         auto it = textCache_.find(key);
         textCacheBytes_ -= it->second.bytes;
         Release(it->second.textureId);

@@ -44,6 +44,10 @@ namespace Engine {
 
 class SdlRenderer final : public Renderer {
   public:
+    // The text cache holds about this many pictures of the window's size in text pixels, at least
+    // kMinTextCacheBytes and at most kTextCacheBytes.
+    static constexpr float kTextCacheScreens = 1.0f;
+    static constexpr std::size_t kMinTextCacheBytes = 6u << 20;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
     // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
     // longest go first, never those of the present frame).
@@ -107,8 +111,9 @@ class SdlRenderer final : public Renderer {
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
-    // The size the text cache is trimmed to (kTextCacheBytes unless set).
+    // The size the text cache is trimmed to (sized to the window unless set; 0: sized to the window).
     void SetTextCacheBudget(std::size_t bytes) { textCacheBudget_ = bytes; }
+    std::size_t TextCacheBudget() const;
     std::size_t TextCacheBytes() const { return textCacheBytes_; }
     TextEngine& Text() { return text_; }
 
@@ -209,7 +214,7 @@ class SdlRenderer final : public Renderer {
 
     std::unordered_map<std::string, TextEntry> textCache_;
     std::size_t textCacheBytes_ = 0;
-    std::size_t textCacheBudget_ = kTextCacheBytes;
+    std::size_t textCacheBudget_ = 0;
 
     // The batch being collected.
     std::vector<SDL_Vertex> vertices_;
