@@ -76,6 +76,9 @@ class LoaderHelper {
     // helper threads (Engine::DecodeAhead): the start of the game asks for the loading screen's while the
     // window opens. Returns how many pictures were handed over.
     int DecodeLayoutPicturesAhead(std::string address);
+    // The same for the pictures of these sprite addresses. A picture goes once in the run, however many
+    // of its sprites are named and however often: the renderer keeps what it took.
+    int DecodePicturesAhead(const std::vector<std::string>& sprites);
 
     // Names of every asset of every loaded bundle and of the packaged loose content that satisfy the
     // predicate, sorted.
@@ -101,6 +104,7 @@ class LoaderHelper {
     std::shared_ptr<const Sprite> LoadSprite(const std::string& address);
 
     bool initialized_ = false;
+    std::vector<std::string> decodedAhead_;  // picture addresses handed to DecodeAhead (kept by Init)
     std::map<std::string, std::unique_ptr<AssetBundle>> bundles_;  // by resolved file path
     std::map<std::string, std::shared_ptr<const SpriteAtlas>> renderAtlases_;
     std::map<std::string, std::weak_ptr<const Picture>> pictures_;

@@ -66,15 +66,22 @@ int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
     const auto layout = nlohmann::json::parse(*text, nullptr, false);
     std::vector<std::string> sprites;
     CollectSprites(layout, sprites);
-    std::vector<std::string> pictures;  // by picture address: the sprites of one atlas share it
+    return DecodePicturesAhead(sprites);
+}
+
+int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites) {
+    int handed = 0;
     for (const std::string& sprite : sprites) {
+        if (sprite.empty()) continue;
         auto found = GetSpriteForRendering(sprite);
         if (!found || !found->picture || found->picture->bytes.empty()) continue;
-        if (std::find(pictures.begin(), pictures.end(), found->picture->address) != pictures.end()) continue;
-        pictures.push_back(found->picture->address);
+        const std::string& picture = found->picture->address;
+        if (std::find(decodedAhead_.begin(), decodedAhead_.end(), picture) != decodedAhead_.end()) continue;
+        decodedAhead_.push_back(picture);
         Engine::DecodeAhead(found->picture->bytes);
+        ++handed;
     }
-    return static_cast<int>(pictures.size());
+    return handed;
 }
 
 void LoaderHelper::InstallInto(Engine::App& app) {

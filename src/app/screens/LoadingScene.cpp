@@ -1,6 +1,7 @@
 #include "app/screens/LoadingScene.h"
 
 #include "ads/AdService.h"
+#include "content/LoaderHelper.h"
 #include "content/RemoteServices.h"
 #include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
@@ -43,6 +44,24 @@ LoadingScene* Resolve(Engine::NodeHandle handle) {
     Engine::Node* n = handle.Get();
     return n && !n->IsDestroying() ? n->GetComponent<LoadingScene>() : nullptr;
 }
+
+// The pictures the table's first frames draw: its layout's, the felt, card faces and backs the player
+// chose, the opponents' avatars. Decoded on helper threads while this screen waits for its steps, so
+// that the table's first frame finds them ready (a resumed hand's card faces took it past 30 ms).
+void DecodeTablePicturesAhead() {
+    auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
+    loader.DecodeLayoutPicturesAhead(PlayScene_Team::kAddress);
+    std::vector<std::string> sprites;
+    // (The player's styles when the document is open by now; it is not opened here for them.)
+    if (const Data::GameData* data = Data::GameData::Instance()) {
+        sprites = {data->GetAppliedBackgroundStyle(), data->GetAppliedCardBackStyle()};
+        if (const std::string atlas = data->GetCardFaceAtlas(data->GetAppliedCardFaceStyle()); !atlas.empty())
+            sprites.push_back(atlas + "[Suit_1_s]");  // (every face atlas has the suit marks)
+    }
+    if (const auto avatars = AvatarConfig::Load(); avatars && !avatars->Robot2Avatars.empty())
+        sprites.push_back(avatars->GetSpriteAddress(avatars->Robot2Avatars.front().Id));
+    loader.DecodePicturesAhead(sprites);
+}
 }  // namespace
 
 Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices services) {
@@ -58,6 +77,7 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     reach(2);
     MyLogger::Init();
     services.ads.InitBusyRelay();
+    DecodeTablePicturesAhead();
     co_await Engine::NextFrame();
 
     // 3. Theme events, translations, sound configuration.
@@ -105,8 +125,10 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
             services.themeEvents.ShowNotice();
     }
     reach(8);
-    // Pictures decoded ahead for the first screens that nobody took go once this frame is drawn.
-    if (Engine::App* app = Engine::App::Current()) app->RunAtEndOfFrame([] { Engine::DropDecodedAhead(); });
+    // Pictures decoded ahead that nobody took by then (card faces wait for the first deal) go a few seconds
+    // after the table opens.
+    if (Engine::App* app = Engine::App::Current())
+        app->PostToMainThread([] { Engine::DropDecodedAhead(); }, kDropDecodedAheadAfter);
 }
 
 }  // namespace Spades::Scenes

@@ -44,6 +44,8 @@ class LoadingScene : public Quillmere::ScenesManager::BaseScene {
     explicit LoadingScene(const LoadingServices& services) : services_(services) {}
     static constexpr const char* kAddress = "Layouts/LoadingScene";
     static constexpr double kRemoteContentDelay = 5.0;
+    // Seconds after the sequence ends when the pictures decoded ahead that were not taken are let go.
+    static constexpr double kDropDecodedAheadAfter = 5.0;
 
     // The step the sequence reached (1..7; 8 when it ended).
     int StepReached() const { return step_; }
