@@ -137,11 +137,6 @@ Player* Match::GetMe() const {
     return nullptr;
 }
 
-Player* Match::GetTrickStarter() const {
-    const int pos = FindTrickStarter();
-    return pos >= 0 ? Players[pos] : nullptr;
-}
-
 Player* Match::GetRoundStarter() const {
     for (Player* p : Players)
         if (SameId(p->PlayerId, RoundStarter)) return p;
@@ -156,17 +151,8 @@ Player* Match::NextPlayer(const Player* player) const {
     return nullptr;
 }
 
-int Match::TrickStarterPosition() const {
-    const int pos = FindTrickStarter();
-    return pos >= 0 ? pos : 0;
-}
-
-int Match::FindTrickStarter() const {
+int Match::SearchTrickStarter() const {
     const int n = static_cast<int>(Players.size());
-    // The seat found for the current id, while it still sits there: the starter changes once per trick,
-    // the walks ask many times.
-    const int known = TrickStarter.seat_;
-    if (known >= 0 && known < n && Players[known] == TrickStarter.seatObject_) return known;
     for (int i = 0; i < n; ++i) {
         if (SameId(Players[i]->PlayerId, TrickStarter.str())) {
             TrickStarter.seat_ = i;

@@ -137,12 +137,18 @@ class Match {
     // ---- seats and turn order ----
     Player* GetPlayer(int index) const;
     Player* GetMe() const;
-    Player* GetTrickStarter() const;
+    Player* GetTrickStarter() const {
+        const int pos = FindTrickStarter();
+        return pos >= 0 ? Players[pos] : nullptr;
+    }
     Player* GetRoundStarter() const;
     // The seat after `player` (by PlayerId); nullptr when it is not seated.
     Player* NextPlayer(const Player* player) const;
     // Position of the trick starter in Players, 0 when no seat matches.
-    int TrickStarterPosition() const;
+    int TrickStarterPosition() const {
+        const int pos = FindTrickStarter();
+        return pos >= 0 ? pos : 0;
+    }
     // The four seats in turn order from the trick starter.
     template <class F>
     void EachPlayer(F&& action) const {
@@ -236,8 +242,17 @@ class Match {
     void CopyRemainingCardsTo(Match& copy) const;
 
   private:
-    // Position of the trick starter in Players, -1 when no seat matches.
-    int FindTrickStarter() const;
+    // Position of the trick starter in Players, -1 when no seat matches. The seat found for the current id
+    // is taken while it still sits there (the starter changes once per trick, the walks ask many times).
+    int FindTrickStarter() const {
+        const int known = TrickStarter.seat_;
+        if (known >= 0 && known < static_cast<int>(Players.size()) &&
+            Players[known] == TrickStarter.seatObject_)
+            return known;
+        return SearchTrickStarter();
+    }
+    // FindTrickStarter by the id, remembering the seat found.
+    int SearchTrickStarter() const;
     // TrickStarter = the id of `seat` (nullptr: no starter), its position kept when it sits in Players.
     void SetTrickStarter(const Player* seat);
     RemainingMasks remainingNumbers_;
