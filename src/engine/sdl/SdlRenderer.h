@@ -51,7 +51,7 @@ class SdlRenderer final : public Renderer {
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
     // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
     // longest go first, never those of the present frame).
-    static constexpr std::size_t kScaledCopyBytes = 24u << 20;
+    static constexpr std::size_t kScaledCopyBytes = 8u << 20;
 
     // Draws with an existing SDL renderer; `owned` makes this object destroy it.
     SdlRenderer(SDL_Renderer* renderer, bool owned);
