@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
     }
 
     if (pub->parsed()) {
-        for (const auto& spec : cardBacks) {
-            auto eq = spec.find('=');
+        for (const auto& cardBack : cardBacks) {
+            auto eq = cardBack.find('=');
             if (eq == std::string::npos) {
-                std::fprintf(stderr, "--card-back wants NAME=PICTURE, not '%s'\n", spec.c_str());
+                std::fprintf(stderr, "--card-back wants NAME=PICTURE, not '%s'\n", cardBack.c_str());
                 return 2;
             }
-            publish.cardBacks.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
+            publish.cardBacks.emplace_back(cardBack.substr(0, eq), cardBack.substr(eq + 1));
         }
         std::string error;
         if (!SpadesTools::Publish(publish, &error)) {
