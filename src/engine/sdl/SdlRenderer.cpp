@@ -304,10 +304,7 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     presentRects_.clear();
     presentPartly_ = false;
 
-    struct Entry {
-        Placed placed;
-        RectI area;  // empty: draws nothing
-    };
+    using Entry = PlacedEntry;
     auto placeAll = [&](const std::vector<DrawItem>& items) {
         std::vector<Entry> out(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -388,32 +385,7 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     clipApplied_ = true;
     appliedClip_.reset();
 
-    const SDL_Color clear = ToSdl(clearColor);
-    for (const RectI& r : damage) {
-        if (Empty(r)) continue;
-        region_ = r;
-        SetClip(r);
-        const SDL_Rect fill{r.x, r.y, r.w, r.h};
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderFillRect(renderer_, &fill);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        for (std::size_t j = 0; j < after.size(); ++j) {
-            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
-            DrawPlaced(now[j].placed);
-            if (after[j].kind == DrawItem::Kind::Quad)
-                ++stats_.quads;
-            else
-                ++stats_.texts;
-        }
-        Flush();
-        ++stats_.regions;
-        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
-        presentRects_.push_back(fill);
-    }
-    region_.reset();
-    presentPartly_ = true;
-    EndFrame();
+    RedrawRegions(damage, after, now, clearColor);
     return true;
 }
 
@@ -441,11 +413,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     softwareTarget_ = target;
 
-    struct Entry {
-        Placed placed;
-        RectI area;  // empty: draws nothing
-        bool exact = true;
-    };
+    using Entry = PlacedEntry;
     auto placeAll = [&](const std::vector<DrawItem>& items, bool exactness) {
         std::vector<Entry> out(items.size());
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -533,6 +501,12 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     // Most of the screen: a whole frame is as quick.
     if (pixels * 10 > static_cast<long long>(screen.w) * screen.h * 6) return false;
 
+    RedrawRegions(damage, after, now, clearColor);
+    return true;
+}
+
+void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
+                                const std::vector<PlacedEntry>& now, Color clearColor) {
     const SDL_Color clear = ToSdl(clearColor);
     for (const RectI& r : damage) {
         if (Empty(r)) continue;
@@ -559,7 +533,6 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     region_.reset();
     presentPartly_ = true;
     EndFrame();
-    return true;
 }
 
 bool SdlRenderer::Place(const QuadCommand& quad, Placed& out) const {

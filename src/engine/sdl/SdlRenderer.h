@@ -147,6 +147,16 @@ class SdlRenderer final : public Renderer {
     RectI Footprint(const Placed& placed) const;
     // Whether cutting the command to a region leaves each pixel inside as a whole frame draws it.
     bool ExactWhenCut(const Placed& placed);
+    // A command of a frame drawn as its changes: where it lands and whether it may be cut to a region.
+    struct PlacedEntry {
+        Placed placed;
+        RectI area;  // empty: draws nothing
+        bool exact = true;
+    };
+    // Frames drawn as their changes: clears each region, draws the commands that touch it cut to it, and
+    // presents only those regions.
+    void RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
+                       const std::vector<PlacedEntry>& now, Color clearColor);
     // Accelerated renderer: the frame as its changes, drawn into the kept picture.
     bool DrawChangesAccelerated(const DrawList& shown, const DrawList& next, Color clearColor);
     // Accelerated renderer: makes the kept picture the target (made or remade at the window's size).
