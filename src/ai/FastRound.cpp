@@ -107,7 +107,7 @@ struct Habits {
 // The cards of the led suit and spades that the seat after `self` (the only opponent still to play
 // after it in this trick, unless `self` plays last) could beat were they winning the trick.
 // Worked out without branches: which case holds changes from card to card.
-CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
+[[gnu::always_inline]] inline CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
     const CardMask held = r.hands[left];
     const CardMask follow = held & ledSuit;
     const CardMask spades = held & kSpades;
@@ -118,15 +118,6 @@ CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
     const CardMask follows = CardMask{0} - static_cast<CardMask>(follow != 0);
     const CardMask trumps = CardMask{0} - static_cast<CardMask>(spades != 0);
     return (follows & ledSuit & belowFollow) | (~follows & trumps & (kSideCards | belowSpades));
-}
-
-// The lowest card of `candidates` (all beating the current winner) outside `beatable`; side cards rank
-// below spades, so they come first.
-int LowestSafeWinner(CardMask candidates, CardMask beatable) {
-    const CardMask safe = candidates & ~beatable;
-    if (safe == 0) return -1;
-    const CardMask side = safe & kSideCards;
-    return Low(side != 0 ? side : safe);
 }
 
 // The discard: the lowest card of the shortest side suit, keeping sure winners; spades last. Each suit's
@@ -150,7 +141,7 @@ int Discard(CardMask m, CardMask others) {
         const unsigned packed = (key << 6) | static_cast<unsigned>(c);
         best = s != 0 && packed < best ? packed : best;
     }
-    return best != ~0u ? static_cast<int>(best & 63u) : Low(m);
+    return best != ~0u ? static_cast<int>(best & 63u) : Low(m | Bit(63));  // 63 for no card at all
 }
 
 // Bit slot: `m` holds no card of that suit.
@@ -161,7 +152,8 @@ unsigned VoidSlots(CardMask m) {
            static_cast<unsigned>((m & SuitMask(3)) == 0) << 3;
 }
 
-int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck, bool coverPartner) {
+[[gnu::always_inline]] inline int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck,
+                                       bool coverPartner) {
     if (duck) return LowestRank(legal);
     const CardMask left = r.hands[st.left];
     const CardMask right = r.hands[st.right];
@@ -241,23 +233,25 @@ constexpr CardTables kCards = MakeCardTables();
     const bool opponentBeatsWinner = ((beatable >> w) & 1u) != 0;
     const CardMask beat = legal & beaters;
 
+    // The card that wins cheapest and stays winning: the next opponent cannot beat it (all of `beat` is
+    // of one suit, the led suit or spades).
+    const CardMask safe = beat & ~beatable;
+    // The partner's winner stands: no need to overtake it.
+    const bool stand = partnerWinning && !opponentBeatsWinner;
+
     if (follow != 0) {
         if (duck || nilOpponentWinning) {
             const CardMask under = follow & ~beat;
             if (under != 0) return High(under);
             return last ? High(follow) : Low(follow);
         }
-        if (partnerWinning) {
-            if (partnerNil) return beat != 0 ? (last ? Low(beat) : High(beat)) : Low(follow);
-            if (!opponentBeatsWinner) return Low(follow);
-            const int safe = LowestSafeWinner(beat, beatable);
-            return safe >= 0 ? safe : Low(follow);
+        if (partnerNil) {
+            if (partnerWinning) return beat != 0 ? (last ? Low(beat) : High(beat)) : Low(follow);
+            // Shield the nil partner still to play.
+            if (beat != 0 && !last && r.trick[st.partner] < 0) return High(follow);
         }
-        if (beat == 0) return Low(follow);
-        if (last) return Low(beat);
-        if (partnerNil && ((r.trick[st.partner] < 0))) return High(follow);  // shield the nil partner
-        const int safe = LowestSafeWinner(beat, beatable);
-        return safe >= 0 ? safe : Low(follow);
+        // Whether it wins is a toss-up from card to card: the choice is made without a branch.
+        return Low(stand || safe == 0 ? follow : safe);
     }
 
     // Void in the led suit.
@@ -268,15 +262,9 @@ constexpr CardTables kCards = MakeCardTables();
             return (under & kSpades) != 0 && (under & kSideCards) == 0 ? High(under) : HighestSideRank(under);
         return Low(legal);
     }
-    if (partnerWinning) {
-        if (partnerNil) return beat != 0 ? Low(beat) : Discard(legal, others);
-        if (!opponentBeatsWinner) return Discard(legal, others);
-    }
+    if (partnerWinning && partnerNil) return beat != 0 ? Low(beat) : Discard(legal, others);
     const bool worthWinning = ((h.worth >> self) & 1u) != 0;
-    if (beat != 0 && worthWinning) {
-        const int safe = LowestSafeWinner(beat, beatable);
-        if (safe >= 0) return safe;
-    }
+    if (!stand && worthWinning && safe != 0) return Low(safe);
     return Discard(legal, others);
 }
 
