@@ -2,6 +2,15 @@
 
 #include <initializer_list>
 
+// x86-64 processors of the last decade scan and count bits in one instruction each (x86-64-v3): the
+// playout is built a second time for them and the loader picks the copy the processor runs. Both copies
+// play the same cards.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define PLAYOUT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define PLAYOUT_CLONES
+#endif
+
 namespace Spades::Ai {
 
 TeamRoundScore FastRound::Score(int team, int bagsBefore, const RoundRules& rules) const {
@@ -308,7 +317,7 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
 }
 
 // The same steps as FastRound::Play, with the led suit and the winning card's beaters kept at hand.
-void PlayOut(FastRound& r, const RoundRules& rules) {
+PLAYOUT_CLONES void PlayOut(FastRound& r, const RoundRules& rules) {
     HabitTracker habits(r, rules);
     while (r.trickNumber < 13) {
         int k = r.count;
