@@ -173,8 +173,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
                bool whole, const std::string& framesFile, int bandThreads) {
     const int height = width * 20 / 9;
     Marks marks;
-    PrepareGame(dataDir, true, &marks);
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
+    PrepareGame(dataDir, true, &marks);
 
     std::unique_ptr<Engine::SdlRenderer> offscreen;
     std::unique_ptr<Engine::SdlWindow> window;
@@ -378,8 +378,8 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
 // A saved match in the middle of its first round, for resuming.
 int ChildPrepareResume(const std::string& dataDir) {
     Marks marks;
-    PrepareGame(dataDir, true, &marks);
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
+    PrepareGame(dataDir, true, &marks);
     Engine::HeadlessRenderer renderer;
     renderer.SetKeepCommands(false);
     Engine::App::Options ao;
