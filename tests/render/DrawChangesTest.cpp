@@ -48,6 +48,7 @@ struct Side {
     Node* label = nullptr;
     Node* strip = nullptr;
     Node* badge = nullptr;
+    Node* box = nullptr;
 
     // bandThreads: the threads that draw each region's bands (every region in bands, however small).
     Side(bool changes, const std::string& felt, const std::string& card, const std::string& panel,
@@ -71,6 +72,7 @@ struct Side {
         box.image->borderLeft = box.image->borderRight = box.image->borderTop = box.image->borderBottom = 10;
         box.image->color = Color{1, 1, 1, 0.85f};
         box.clip = true;
+        this->box = &box;
         strip = &box.CreateChild("Strip");
         strip->size = {700, 60};
         strip->Image().color = Color{0.9f, 0.8f, 0.1f, 0.7f};
@@ -121,6 +123,8 @@ struct Side {
             label->scale = {1.4f, 1.4f};     // the text drawn larger: a scaled copy
         }
         if (f >= 28) cards[2]->rotation += 3;
+        if (f >= 30)
+            box->size = {520.f + 37 * (f - 29), 300.f + 23 * (f - 29)};  // new scaled pieces each frame
     }
 };
 

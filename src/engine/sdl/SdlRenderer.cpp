@@ -565,10 +565,43 @@ bool SdlRenderer::Unrecordable() {
     return true;
 }
 
+bool SdlRenderer::ScalePending() {
+    if (pendingScales_.empty()) return true;
+    // The largest first, so that no thread is left with a large one at the end.
+    std::sort(pendingScales_.begin(), pendingScales_.end(), [](const PendingScale& a, const PendingScale& b) {
+        return a.into->w * a.into->h > b.into->w * b.into->h;
+    });
+    std::vector<char> failed(pendingScales_.size(), 0);
+    bandPool_->Run(static_cast<int>(pendingScales_.size()), [&](int i) {
+        PendingScale& p = pendingScales_[static_cast<std::size_t>(i)];
+        SDL_Rect from = p.source;
+        failed[static_cast<std::size_t>(i)] = SDL_SoftStretchLinear(p.from, &from, p.into, nullptr) != 0;
+    });
+    bool ok = true;
+    for (std::size_t i = 0; i < pendingScales_.size(); ++i) {
+        if (!failed[i]) continue;
+        // Left to the drawing without bands (which tries again, and leaves it to SDL if that fails too).
+        ok = false;
+        auto it = scaledCopies_.find(pendingScales_[i].key);
+        if (it != scaledCopies_.end()) {
+            scaledCopyBytes_ -= it->second.bytes;
+            scaledCopies_.erase(it);
+        }
+    }
+    pendingScales_.clear();
+    return ok;
+}
+
 bool SdlRenderer::RedrawRegionBanded(const RectI& r, const std::vector<PlacedEntry>& now, Color clearColor) {
     if (!software_ || !OwnBlends()) return false;
-    if (!bandPool_)
+    if (!bandPool_) {
         bandPool_ = std::make_unique<BandPool>(bandThreads_ > 0 ? bandThreads_ : BandPool::DefaultThreads());
+        // SDL's linear stretch notes on its first use which of its loops this processor takes: that first
+        // use is here, before any is made on the band threads.
+        SurfacePtr a(SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_ARGB8888));
+        SurfacePtr b(SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (a && b) SDL_SoftStretchLinear(a.get(), nullptr, b.get(), nullptr);
+    }
     // The region's drawings are recorded as the drawing below would make them, then drawn in bands.
     const FrameStats before = stats_;
     bandOps_.Clear();
@@ -586,6 +619,7 @@ bool SdlRenderer::RedrawRegionBanded(const RectI& r, const std::vector<PlacedEnt
     if (!recordFailed_) DrawPendingTurned(nullptr);
     pending_.clear();
     recording_ = nullptr;
+    if (!ScalePending()) recordFailed_ = true;
     if (recordFailed_) {
         stats_ = before;
         bandOps_.Clear();
@@ -1034,6 +1068,22 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const ScaledKey key{texture.id, src.x, src.y, src.w, src.h, w, h};
     auto it = scaledCopies_.find(key);
+    if (it == scaledCopies_.end() && recording_ && !SDL_MUSTLOCK(texture.pixels.get())) {
+        // Recording a region: the picture is kept in memory of its own (only blended straight into the
+        // target, never given to SDL) and scaled with the region's other new copies on the band threads
+        // before the region is drawn (ScalePending).
+        ScaledCopy made;
+        made.memory.reset(new (std::nothrow) std::uint32_t[static_cast<std::size_t>(w) * h]);
+        if (made.memory)
+            made.pixels.reset(SDL_CreateRGBSurfaceWithFormatFrom(made.memory.get(), w, h, 32, w * 4,
+                                                                 SDL_PIXELFORMAT_ARGB8888),
+                              SDL_FreeSurface);
+        if (!made.pixels) return false;
+        made.bytes = static_cast<std::size_t>(w) * h * 4;
+        scaledCopyBytes_ += made.bytes;
+        it = scaledCopies_.emplace(key, made).first;
+        pendingScales_.push_back({texture.pixels.get(), src, made.pixels.get(), key});
+    }
     if (it == scaledCopies_.end()) {
         // Scaled the way SDL scales a blended copy every time it draws one (its linear stretch into a
         // picture of the drawn size), once.
@@ -1074,6 +1124,11 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
                   static_cast<int>(dst.x), static_cast<int>(dst.y), k);
         return true;
     }
+    if (!it->second.texture) {
+        it->second.texture = SDL_CreateTextureFromSurface(renderer_, it->second.pixels.get());
+        if (!it->second.texture) return false;
+        SDL_SetTextureBlendMode(it->second.texture, SDL_BLENDMODE_BLEND);
+    }
     SetClip(Cut(clip));  // a straight copy: cutting it leaves every pixel as it is
     SDL_SetTextureColorMod(it->second.texture, k.r, k.g, k.b);
     SDL_SetTextureAlphaMod(it->second.texture, k.a);
@@ -1097,7 +1152,7 @@ SDL_Rect SdlRenderer::DirectClip(const std::optional<RectI>& clip) const {
 void SdlRenderer::ReleaseScaledCopies(std::uint32_t textureId) {
     for (auto it = scaledCopies_.begin(); it != scaledCopies_.end();) {
         if (textureId == 0 || it->first.textureId == textureId) {
-            SDL_DestroyTexture(it->second.texture);
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             scaledCopyBytes_ -= it->second.bytes;
             it = scaledCopies_.erase(it);
         } else {
@@ -1116,7 +1171,7 @@ void SdlRenderer::TrimScaledCopies() {
     for (const auto& [frame, key] : byAge) {
         if (scaledCopyBytes_ <= kScaledCopyBytes * 3 / 4) break;
         auto it = scaledCopies_.find(key);
-        SDL_DestroyTexture(it->second.texture);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         scaledCopyBytes_ -= it->second.bytes;
         scaledCopies_.erase(it);
     }

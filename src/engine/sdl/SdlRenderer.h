@@ -270,13 +270,24 @@ class SdlRenderer final : public Renderer {
         std::size_t operator()(const ScaledKey& k) const noexcept;
     };
     struct ScaledCopy {
-        SDL_Texture* texture = nullptr;       // owned
-        std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels
+        SDL_Texture* texture = nullptr;       // owned (null: made when SDL is to draw it)
+        std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels, or over `memory`
+        std::shared_ptr<std::uint32_t[]> memory;
         std::size_t bytes = 0;
         std::uint64_t lastFrame = 0;
     };
     std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaledCopies_;
     std::size_t scaledCopyBytes_ = 0;
+    // Copies made while a region is recorded, scaled on the band threads before it is drawn.
+    struct PendingScale {
+        SDL_Surface* from = nullptr;
+        SDL_Rect source{};
+        SDL_Surface* into = nullptr;
+        ScaledKey key;
+    };
+    std::vector<PendingScale> pendingScales_;
+    // Scales them; false when one could not be made (it is gone from the kept copies again).
+    bool ScalePending();
 
     struct PendingTurned {
         std::shared_ptr<SDL_Surface> pixels;

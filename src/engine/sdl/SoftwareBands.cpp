@@ -226,35 +226,43 @@ void BandPool::DrawBanded(const BandOps& ops, std::size_t first, std::size_t las
         return;
     }
     // A few bands a thread, taken in turn: threads that meet lighter rows take more of them.
+    const int bandRows = std::max(kMinBandRows, (rows + Threads() * 4 - 1) / (Threads() * 4));
+    const int bands = (rows + bandRows - 1) / bandRows;
+    const int top = region.y, bottom = region.y + region.h;
+    Run(bands, [&](int b) {
+        const int y0 = top + b * bandRows;
+        ops.Draw(target, y0, std::min(bottom, y0 + bandRows), first, last);
+    });
+}
+
+void BandPool::Run(int parts, const std::function<void(int)>& part) {
+    if (parts <= 0) return;
+    if (workers_.empty() || parts == 1) {
+        for (int i = 0; i < parts; ++i) part(i);
+        return;
+    }
     auto job = std::make_shared<Job>();
-    job->ops = &ops;
-    job->first = first;
-    job->last = last;
-    job->target = target;
-    job->top = region.y;
-    job->bottom = region.y + region.h;
-    job->bandRows = std::max(kMinBandRows, (rows + Threads() * 4 - 1) / (Threads() * 4));
-    job->bands = (rows + job->bandRows - 1) / job->bandRows;
+    job->part = &part;
+    job->parts = parts;
     {
         std::lock_guard lock(mutex_);
         job_ = job;
         ++generation_;
     }
     wake_.notify_all();
-    if (!DrawBands(*job)) {
+    if (!DoParts(*job)) {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return job->drawn.load() == job->bands; });
+        done_.wait(lock, [&] { return job->done.load() == job->parts; });
     }
     std::lock_guard lock(mutex_);
     if (job_ == job) job_.reset();
 }
 
-bool BandPool::DrawBands(Job& job) {
+bool BandPool::DoParts(Job& job) {
     bool last = false;
-    for (int b; (b = job.next.fetch_add(1)) < job.bands;) {
-        const int y0 = job.top + b * job.bandRows;
-        job.ops->Draw(job.target, y0, std::min(job.bottom, y0 + job.bandRows), job.first, job.last);
-        last = job.drawn.fetch_add(1) + 1 == job.bands;
+    for (int i; (i = job.next.fetch_add(1)) < job.parts;) {
+        (*job.part)(i);
+        last = job.done.fetch_add(1) + 1 == job.parts;
     }
     return last;
 }
@@ -270,7 +278,7 @@ void BandPool::Work() {
             seen = generation_;
             job = job_;
         }
-        if (job && DrawBands(*job)) {
+        if (job && DoParts(*job)) {
             // (Under the lock, so that the caller cannot miss it between its test and its wait.)
             std::lock_guard lock(mutex_);
             done_.notify_one();

@@ -98,22 +98,24 @@ class BandPool {
     static constexpr int kMostThreads = 4;
     static int DefaultThreads();
 
+    // Runs part(0) .. part(parts - 1), each once, on the threads and the calling one; returns once all are
+    // done. The parts must not depend on one another.
+    void Run(int parts, const std::function<void(int)>& part);
+
   private:
-    // One region's bands. A thread draws a band only once it has taken it; a thread that comes late finds
-    // none left and touches nothing, so the caller waits only for bands taken, never for a thread to wake.
+    // One run's parts. A thread runs a part only once it has taken it; a thread that comes late finds none
+    // left and touches nothing, so the caller waits only for parts taken, never for a thread to wake.
     struct Job {
-        const BandOps* ops = nullptr;
-        std::size_t first = 0, last = 0;
-        SDL_Surface* target = nullptr;
-        int top = 0, bottom = 0, bandRows = 0, bands = 0;
-        std::atomic<int> next{0}, drawn{0};
+        const std::function<void(int)>* part = nullptr;
+        int parts = 0;
+        std::atomic<int> next{0}, done{0};
     };
     void Work();
     // The drawings [first, last) (none serial) on the region's rows, in bands.
     void DrawBanded(const BandOps& ops, std::size_t first, std::size_t last, SDL_Surface* target,
                     const SDL_Rect& region);
-    // Draws bands of `job` until none is left; true when it drew the last one.
-    static bool DrawBands(Job& job);
+    // Runs parts of `job` until none is left; true when it finished the last one.
+    static bool DoParts(Job& job);
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;
