@@ -93,7 +93,7 @@ struct Scene {
     }
 
     // The drawings one after another, straight into `target`.
-    void DrawDirect(SDL_Surface* target) const {
+    void DrawDirect(SDL_Surface* target, bool between = false) const {
         const std::uint32_t clear = 0xff203040u;
         for (int y = region.y; y < region.y + region.h; ++y)
             std::fill_n(Row(target, y) + region.x, region.w, clear);
@@ -104,10 +104,17 @@ struct Scene {
             const TurnedQuad& q = quads[i];
             DrawTexturedQuad(target, q.clip, q.source, q.sourceRect, q.corners, q.color,
                              i + 1 < quads.size() && i >= 8 ? &cover : nullptr, &region);
+            if (i == 5 && between) Between(target);
         }
     }
 
-    BandOps Record() const {
+    // A drawing between the quads (serial: drawn whole in its turn, between the bands before and after).
+    void Between(SDL_Surface* target) const {
+        BlendFill(target, region, {50, 200, 300, 260}, {200, 30, 90, 150});
+    }
+
+    // `target`: the picture the serial drawing goes to (none: left out).
+    BandOps Record(SDL_Surface* target = nullptr) const {
         BandOps ops;
         ops.Fill(region, region, 0xff203040u);
         ops.Copy(region, felt.get(), 0, 0, {0, 0, kW, kH});  // paints over the clearing fill: that goes
@@ -118,6 +125,7 @@ struct Scene {
             const TurnedQuad& q = quads[i];
             ops.Quad(q.clip, q.source, q.sourceRect, q.corners, q.color,
                      i + 1 < quads.size() && i >= 8 ? &cover : nullptr, region);
+            if (i == 5 && target) ops.Serial([this, target] { Between(target); });
         }
         return ops;
     }
@@ -140,15 +148,23 @@ TEST(SoftwareBands, BandsOnThreadsGiveTheOnePassPicture) {
     ASSERT_EQ(ops.Size(), 4 + scene.quads.size());
     EXPECT_EQ(ops.Ops().front().kind, BandOp::Kind::Copy);
 
+    // With a drawing only SDL would make between the quads, drawn in its turn on the calling thread.
+    SurfacePtr onceWith = Argb(Scene::kW, Scene::kH);
+    Noise(onceWith.get());
+    scene.DrawDirect(onceWith.get(), true);
     for (int threads : {1, 2, 4, 7}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         BandPool pool(threads);
         EXPECT_EQ(pool.Threads(), threads);
         SurfacePtr banded = Argb(Scene::kW, Scene::kH);
+        const BandOps withSerial = scene.Record(banded.get());
         for (int round = 0; round < 3; ++round) {  // the threads serve region after region
             Noise(banded.get());
-            pool.Draw(ops, banded.get(), scene.region);
+            pool.Draw(ops, banded.get(), scene.region, 0);
             EXPECT_EQ(Differences(once.get(), banded.get()), 0) << "round " << round;
+            Noise(banded.get());
+            pool.Draw(withSerial, banded.get(), scene.region, 0);
+            EXPECT_EQ(Differences(onceWith.get(), banded.get()), 0) << "round " << round << ", serial";
         }
     }
     // Bands of any height, drawn in any order.

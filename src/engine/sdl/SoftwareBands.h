@@ -25,7 +25,7 @@ namespace Engine {
 
 struct BandOp {
     enum class Kind {
-        Fill,       // `rect` set to `color` (no blending), cut to `clip`
+        Fill,       // `rect` set to `pixel` (no blending), cut to `clip`
         BlendFill,  // BlendFill(clip, rect, color)
         Copy,  // `source` pixels (sx, sy, rect.w, rect.h) copied to (rect.x, rect.y) unblended, cut to clip
         BlendCopy,  // BlendCopy(clip, source, sx, sy, rect.w, rect.h, rect.x, rect.y, color)
