@@ -1,5 +1,6 @@
 #include "ai/FastRound.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 // x86-64 processors of the last decade scan and count bits in one instruction each (x86-64-v3): the
@@ -145,8 +146,8 @@ int Discard(CardMask m, CardMask others) {
         const unsigned length = static_cast<unsigned>(n >> (16 * (slot - 1))) & 0xFFu;
         unsigned key = length * 16 + static_cast<unsigned>(c - 13 * slot);
         if ((out >> c) == 0) key += 1000;  // no card of the suit above its lowest: keep the suit
-        const unsigned packed = (key << 6) | static_cast<unsigned>(c);
-        best = s != 0 && packed < best ? packed : best;
+        const unsigned packed = (key << 6) | static_cast<unsigned>(c) | (0u - static_cast<unsigned>(s == 0));
+        best = std::min(best, packed);
     }
     return best != ~0u ? static_cast<int>(best & 63u) : Low(m | Bit(63));  // 63 for no card at all
 }
