@@ -78,37 +78,33 @@ struct Seats {
     int self, partner, left, right;  // left plays after self
 };
 
-bool NilIntact(const FastRound& r, int seat) {
-    return r.bids[seat] == 0 && r.tricks[seat] == 0;
-}
+// What a seat's habits depend on besides the cards, one bit per seat; it changes only when a trick is
+// won, so a playout works it out once per trick.
+struct Habits {
+    unsigned nilIntact = 0;  // the seat bid nil and has taken no trick
+    unsigned duck = 0;       // the seat ducks: an intact nil, or both sides have their bids and bags cost
+    unsigned worth = 0;      // winning a trick is worth a card: a side still needs tricks, bags cost
+                             // nothing, or the partner's nil needs cover
+};
 
-// Whether a seat that plays later in this trick can beat `card` were it winning.
-bool CanBeat(const FastRound& r, int seat, int card, CardMask ledSuit) {
-    const CardMask held = r.hands[seat];
+// The cards of the led suit and spades that the seat after `self` (the only opponent still to play
+// after it in this trick, unless `self` plays last) could beat were they winning the trick.
+CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
+    const CardMask held = r.hands[left];
     const CardMask follow = held & ledSuit;
-    if (follow != 0) return SlotOf(card) == SlotOf(Lowest(ledSuit)) && Highest(follow) > card;
+    if (follow != 0) return ledSuit & (Bit(Highest(follow)) - 1);
     const CardMask spades = held & kSpades;
-    if (spades == 0) return false;
-    return card >= 13 || Highest(spades) > card;
+    if (spades == 0) return 0;
+    return kSideCards | (Bit(Highest(spades)) - 1);
 }
 
-// Whether an opponent still to play in this trick can beat `card`.
-bool OpponentCanBeat(const FastRound& r, int self, int card, CardMask ledSuit) {
-    for (int k = r.count + 1, seat = (self + 1) & 3; k < 4; ++k, seat = (seat + 1) & 3)
-        if (((seat ^ self) & 1) != 0 && CanBeat(r, seat, card, ledSuit)) return true;
-    return false;
-}
-
-// The lowest card of `candidates` (all beating the current winner) that no later opponent can beat.
-int LowestSafeWinner(const FastRound& r, int self, CardMask candidates, CardMask ledSuit) {
-    while (candidates != 0) {
-        // Spades rank above side cards: try side cards first, then spades from the lowest.
-        const CardMask side = candidates & kSideCards;
-        const int c = side != 0 ? Lowest(side) : Lowest(candidates);
-        if (!OpponentCanBeat(r, self, c, ledSuit)) return c;
-        candidates &= ~Bit(c);
-    }
-    return -1;
+// The lowest card of `candidates` (all beating the current winner) outside `beatable`; side cards rank
+// below spades, so they come first.
+int LowestSafeWinner(CardMask candidates, CardMask beatable) {
+    const CardMask safe = candidates & ~beatable;
+    if (safe == 0) return -1;
+    const CardMask side = safe & kSideCards;
+    return Lowest(side != 0 ? side : safe);
 }
 
 // The discard: the lowest card of the shortest side suit, keeping sure winners; spades last.
@@ -121,7 +117,7 @@ int Discard(CardMask m, CardMask others) {
         const int c = Lowest(s);
         const CardMask out = others & SuitMask(slot);
         int key = Count(s) * 16 + RankOf(c);
-        if (out == 0 || c > Highest(out)) key += 1000;  // its lowest card is a winner: keep the suit
+        if ((out >> c) == 0) key += 1000;  // no card of the suit above its lowest: keep the suit
         if (key < bestKey) {
             bestKey = key;
             best = c;
@@ -165,38 +161,56 @@ int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck, bool co
     return side >= 0 && (legal & kSideCards) != 0 ? side : Lowest(legal);
 }
 
-}  // namespace
+// Per card of the deck: its suit, and the cards that would beat it were it winning the trick.
+struct CardTables {
+    CardMask suit[52];
+    CardMask beaters[52];
+    uint8_t slot[52];
+};
+constexpr CardTables MakeCardTables() {
+    CardTables t{};
+    for (int c = 0; c < 52; ++c) {
+        t.suit[c] = SuitMask(SlotOf(c));
+        t.beaters[c] = Beating(kAllCards, c);
+        t.slot[c] = static_cast<uint8_t>(SlotOf(c));
+    }
+    return t;
+}
+constexpr CardTables kCards = MakeCardTables();
 
-int PolicyCard(const FastRound& r, const RoundRules& rules) {
+int ChooseLead(const FastRound& r, const Habits& h) {
     const int self = r.turn;
     const CardMask legal = r.Legal(self);
     if ((legal & (legal - 1)) == 0) return Lowest(legal);
     const Seats st{self, (self + 2) & 3, (self + 1) & 3, (self + 3) & 3};
+    const bool partnerNil = ((h.nilIntact >> st.partner) & 1u) != 0;
+    const bool duck = ((h.duck >> self) & 1u) != 0;
+    return Lead(r, st, legal, duck, partnerNil);
+}
 
-    const bool ownNil = NilIntact(r, self);
-    const bool partnerNil = NilIntact(r, st.partner);
-    const int teamBid =
-        (r.bids[self] > 0 ? r.bids[self] : 0) + (r.bids[st.partner] > 0 ? r.bids[st.partner] : 0);
-    const int oppBid =
-        (r.bids[st.left] > 0 ? r.bids[st.left] : 0) + (r.bids[st.right] > 0 ? r.bids[st.right] : 0);
-    const int need = teamBid - r.tricks[self] - r.tricks[st.partner];
-    const int oppNeed = oppBid - r.tricks[st.left] - r.tricks[st.right];
-    // Duck as a nil bidder, or when both sides have made their bids and bags cost.
-    const bool duck = ownNil || (rules.sandbag && need <= 0 && oppNeed <= 0 && !partnerNil);
+// A card after the lead: `ledSuit` is the led suit's mask, `beaters` every card that beats the trick's
+// winning card.
+int ChooseFollow(const FastRound& r, const Habits& h, CardMask ledSuit, CardMask beaters) {
+    const int self = r.turn;
+    const CardMask held = r.hands[self];
+    const CardMask follow = held & ledSuit;
+    const CardMask legal = follow != 0 ? follow : held;
+    if ((legal & (legal - 1)) == 0) return Lowest(legal);
+    const Seats st{self, (self + 2) & 3, (self + 1) & 3, (self + 3) & 3};
 
-    if (r.count == 0) return Lead(r, st, legal, duck, partnerNil);
-
+    const bool partnerNil = ((h.nilIntact >> st.partner) & 1u) != 0;
+    const bool duck = ((h.duck >> self) & 1u) != 0;
     const int w = r.winCard;
     const int ws = r.winSeat;
-    const CardMask ledSuit = SuitMask(SlotOf(r.trick[r.leader]));
-    const CardMask follow = legal & ledSuit;
     const bool last = r.count == 3;
     const bool partnerWinning = ws == st.partner;
-    const bool nilOpponentWinning = !partnerWinning && NilIntact(r, ws);
-    const CardMask others = r.hands[st.partner] | r.hands[st.left] | r.hands[st.right];
+    const bool nilOpponentWinning = !partnerWinning && ((h.nilIntact >> ws) & 1u) != 0;
+    // What the one opponent still to play after this seat could beat (nothing when this seat is last).
+    const CardMask beatable = last ? 0 : BeatableByLeft(r, st.left, ledSuit);
+    const bool opponentBeatsWinner = ((beatable >> w) & 1u) != 0;
+    const CardMask beat = legal & beaters;
 
     if (follow != 0) {
-        const CardMask beat = Beating(follow, w);
         if (duck || nilOpponentWinning) {
             const CardMask under = follow & ~beat;
             if (under != 0) return Highest(under);
@@ -204,19 +218,19 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
         }
         if (partnerWinning) {
             if (partnerNil) return beat != 0 ? (last ? Lowest(beat) : Highest(beat)) : Lowest(follow);
-            if (last || !OpponentCanBeat(r, self, w, ledSuit)) return Lowest(follow);
-            const int safe = LowestSafeWinner(r, self, beat, ledSuit);
+            if (!opponentBeatsWinner) return Lowest(follow);
+            const int safe = LowestSafeWinner(beat, beatable);
             return safe >= 0 ? safe : Lowest(follow);
         }
         if (beat == 0) return Lowest(follow);
         if (last) return Lowest(beat);
         if (partnerNil && ((r.trick[st.partner] < 0))) return Highest(follow);  // shield the nil partner
-        const int safe = LowestSafeWinner(r, self, beat, ledSuit);
+        const int safe = LowestSafeWinner(beat, beatable);
         return safe >= 0 ? safe : Lowest(follow);
     }
 
     // Void in the led suit.
-    const CardMask beat = Beating(legal, w);
+    const CardMask others = r.hands[st.partner] | r.hands[st.left] | r.hands[st.right];
     if (duck || nilOpponentWinning) {
         const CardMask under = legal & ~beat;
         if (under != 0)
@@ -226,18 +240,111 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
     }
     if (partnerWinning) {
         if (partnerNil) return beat != 0 ? Lowest(beat) : Discard(legal, others);
-        if (last || !OpponentCanBeat(r, self, w, ledSuit)) return Discard(legal, others);
+        if (!opponentBeatsWinner) return Discard(legal, others);
     }
-    const bool worthWinning = need > 0 || oppNeed > 0 || !rules.sandbag || partnerNil;
+    const bool worthWinning = ((h.worth >> self) & 1u) != 0;
     if (beat != 0 && worthWinning) {
-        const int safe = LowestSafeWinner(r, self, beat, ledSuit);
+        const int safe = LowestSafeWinner(beat, beatable);
         if (safe >= 0) return safe;
     }
     return Discard(legal, others);
 }
 
-void PlayOut(FastRound& round, const RoundRules& rules) {
-    while (!round.Over()) round.Play(PolicyCard(round, rules));
+// The habits kept up to date trick by trick: what each side still needs and the intact nils.
+class HabitTracker {
+  public:
+    HabitTracker(const FastRound& r, const RoundRules& rules) : sandbag_(rules.sandbag) {
+        for (int s = 0; s < 4; ++s) {
+            if (r.bids[s] == 0 && r.tricks[s] == 0) habits_.nilIntact |= 1u << s;
+            need_[s & 1] += (r.bids[s] > 0 ? r.bids[s] : 0) - r.tricks[s];
+        }
+        Update();
+    }
+    const Habits& Get() const { return habits_; }
+    void Won(int seat) {
+        --need_[seat & 1];
+        habits_.nilIntact &= ~(1u << seat);
+        Update();
+    }
+
+  private:
+    void Update() {
+        const unsigned n = habits_.nilIntact;
+        const unsigned partnerNil = ((n << 2) | (n >> 2)) & 15u;
+        const bool bidsMade = sandbag_ && need_[0] <= 0 && need_[1] <= 0;
+        habits_.duck = n | (bidsMade ? ~partnerNil & 15u : 0u);
+        habits_.worth = bidsMade ? partnerNil : 15u;
+    }
+
+    Habits habits_;
+    int need_[2] = {};
+    bool sandbag_;
+};
+
+}  // namespace
+
+int PolicyCard(const FastRound& r, const RoundRules& rules) {
+    const Habits h = HabitTracker(r, rules).Get();
+    if (r.count == 0) return ChooseLead(r, h);
+    return ChooseFollow(r, h, SuitMask(SlotOf(r.trick[r.leader])), Beating(kAllCards, r.winCard));
+}
+
+// The same steps as FastRound::Play, with the led suit and the winning card's beaters kept at hand.
+void PlayOut(FastRound& r, const RoundRules& rules) {
+    HabitTracker habits(r, rules);
+    while (r.trickNumber < 13) {
+        int k = r.count;
+        CardMask ledSuit = 0;
+        CardMask beaters = 0;
+        int ledSlot = 0;
+        if (k == 0) {
+            const int s = r.turn;
+            const int card = ChooseLead(r, habits.Get());
+            const CardMask b = Bit(card);
+            r.hands[s] &= ~b;
+            r.played |= b;
+            r.trick[s] = static_cast<int8_t>(card);
+            r.spadesBroken = r.spadesBroken || card < 13;
+            r.winSeat = static_cast<int8_t>(s);
+            r.winCard = static_cast<int8_t>(card);
+            r.count = 1;
+            r.turn = static_cast<int8_t>((s + 1) & 3);
+            k = 1;
+            ledSuit = kCards.suit[card];
+            ledSlot = kCards.slot[card];
+            beaters = kCards.beaters[card];
+        } else {
+            const int led = r.trick[r.leader];
+            ledSuit = kCards.suit[led];
+            ledSlot = kCards.slot[led];
+            beaters = kCards.beaters[r.winCard];
+        }
+        for (; k < 4; ++k) {
+            const int s = r.turn;
+            const int card = ChooseFollow(r, habits.Get(), ledSuit, beaters);
+            const CardMask b = Bit(card);
+            r.hands[s] &= ~b;
+            r.played |= b;
+            r.trick[s] = static_cast<int8_t>(card);
+            r.spadesBroken = r.spadesBroken || card < 13;
+            if ((b & ledSuit) == 0) r.voids[s] = static_cast<uint8_t>(r.voids[s] | (1u << ledSlot));
+            if ((b & beaters) != 0) {
+                r.winSeat = static_cast<int8_t>(s);
+                r.winCard = static_cast<int8_t>(card);
+                beaters = kCards.beaters[card];
+            }
+            r.count = static_cast<int8_t>(k + 1);
+            r.turn = static_cast<int8_t>((s + 1) & 3);
+        }
+        const int winner = r.winSeat;
+        ++r.tricks[winner];
+        ++r.trickNumber;
+        r.leader = static_cast<int8_t>(winner);
+        r.turn = static_cast<int8_t>(winner);
+        r.count = 0;
+        r.trick[0] = r.trick[1] = r.trick[2] = r.trick[3] = -1;
+        habits.Won(winner);
+    }
 }
 
 FastRound DealRandom(uint64_t seed) {

@@ -1,6 +1,7 @@
 #include "rules/Match.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <typeinfo>
 
@@ -44,48 +45,77 @@ void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
 
 void Match::CopyRemainingCardsTo(Match& copy) const {
     copy.RemainingCards = RemainingCards;
-    copy.RemainingCardsGroupBySuit = RemainingCardsGroupBySuit;
+    copy.remainingPosition_ = remainingPosition_;
+    copy.remainingPositions_ = remainingPositions_;
+    copy.remainingIndexed_ = remainingIndexed_;
     copy.remainingNumbers_ = remainingNumbers_;
 }
 
-void Match::ResetRemainingCardsGroupBySuit() {
-    if (RemainingCardsGroupBySuit.size() != 4 || RemainingCardsGroupBySuit.begin()->first != 1 ||
-        RemainingCardsGroupBySuit.rbegin()->first != 4)
-        RemainingCardsGroupBySuit.clear();
-    for (int suit : Poker::PokerSuit::GetAllSuit()) {
-        auto& numbers = RemainingCardsGroupBySuit[suit];
-        numbers.clear();
-        numbers.reserve(13);
+std::map<int, std::vector<int>> Match::RemainingCardsGroupBySuit() const {
+    std::map<int, std::vector<int>> groups;
+    for (int suit : Poker::PokerSuit::GetAllSuit()) groups[suit].reserve(13);
+    for (int card : RemainingCards) {
+        if (card < 0 || card > 51) continue;
+        CE::TryDistinctAdd(groups[Poker::GetSuit(card)], Poker::GetNumber(card));
     }
+    return groups;
+}
+
+void Match::ResetRemainingCardsGroupBySuit() {
+    remainingPosition_.fill(kNoPosition);
+    remainingPositions_ = 0;
+    remainingIndexed_ = true;
     remainingNumbers_ = {};
 }
 
-void Match::RebuildRemainingCardsGroupBySuit() {
-    ResetRemainingCardsGroupBySuit();
-    for (int card : RemainingCards) {
-        if (card < 0 || card > 51) continue;
-        CE::TryDistinctAdd(RemainingCardsGroupBySuit[Poker::GetSuit(card)], Poker::GetNumber(card));
+void Match::AppendRemainingCard(int cardIndex) {
+    const size_t at = RemainingCards.size();
+    RemainingCards.push_back(cardIndex);
+    if (!remainingIndexed_) return;
+    if (cardIndex < 0 || cardIndex > 51 || at >= 52 || remainingPosition_[cardIndex] != kNoPosition) {
+        remainingIndexed_ = false;  // not a list of distinct cards
+        return;
     }
-    remainingNumbers_ = RemainingMasks::From(RemainingCardsGroupBySuit);
+    remainingPosition_[cardIndex] = static_cast<uint8_t>(at);
+    remainingPositions_ |= uint64_t{1} << at;
+}
+
+void Match::RebuildRemainingCardsGroupBySuit() {
+    std::vector<int> cards = std::move(RemainingCards);
+    RemainingCards.clear();
+    RemainingCards.reserve(cards.size());
+    ResetRemainingCardsGroupBySuit();
+    for (int card : cards) {
+        AppendRemainingCard(card);
+        if (card >= 0 && card <= 51)
+            remainingNumbers_.bySuit[Poker::GetSuit(card)] |=
+                static_cast<uint16_t>(1u << Poker::GetNumber(card));
+    }
 }
 
 void Match::RemoveRemainingCard(int cardIndex) {
-    if (auto it = std::find(RemainingCards.begin(), RemainingCards.end(), cardIndex);
-        it != RemainingCards.end())
-        RemainingCards.erase(it);
-    const int suit = Poker::GetSuit(cardIndex);
-    const int number = Poker::GetNumber(cardIndex);
-    auto group = RemainingCardsGroupBySuit.find(suit);
-    if (group == RemainingCardsGroupBySuit.end()) return;
-    auto& numbers = group->second;
-    auto it = std::find(numbers.begin(), numbers.end(), number);
-    if (it == numbers.end()) return;
-    it = numbers.erase(it);
-    // The number stays remaining only while the list still holds it (a list never holds one twice when
-    // dealt from a deck or rebuilt, but nothing here relies on that).
-    if (suit >= 1 && suit <= 4 && std::find(it, numbers.end(), number) == numbers.end() &&
-        std::find(numbers.begin(), it, number) == it)
-        remainingNumbers_.bySuit[suit] &= static_cast<uint16_t>(~(1u << number));
+    const bool known = cardIndex >= 0 && cardIndex <= 51;
+    if (remainingIndexed_ && known) {
+        const int at = remainingPosition_[cardIndex];
+        if (at == kNoPosition || ((remainingPositions_ >> at) & 1u) == 0) return;  // not remaining
+        const uint64_t before = remainingPositions_ & ((uint64_t{1} << at) - 1u);
+        const size_t pos = static_cast<size_t>(std::popcount(before));
+        if (pos < RemainingCards.size() && RemainingCards[pos] == cardIndex) {
+            RemainingCards.erase(RemainingCards.begin() + static_cast<std::ptrdiff_t>(pos));
+            remainingPositions_ &= ~(uint64_t{1} << at);
+            remainingPosition_[cardIndex] = kNoPosition;
+            remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
+                static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
+            return;
+        }
+        remainingIndexed_ = false;  // the list was changed from outside: search it from now on
+    }
+    auto it = std::find(RemainingCards.begin(), RemainingCards.end(), cardIndex);
+    if (it == RemainingCards.end()) return;
+    RemainingCards.erase(it);
+    if (known)
+        remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
+            static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
 }
 
 void Match::TakeSpareRecords(Match& finished) {
@@ -289,16 +319,12 @@ std::vector<int> Match::DealCards() {
         p->HandCards.clear();
         p->HandCards.reserve(13);
     }
-    std::vector<int>* groups[5] = {nullptr, &RemainingCardsGroupBySuit[1], &RemainingCardsGroupBySuit[2],
-                                   &RemainingCardsGroupBySuit[3], &RemainingCardsGroupBySuit[4]};
-
     std::vector<int> dealt;
     dealt.reserve(52);
     auto take = [&](Player* seat, int card) {
         seat->TakeCard(card);
         dealt.push_back(card);
-        RemainingCards.push_back(card);
-        groups[Poker::GetSuit(card)]->push_back(Poker::GetNumber(card));
+        AppendRemainingCard(card);
         remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
     };
 

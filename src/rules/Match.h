@@ -5,6 +5,8 @@
 //
 // Settings are read from MatchSettings::Current() (rules/MatchSettings.h); what the table shows goes
 // through Observer (rules/TableObserver.h), nullptr headless.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -96,9 +98,6 @@ class Match {
     std::vector<TeamTrick> currentRoundTricks_team;  // the saved form of CurrentRoundTricks
 
     // ---- not saved ----
-    // suit 1..4 -> numbers not yet played; changed only through the deck and trick operations below, which
-    // keep RemainingNumbers() beside it
-    std::map<int, std::vector<int>> RemainingCardsGroupBySuit;
     std::vector<std::unique_ptr<Trick>> CurrentRoundTricks;
     std::vector<Player*> Players;  // index = seat index; the human is seat 0
     Poker* _biggestTrickPoker = nullptr;
@@ -209,14 +208,19 @@ class Match {
     std::vector<int> DealCards();
     // Raises the human's spade score in a shuffled deck to GetMinSpadeScore().
     void CheckDeck(std::vector<int>& deck);
-    // RemainingCardsGroupBySuit rebuilt from RemainingCards (all four suits present).
+    // Suit 1..4 -> the numbers of RemainingCards of that suit, in RemainingCards order, each once (all four
+    // suits present; entries outside 0..51 are passed by). Read from RemainingCards on every call.
+    std::map<int, std::vector<int>> RemainingCardsGroupBySuit() const;
+    // The bookkeeping beside RemainingCards (RemainingNumbers() and the positions of the cards) rebuilt from
+    // it: needed after RemainingCards was changed from outside (a load, a test's table).
     void RebuildRemainingCardsGroupBySuit();
-    // Suits 1..4, each with an empty list.
+    // No card remaining: RemainingNumbers() empty (RemainingCards is cleared by the caller).
     void ResetRemainingCardsGroupBySuit();
-    // A card is no longer remaining: its first entry in RemainingCards and its number in its suit's list go.
+    // A card is no longer remaining: its first entry in RemainingCards and its number in RemainingNumbers()
+    // go.
     void RemoveRemainingCard(int cardIndex);
-    // RemainingCardsGroupBySuit as bit masks, kept up to date by the operations that change the lists (the
-    // computer players read it on every card).
+    // RemainingCardsGroupBySuit() as bit masks, kept up to date by the operations that change
+    // RemainingCards (the computer players read it on every card).
     const RemainingMasks& RemainingNumbers() const { return remainingNumbers_; }
 
     // ---- tricks ----
@@ -255,6 +259,15 @@ class Match {
     int SearchTrickStarter() const;
     // TrickStarter = the id of `seat` (nullptr: no starter), its position kept when it sits in Players.
     void SetTrickStarter(const Player* seat);
+    // RemainingCards as dealt or rebuilt, entry k at position k: where each card was (kNoPosition when
+    // none), and which of those positions are still remaining. The position of a card in RemainingCards is
+    // the number of remaining positions before its own, so a played card is found without a search. Only
+    // while RemainingCards holds no card twice (a damaged document may); otherwise the list is searched.
+    static constexpr uint8_t kNoPosition = 0xFF;
+    void AppendRemainingCard(int cardIndex);
+    std::array<uint8_t, 52> remainingPosition_{};
+    uint64_t remainingPositions_ = 0;
+    bool remainingIndexed_ = false;
     RemainingMasks remainingNumbers_;
     std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };

@@ -437,7 +437,7 @@ TEST(CardAdvice, FollowingBesideNilPartner) {
 TEST(CardAdvice, DiscardChoice) {
     Table t;
     auto hand = MakeHand("DA DK CA S2");  // every side card a sure winner
-    auto remaining = RemainingMasks::From(t.match.RemainingCardsGroupBySuit);
+    auto remaining = RemainingMasks::From(t.match.RemainingCardsGroupBySuit());
     EXPECT_EQ(Name(DiscardChoice(*hand, remaining, &t.Seat(1), &t.Seat(3))), "DiamondK");
     t.RunOut(3, {kClub});  // the previous seat shown out of clubs
     EXPECT_EQ(Name(DiscardChoice(*hand, remaining, &t.Seat(1), &t.Seat(3))), "ClubA");

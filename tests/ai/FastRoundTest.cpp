@@ -184,4 +184,50 @@ TEST(FastRound, ThePolicyPlaysOnlyLegalCardsToTheEnd) {
     }
 }
 
+// PlayOut keeps its own trick state (the led suit, the winner's beaters, what each side still needs): from
+// rounds stopped anywhere, with nils, blind nils and both score settings, it must reach the very state
+// that stepping PolicyCard and Play reaches.
+TEST(FastRound, PlayOutMatchesThePolicyCardByCard) {
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        FastRound r = DealRandom(next());
+        for (int s = 0; s < 4; ++s) {
+            r.bids[s] = next() % 4 == 0 ? 0 : static_cast<int8_t>(1 + next() % 7);
+            if (r.bids[s] == 0 && next() % 3 == 0) r.blindNil = static_cast<uint8_t>(r.blindNil | (1u << s));
+        }
+        r.leader = r.turn = static_cast<int8_t>(next() & 3);
+        const RoundRules rules{(next() & 1) != 0, (next() & 1) != 0 ? 50 : 100};
+        // Random legal cards up to a random point, mid-trick included.
+        for (int k = static_cast<int>(next() % 52); k > 0; --k) {
+            CardMask legal = r.Legal(r.turn);
+            for (int skip = static_cast<int>(next() % static_cast<uint64_t>(Count(legal))); skip > 0; --skip)
+                legal &= legal - 1;
+            r.Play(Lowest(legal));
+        }
+        FastRound stepped = r;
+        while (!stepped.Over()) stepped.Play(PolicyCard(stepped, rules));
+        PlayOut(r, rules);
+        for (int s = 0; s < 4; ++s) {
+            ASSERT_EQ(r.hands[s], stepped.hands[s]) << "round " << i;
+            ASSERT_EQ(r.tricks[s], stepped.tricks[s]) << "round " << i;
+            ASSERT_EQ(r.voids[s], stepped.voids[s]) << "round " << i;
+            ASSERT_EQ(r.trick[s], stepped.trick[s]) << "round " << i;
+        }
+        ASSERT_EQ(r.played, stepped.played);
+        ASSERT_EQ(r.leader, stepped.leader);
+        ASSERT_EQ(r.turn, stepped.turn);
+        ASSERT_EQ(r.count, stepped.count);
+        ASSERT_EQ(r.trickNumber, stepped.trickNumber);
+        ASSERT_EQ(r.winSeat, stepped.winSeat);
+        ASSERT_EQ(r.winCard, stepped.winCard);
+        ASSERT_EQ(r.spadesBroken, stepped.spadesBroken);
+    }
+}
+
 }  // namespace

@@ -182,18 +182,18 @@ TEST(HandPokers, ShortestSuitChoice) {
 
 TEST(HandPokers, SureWinners) {
     Table t;
-    auto rem = [&] { return RemainingMasks::From(t.match.RemainingCardsGroupBySuit); };
+    auto rem = [&] { return RemainingMasks::From(t.match.RemainingCardsGroupBySuit()); };
     // Ace and king of hearts in hand: the ace.
     auto ak = MakeHand("HA HK D2");
     EXPECT_EQ(Name(ak->FindAbsoluteBig(rem(), HandPokers::AnyCard)), "HeartA");
     // King held with the ace: sure in its suit, but not a candidate of FindAbsoluteBig.
     Poker* king = ak->Find([](const Poker& p) { return p.Index == Idx("HK"); });
-    EXPECT_TRUE(ak->IsAbsoluteBigInSuit(t.match.RemainingCardsGroupBySuit[2], *king));
+    EXPECT_TRUE(ak->IsAbsoluteBigInSuit(t.match.RemainingCardsGroupBySuit().at(2), *king));
     EXPECT_EQ(ak->FindAbsoluteBig(rem(), [](const Poker& p) { return p.Number() != 13; }), nullptr);
     // King without the ace, ace still out: no heart candidate.
     auto k = MakeHand("HK D2");
     EXPECT_EQ(k->FindAbsoluteBig(rem(), HandPokers::AnyCard), nullptr);
-    EXPECT_FALSE(k->IsAbsoluteBigInSuit(t.match.RemainingCardsGroupBySuit[2], *k->FindBiggest(2)));
+    EXPECT_FALSE(k->IsAbsoluteBigInSuit(t.match.RemainingCardsGroupBySuit().at(2), *k->FindBiggest(2)));
     // Once the ace is played the king is the sure winner.
     t.Played("HA");
     EXPECT_EQ(Name(k->FindAbsoluteBig(rem(), HandPokers::AnyCard)), "HeartK");
@@ -202,7 +202,7 @@ TEST(HandPokers, SureWinners) {
 TEST(HandPokers, SureWinnerOrdering) {
     Table t;
     t.Played("DA DK");  // the queen of diamonds is the top diamond now
-    auto rem = RemainingMasks::From(t.match.RemainingCardsGroupBySuit);
+    auto rem = RemainingMasks::From(t.match.RemainingCardsGroupBySuit());
     // Singleton suit first (the club ace), over a longer suit's ace.
     EXPECT_EQ(Name(MakeHand("CA HA H2 H3")->FindAbsoluteBig(rem, HandPokers::AnyCard)), "ClubA");
     // Then a spade, over a side ace.

@@ -148,7 +148,7 @@ class HeadlessMatchTest : public MatchFixture {
         match->_biggestTrickPoker = nullptr;
         match->Players.clear();
         match->OurTeam = match->TheirTeam = nullptr;
-        match->RemainingCardsGroupBySuit.clear();
+        match->ResetRemainingCardsGroupBySuit();  // the bookkeeping beside RemainingCards
         for (auto& t : match->Teams) {
             t->Players.clear();
             t->Match = nullptr;
@@ -351,7 +351,8 @@ TEST_F(HeadlessMatchTest, RestoreRebuildsSeatsRemainingCardsAndTheWinningCard) {
         driver.AddListener(&checker);
         ASSERT_EQ(driver.PlayMatch(), HeadlessMatch::Result::Stopped);
     }
-    const auto groups = match->RemainingCardsGroupBySuit;
+    const auto groups = match->RemainingCardsGroupBySuit();
+    const RemainingMasks numbers = match->RemainingNumbers();
     const Player* winner = match->GetBiggestPokerOwner();
     ASSERT_NE(winner, nullptr);
     const std::string winnerId = winner->PlayerId;
@@ -360,7 +361,8 @@ TEST_F(HeadlessMatchTest, RestoreRebuildsSeatsRemainingCardsAndTheWinningCard) {
     HeadlessMatch resumed(*match, Seats());
     LogCapture log("RestoreMatch");
     resumed.Restore();
-    EXPECT_EQ(match->RemainingCardsGroupBySuit, groups);
+    EXPECT_EQ(match->RemainingCardsGroupBySuit(), groups);
+    EXPECT_EQ(match->RemainingNumbers().bySuit, numbers.bySuit);
     ASSERT_NE(match->GetBiggestPokerOwner(), nullptr);
     EXPECT_EQ(match->GetBiggestPokerOwner()->PlayerId, winnerId);
     EXPECT_EQ(match->CurrentRoundTricks.size(), tricks);

@@ -42,7 +42,8 @@ std::string Snapshot(const TeamMatch& match) {
         out += "|";
     }
     for (int c : match.RemainingCards) out += std::to_string(c) + ",";
-    for (const auto& [suit, nums] : match.RemainingCardsGroupBySuit) out += "|" + std::to_string(nums.size());
+    for (const auto& [suit, nums] : match.RemainingCardsGroupBySuit())
+        out += "|" + std::to_string(nums.size());
     return out;
 }
 

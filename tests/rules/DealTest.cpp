@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <set>
 
@@ -39,10 +40,10 @@ TEST_F(DealTest, ShuffledDealGivesThirteenDistinctCardsToEverySeat) {
         EXPECT_TRUE(std::equal(hand.begin(), hand.end(), dealt.begin() + s * 13));
     }
     EXPECT_EQ(match->RemainingCards, dealt);
-    ASSERT_EQ(match->RemainingCardsGroupBySuit.size(), 4u);
+    ASSERT_EQ(match->RemainingCardsGroupBySuit().size(), 4u);
     int total = 0;
     for (int suit = 1; suit <= 4; ++suit) {
-        const auto& numbers = match->RemainingCardsGroupBySuit.at(suit);
+        const auto numbers = match->RemainingCardsGroupBySuit().at(suit);
         total += static_cast<int>(numbers.size());
         for (int c : dealt) {
             if (Poker::GetSuit(c) == suit) {
@@ -51,6 +52,35 @@ TEST_F(DealTest, ShuffledDealGivesThirteenDistinctCardsToEverySeat) {
         }
     }
     EXPECT_EQ(total, 52);
+}
+
+// Played cards leave RemainingCards in any order, the rest keeping the deal order; a card played twice,
+// a card not dealt and a list changed from outside (then searched) are handled the same way.
+TEST_F(DealTest, RemovingRemainingCardsKeepsTheDealOrder) {
+    Seat();
+    match->NewRound();
+    std::vector<int> expected = match->DealCards();
+    auto remove = [&](int card) {
+        match->RemoveRemainingCard(card);
+        if (auto it = std::find(expected.begin(), expected.end(), card); it != expected.end())
+            expected.erase(it);
+        EXPECT_EQ(match->RemainingCards, expected) << "after card " << card;
+        const uint16_t bit = static_cast<uint16_t>(1u << Poker::GetNumber(card));
+        EXPECT_EQ(match->RemainingNumbers().bySuit[Poker::GetSuit(card)] & bit, 0) << "after card " << card;
+    };
+    for (int k : {51, 0, 25, 26, 13, 7, 40}) remove(expected[static_cast<size_t>(k) % expected.size()]);
+    remove(expected.front());
+    remove(expected.back());
+    const int gone = expected.front();
+    remove(gone);
+    remove(gone);  // no longer remaining: nothing changes
+    match->RemainingCards.insert(match->RemainingCards.begin(), gone);  // changed from outside
+    expected.insert(expected.begin(), gone);
+    remove(expected[5]);
+    remove(gone);
+    std::map<int, std::vector<int>> groups{{1, {}}, {2, {}}, {3, {}}, {4, {}}};
+    for (int c : expected) groups[Poker::GetSuit(c)].push_back(Poker::GetNumber(c));
+    EXPECT_EQ(match->RemainingCardsGroupBySuit(), groups);
 }
 
 TEST_F(DealTest, SameSeedSameDeal) {

@@ -136,7 +136,7 @@ TEST_F(SeatsTest, NewRoundResetsSeatsAndTeams) {
     EXPECT_EQ(match->OurTeam->Board.row2.Text, "···");
     EXPECT_FALSE(match->SpadesBroken);
     EXPECT_TRUE(match->CurrentRoundTricks.empty());
-    EXPECT_EQ(match->RemainingCardsGroupBySuit.size(), 4u);
+    EXPECT_EQ(match->RemainingCardsGroupBySuit().size(), 4u);
 }
 
 TEST_F(SeatsTest, CopiesForResultsAndSimulation) {
@@ -166,7 +166,7 @@ TEST_F(SeatsTest, CopiesForResultsAndSimulation) {
 
     auto matchCopy = match->Clone();
     EXPECT_EQ(matchCopy->RemainingCards, match->RemainingCards);
-    EXPECT_EQ(matchCopy->RemainingCardsGroupBySuit, match->RemainingCardsGroupBySuit);
+    EXPECT_EQ(matchCopy->RemainingCardsGroupBySuit(), match->RemainingCardsGroupBySuit());
     EXPECT_TRUE(matchCopy->Players.empty());
     EXPECT_FALSE(matchCopy->SandbagEnabled && !match->SandbagEnabled);
     EXPECT_NE(dynamic_cast<TeamMatch*>(matchCopy.get()), nullptr);

@@ -96,8 +96,8 @@ TEST_F(TrickTest, PlayingRecordsWinnerVoidsRemainingCardsAndTheTrickRecord) {
     for (int c : {C(3, 5), C(4, 13), C(3, 12), C(1, 1)}) {
         EXPECT_EQ(std::count(match->RemainingCards.begin(), match->RemainingCards.end(), c), 0);
     }
-    EXPECT_EQ(match->RemainingCardsGroupBySuit.at(1), std::vector<int>{});
-    EXPECT_EQ(match->RemainingCardsGroupBySuit.at(3).size(), 2u);
+    EXPECT_EQ(match->RemainingCardsGroupBySuit().at(1), std::vector<int>{});
+    EXPECT_EQ(match->RemainingCardsGroupBySuit().at(3).size(), 2u);
 
     EndTrick();
     EXPECT_EQ(match->State, MatchState::TrickOver);

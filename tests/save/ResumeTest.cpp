@@ -156,7 +156,7 @@ TEST_P(ResumeTest, SavedMatchResumesAndFinishesWithItsStatisticsCountedOnce) {
     // The remaining-card map is rebuilt from the saved remaining cards.
     std::map<int, std::vector<int>> expected = {{1, {}}, {2, {}}, {3, {}}, {4, {}}};
     for (int c : doc["game"]["match"]["RemainingCards"]) expected[c / 13 + 1].push_back(c % 13 + 1);
-    EXPECT_EQ(m->RemainingCardsGroupBySuit, expected);
+    EXPECT_EQ(m->RemainingCardsGroupBySuit(), expected);
     // Writing the loaded document again gives the same text.
     Json again = Json::parse(d.ToString());
     Json before = doc;
