@@ -11,6 +11,7 @@
 
 #include "engine/render/Image.h"
 #include "engine/sdl/SoftwareRaster.h"
+#include "engine/sdl/X11Present.h"
 #include "platform/Log.h"
 
 namespace Engine {
@@ -156,6 +157,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(rendere
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
     if (!software_) windowKeeps_ = WindowKeepsItsPicture(info);
+    if (windowKeeps_) windowShowsParts_ = X11CanPresentParts(SDL_RenderGetWindow(renderer_));
     if (software_) {
         white_.reset(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
         if (white_) SDL_FillRect(white_.get(), nullptr, 0xffffffff);
@@ -353,16 +355,62 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i]) mark(was[i].area);
 
-    // Regions: overlapping ones joined (the scissor cuts every command exactly, so none has to grow).
+    // Regions (the scissor cuts every command exactly, so none has to grow): neighbours joined where the
+    // rectangle around both holds few pixels besides theirs, then each cut apart from those before it, so
+    // that no pixel is drawn twice.
+    auto pixelsOf = [](const RectI& r) { return static_cast<long long>(r.w) * r.h; };
+    const std::vector<RectI> marked = damage;
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t a = 0; a < damage.size() && !joined; ++a)
-            for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
-                if (Overlap(damage[a], damage[b], 8)) {
-                    damage[a] = Union(damage[a], damage[b]);
-                    damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
-                    joined = true;
+            for (std::size_t b = a + 1; b < damage.size() && !joined; ++b) {
+                if (!Overlap(damage[a], damage[b], 8)) continue;
+                const RectI both = Union(damage[a], damage[b]);
+                const long long apart =
+                    pixelsOf(damage[a]) + pixelsOf(damage[b]) - pixelsOf(Intersect(damage[a], damage[b]));
+                if (pixelsOf(both) - apart > std::max(4096LL, apart / 4)) continue;
+                damage[a] = both;
+                damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                joined = true;
+            }
+    }
+    std::vector<RectI> apart;
+    for (const RectI& r : damage) {
+        std::vector<RectI> pieces{r};
+        for (const RectI& o : apart) {
+            std::vector<RectI> left;
+            for (const RectI& p : pieces) {
+                const RectI both = Intersect(p, o);
+                if (Empty(both)) {
+                    left.push_back(p);
+                    continue;
                 }
+                // The parts of p above, below, left and right of o.
+                const RectI parts[4] = {{p.x, p.y, p.w, both.y - p.y},
+                                        {p.x, both.y + both.h, p.w, p.y + p.h - (both.y + both.h)},
+                                        {p.x, both.y, both.x - p.x, both.h},
+                                        {both.x + both.w, both.y, p.x + p.w - (both.x + both.w), both.h}};
+                for (const RectI& part : parts)
+                    if (!Empty(part)) left.push_back(part);
+            }
+            pieces = std::move(left);
+        }
+        apart.insert(apart.end(), pieces.begin(), pieces.end());
+    }
+    damage = std::move(apart);
+    if (damage.size() > 24) {
+        // Too many pieces: every overlapping pair joined.
+        damage = marked;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (std::size_t a = 0; a < damage.size() && !joined; ++a)
+                for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
+                    if (Overlap(damage[a], damage[b], 8)) {
+                        damage[a] = Union(damage[a], damage[b]);
+                        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                        joined = true;
+                    }
+        }
     }
     if (damage.size() > 24) {
         RectI all = damage.front();
@@ -1151,12 +1199,20 @@ void SdlRenderer::EndFrame() {
     drawingKept_ = keepingFrame_ = false;
     if (renderer_ && !surface_) {
         SDL_Window* window = presentPartly_ && software_ ? SDL_RenderGetWindow(renderer_) : nullptr;
+        // Accelerated, drawn as its changes into the window's own kept picture: only those regions of it
+        // are copied to the window.
+        SDL_Window* glWindow =
+            presentPartly_ && windowShowsParts_ && !kept_ ? SDL_RenderGetWindow(renderer_) : nullptr;
         if (window) {
             // Only the regions redrawn go to the window (what presenting does, for part of the picture).
             SDL_RenderFlush(renderer_);
             if (!presentRects_.empty())
                 SDL_UpdateWindowSurfaceRects(window, presentRects_.data(),
                                              static_cast<int>(presentRects_.size()));
+        } else if (glWindow) {
+            SDL_RenderFlush(renderer_);
+            if (!X11PresentParts(glWindow, presentRects_.data(), static_cast<int>(presentRects_.size())))
+                SDL_RenderPresent(renderer_);
         } else {
             SDL_RenderPresent(renderer_);
         }

@@ -316,6 +316,8 @@ class SdlRenderer final : public Renderer {
     // Whether the window's picture stays as it was after presenting (Mesa's software GL on X11 copies the
     // back buffer to the window and leaves it as it was): then the window itself is the kept picture.
     bool windowKeeps_ = false;
+    // And whether the regions redrawn there can be shown alone (copied from it to the window).
+    bool windowShowsParts_ = false;
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;
