@@ -1,7 +1,7 @@
 // The frame report of the game: what a player feels, measured on the composed game.
 //
 //   round_bench [--repeat N] [--only round|startup|idle] [--renderer software|accelerated] [--idle-seconds S]
-//               [--hashes FILE] [--check FILE]
+//               [--hashes FILE] [--check FILE] [--band-threads N]
 //
 // - round: one whole recorded round (start-up, the deal, the bids, all thirteen tricks, the result) on a
 //   manual clock at 120 frames per second, seed fixed, the advice playing the human's seat; on the SDL
@@ -12,6 +12,9 @@
 //   wall times include the waits for a core, the processor times do not.
 //   --hashes writes a hash of every software frame of the round (relative frame number and hash, from the
 //   deal on) and --check compares them with such a file: the pictures must stay the same, pixel for pixel.
+//   --band-threads N: the software renderer draws its regions' bands on N threads (1: all on the frame's
+//   own; default: as many as it picks). A child run by hand takes --frames FILE too: one line a frame
+//   (time, processor time, regions and drawings) to find the slow ones.
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
 //   and to the first frame of the table, on a fresh data folder and resuming a saved match, and the
 //   longest frame from the second frame until a second after the table.
@@ -167,11 +170,11 @@ void Emit(const std::map<std::string, double>& values) {
 // ---- round -----------------------------------------------------------------------------------------------
 
 int ChildRound(const std::string& renderer, int width, const std::string& dataDir, const std::string& hashes,
-               bool whole) {
+               bool whole, const std::string& framesFile, int bandThreads) {
     const int height = width * 20 / 9;
     Marks marks;
-    PrepareGame(dataDir, true, &marks);
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
+    PrepareGame(dataDir, true, &marks);
 
     std::unique_ptr<Engine::SdlRenderer> offscreen;
     std::unique_ptr<Engine::SdlWindow> window;
@@ -200,6 +203,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     }
     if (!sdl) return 2;
     sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
+    if (bandThreads > 0) sdl->SetBandThreads(bandThreads);
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -216,11 +220,18 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     std::uint64_t dealFrame = 0;
     double dealtAt = 0, worstAt = 0;  // game seconds: the deal, the longest frame after it
     std::vector<std::pair<std::uint64_t, std::uint64_t>> frameHashes;
+    std::ofstream frameLog;
+    if (!framesFile.empty()) {
+        frameLog.open(framesFile);
+        frameLog << "frame ms cpu_ms dealt drawn regions region_pixels quads texts turned rects recorded "
+                    "started_ms\n";
+    }
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
         const std::uint64_t drawnBefore = app.FramesRendered();
         const bool wasDealt = marks.dealt;
         const double cpu0 = ProcessCpuSeconds();
+        const double startedMs = MonotonicMs();
         const auto t0 = std::chrono::steady_clock::now();
         app.Step(frames == 0 ? 0 : kFrame);
         const double ms =
@@ -244,6 +255,13 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
             if (!hashes.empty() && offscreen)
                 frameHashes.emplace_back(app.FramesRun() - dealFrame,
                                          HashSurface(offscreen->OffscreenSurface()));
+        }
+        if (frameLog.is_open()) {
+            const auto& st = sdl->Stats();
+            frameLog << app.FramesRun() << ' ' << ms << ' ' << cpuMs << ' ' << marks.dealt << ' ' << drawn
+                     << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' ' << st.texts
+                     << ' ' << st.turnedDraws << ' ' << st.rectDraws << ' ' << st.recordedRegions << ' '
+                     << std::fixed << startedMs << std::defaultfloat << '\n';
         }
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;
@@ -360,8 +378,8 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
 // A saved match in the middle of its first round, for resuming.
 int ChildPrepareResume(const std::string& dataDir) {
     Marks marks;
-    PrepareGame(dataDir, true, &marks);
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
+    PrepareGame(dataDir, true, &marks);
     Engine::HeadlessRenderer renderer;
     renderer.SetKeepCommands(false);
     Engine::App::Options ao;
@@ -529,7 +547,9 @@ int main(int argc, char** argv) {
     const double launched = std::atof(Arg(argc, argv, "--launched", "0").c_str());
     if (child == "round")
         return ChildRound(renderer, std::atoi(Arg(argc, argv, "--width", "540").c_str()), data,
-                          Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1");
+                          Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1",
+                          Arg(argc, argv, "--frames"),
+                          std::atoi(Arg(argc, argv, "--band-threads", "0").c_str()));
     if (child == "startup") return ChildStartup(renderer, data, launched);
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")
@@ -539,7 +559,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--help") {
             std::printf(
                 "round_bench [--repeat N] [--only round|startup|idle] [--renderer software|accelerated] "
-                "[--idle-seconds S] [--hashes FILE] [--check FILE]\n");
+                "[--idle-seconds S] [--hashes FILE] [--check FILE] [--band-threads N]\n");
             return 0;
         }
     const int repeat = std::max(1, std::atoi(Arg(argc, argv, "--repeat", "3").c_str()));
@@ -572,6 +592,10 @@ int main(int argc, char** argv) {
                 std::vector<std::string> args{"--child",  "round",     "--renderer",
                                               c.renderer, "--width",   std::to_string(c.width),
                                               "--data",   dir.string()};
+                if (const std::string bands = Arg(argc, argv, "--band-threads"); !bands.empty()) {
+                    args.push_back("--band-threads");
+                    args.push_back(bands);
+                }
                 std::string hashFile;
                 if (c.renderer == "software" && i == 0 && (!hashes.empty() || !check.empty())) {
                     hashFile = (hashes.empty() ? (dir.string() + "/hashes") : hashes) + "." +

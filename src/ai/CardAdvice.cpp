@@ -29,8 +29,26 @@ using namespace HintTexts;
 
 constexpr int kSpade = 1;
 
-bool IsSide(const Poker& p) {
-    return p.Suit() != kSpade;
+using CardMask = HandPokers::CardMask;
+constexpr CardMask kAll = HandPokers::kAllCards;
+constexpr CardMask kSpades = HandPokers::SuitCards(kSpade);
+constexpr CardMask kSides = kAll & ~kSpades;
+
+// The cards of the suits in `suits` (bit s for suit s).
+constexpr CardMask CardsOfSuits(uint8_t suits) {
+    CardMask m = 0;
+    for (int s = 1; s <= 4; ++s)
+        if (((suits >> s) & 1u) != 0) m |= HandPokers::SuitCards(s);
+    return m;
+}
+
+// The cards that beat `winning` (Poker::BigThan): higher ones of its suit, and any spade over a side card.
+CardMask CardsBeating(const Poker* winning) {
+    if (winning == nullptr) return 0;
+    const int w = winning->Index;
+    if (w < 0 || w > 51) return 0;
+    const CardMask above = HandPokers::SuitCards(Poker::GetSuit(w)) & ~((CardMask{2} << w) - 1u);
+    return Poker::IsSpade(w) ? above : above | kSpades;
 }
 
 SuitSet SuitsOf(const Player* seat) {
@@ -114,7 +132,10 @@ struct Situation {
     mutable bool remainingReady_;
     mutable SuitList legal_;
     mutable bool legalReady_;
-    bool Beats(const Poker& card) const { return winning != nullptr && card.BigThan(*winning); }
+    // The cards that beat the winning card (none when no card is down), and the others.
+    CardMask beats;
+    CardMask Under() const { return kAll & ~beats; }
+    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().ToSet().Bits()); }
 };
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
@@ -149,6 +170,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
     s.winning = WinningCard(s.next, s.partner, s.previous);
+    s.beats = CardsBeating(s.winning);
     s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;
     s.partnerWinning = s.winner != nullptr && IsSameSeat(s.winner, s.partner);
     s.opponentNilWinning =
@@ -235,19 +257,17 @@ namespace {
 bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
     if (s.leading) {
-        const SuitSet legal = s.LegalSuits().ToSet();
-        Poker* card = hand.FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
+        Poker* card = hand.LowestOf(s.LegalCards());
         return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1, s);
     }
-    auto under = [&](const Poker& p) { return !s.Beats(p); };
+    const CardMask under = s.Under();
     if (s.ledSuitCount > 0) {
-        if (Take(d, hand.FindBiggest(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2, s)) return true;
-        return Take(d, hand.FindSmallest(s.trickSuit), nilWording ? kD3_PartnerNil : kD3, s);
+        if (Take(d, hand.HighestIn(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2, s)) return true;
+        return Take(d, hand.LowestIn(s.trickSuit, kAll), nilWording ? kD3_PartnerNil : kD3, s);
     }
-    if (Take(d, hand.FindAbsoluteBig(s.Remaining(), under), nilWording ? kD4_PartnerNil : kD4, s))
-        return true;
-    if (Take(d, hand.FindBiggest(under), nilWording ? kD5_PartnerNil : kD5, s)) return true;
-    return Take(d, hand.FindSmallest(), nilWording ? kD6_PartnerNil : kD6, s);
+    if (Take(d, hand.SureWinnerOf(s.Remaining(), under), nilWording ? kD4_PartnerNil : kD4, s)) return true;
+    if (Take(d, hand.HighestOf(under), nilWording ? kD5_PartnerNil : kD5, s)) return true;
+    return Take(d, hand.LowestOf(kAll), nilWording ? kD6_PartnerNil : kD6, s);
 }
 
 // ---- 3. leading ----
@@ -255,13 +275,11 @@ bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
 // L1/LN3: side cards of suits the partner is out of and neither opponent is; L2/LN4: of suits the partner
 // is out of.
 Poker* PartnerVoidLead(const HandPokers& hand, const Situation& s, bool skipOpponentVoids) {
-    const SuitSet partnerVoids = SuitsOf(s.partner);
+    const uint8_t partnerVoids = SuitsOf(s.partner).Bits();
     const uint8_t opponentVoids = SuitsOf(s.previous).Bits() | SuitsOf(s.next).Bits();
-    return hand.FindLessSuitOrBiggest([&](const Poker& p) {
-        const int suit = p.Suit();
-        if (suit == kSpade || !partnerVoids.Contains(suit)) return false;
-        return !skipOpponentVoids || ((opponentVoids >> suit) & 1u) == 0;
-    });
+    const uint8_t suits =
+        skipOpponentVoids ? static_cast<uint8_t>(partnerVoids & ~opponentVoids) : partnerVoids;
+    return hand.LessSuitHighest(CardsOfSuits(suits) & kSides);
 }
 
 // FindBiggest over the side cards that are alone in their suit: the highest-numbered singleton, the first
@@ -282,7 +300,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
         if (TakeShort(d, PartnerVoidLead(hand, s, false), kL2)) return true;
     }
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
-    if (TakeShort(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kL4)) return true;
+    if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
     const bool spadesLegal = s.LegalSuits().Contains(kSpade);
     const int spades = hand.Count(kSpade);
@@ -290,24 +308,23 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (spadesLegal && knowsHands && spades >= 1) {
         // L5: the human (hint and countdown) and the human's partner count the others' spades.
         const int othersTotal = SpadesHeld(s.partner) + SpadesHeld(s.previous) + SpadesHeld(s.next);
-        Poker* top = hand.FindBiggest(kSpade);
+        Poker* top = hand.HighestIn(kSpade, kAll);
         const bool sure = top != nullptr && hand.IsAbsoluteBigInSuit(s.Remaining(kSpade), *top);
         const bool opponentHasSpade = SpadesHeld(s.previous) > 0 || SpadesHeld(s.next) > 0;
         if (spades > othersTotal && sure && opponentHasSpade && TakeShort(d, top, kL5a)) return true;
-        if (spades >= 3 && spades <= othersTotal && TakeShort(d, hand.FindSmallest(kSpade), kL5b))
+        if (spades >= 3 && spades <= othersTotal && TakeShort(d, hand.LowestIn(kSpade, kAll), kL5b))
             return true;
     } else if (spadesLegal && !knowsHands && spades >= 3) {
-        if (TakeShort(d, hand.FindSmallest(kSpade), kL6)) return true;
+        if (TakeShort(d, hand.LowestIn(kSpade, kAll), kL6)) return true;
     }
-    if (TakeShort(d, hand.FindLessSuitOrSmallest(IsSide), kL7)) return true;
-    return TakeShort(d, hand.FindSmallest(kSpade), kL8);
+    if (TakeShort(d, hand.LessSuitLowest(kSides), kL7)) return true;
+    return TakeShort(d, hand.LowestIn(kSpade, kAll), kL8);
 }
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
-    if (Take(d, hand.FindAbsoluteBig(s.Remaining(), IsSide), kLN1, s)) return true;
+    if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1, s)) return true;
     if (s.spadesBroken && s.LegalSuits().Contains(kSpade) &&
-        Take(d, hand.FindAbsoluteBig(s.Remaining(), [](const Poker& p) { return p.Suit() == kSpade; }), kLN2,
-             s))
+        Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2, s))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
         if (Take(d, PartnerVoidLead(hand, s, true), kLN3, s)) return true;
@@ -325,32 +342,29 @@ bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suit = s.trickSuit;
-    auto beats = [&](const Poker& p) { return s.Beats(p); };
-    auto under = [&](const Poker& p) { return !s.Beats(p); };
-    if (s.lastToPlay && s.partnerWinning && Take(d, hand.FindSmallest(suit), kF1, s)) return true;
-    if (s.opponentNilWinning && Take(d, hand.FindSmallest(suit, under), kF2, s)) return true;
-    if (s.lastToPlay && TakeShort(d, hand.FindSmallest(suit, beats), kF3)) return true;
+    if (s.lastToPlay && s.partnerWinning && Take(d, hand.LowestIn(suit, kAll), kF1, s)) return true;
+    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, s.Under()), kF2, s)) return true;
+    if (s.lastToPlay && TakeShort(d, hand.LowestIn(suit, s.beats), kF3)) return true;
     if (s.thirdToPlay && s.partnerWinning && SuitsOf(s.next).Contains(suit) &&
-        TakeShort(d, hand.FindSmallest(suit), kF4))
+        TakeShort(d, hand.LowestIn(suit, kAll), kF4))
         return true;
-    Poker* biggestBeating = hand.FindBiggest(suit, beats);
+    Poker* biggestBeating = hand.HighestIn(suit, s.beats);
     if (s.partnerWinning && biggestBeating != nullptr && s.winning != nullptr) {
         const uint16_t outstanding =
             static_cast<uint16_t>(s.Remaining(suit) & ~hand.Pokers[suit].NumberMask());
         const uint16_t gap = Between(s.winning->Number(), biggestBeating->Number());
-        if ((outstanding & gap) == 0 && TakeShort(d, hand.FindSmallest(suit), kF5)) return true;
+        if ((outstanding & gap) == 0 && TakeShort(d, hand.LowestIn(suit, kAll), kF5)) return true;
     }
     if (Take(d, biggestBeating, kF6, s)) return true;
-    return Take(d, hand.FindSmallest(suit), kF7, s);
+    return Take(d, hand.LowestIn(suit, kAll), kF7, s);
 }
 
 bool FollowBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suit = s.trickSuit;
-    auto beats = [&](const Poker& p) { return s.Beats(p); };
-    if (s.opponentNilWinning && Take(d, hand.FindSmallest(suit), kFN1, s)) return true;
-    if (s.lastToPlay && Take(d, hand.FindSmallest(suit, beats), kFN2, s)) return true;
-    if (Take(d, hand.FindBiggest(suit, beats), kFN3, s)) return true;
-    return Take(d, hand.FindSmallest(suit), kFN4, s);
+    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, kAll), kFN1, s)) return true;
+    if (s.lastToPlay && Take(d, hand.LowestIn(suit, s.beats), kFN2, s)) return true;
+    if (Take(d, hand.HighestIn(suit, s.beats), kFN3, s)) return true;
+    return Take(d, hand.LowestIn(suit, kAll), kFN4, s);
 }
 
 // ---- 5. void in the led suit ----
@@ -375,16 +389,15 @@ class LazyDiscard {
 };
 
 bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
-    auto beats = [&](const Poker& p) { return s.Beats(p); };
-    Poker* smallSpade = hand.FindSmallest(kSpade, beats);  // S
-    Poker* bigSpade = hand.FindBiggest(kSpade, beats);     // B
+    Poker* smallSpade = hand.LowestIn(kSpade, s.beats);  // S
+    Poker* bigSpade = hand.HighestIn(kSpade, s.beats);   // B
     const int suitLeft = s.RemainingCount(s.trickSuit);
     LazyDiscard discard(hand, s);  // D
 
     if (s.opponentNilWinning && Take(d, discard(), kV1, s)) return true;
     if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2, s)) return true;
     if (s.lastToPlay && s.partnerWinning)
-        return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kV3, s);
+        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3, s);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
         const Player* self = s.self;
         // V4a: the human and the human's partner look into the next seat's hand.
@@ -393,13 +406,13 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
             const HandPokers& nextHand = *s.next->HandPokers;
             if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard(), kV4a1, s);
             if (!nextHand.HasSuit(s.winning->Suit())) {
-                Poker* mine = hand.FindBiggest(kSpade);
-                Poker* theirs = nextHand.FindBiggest(kSpade);
+                Poker* mine = hand.HighestIn(kSpade, kAll);
+                Poker* theirs = nextHand.HighestIn(kSpade, kAll);
                 if (mine != nullptr && (theirs == nullptr || mine->Number() > theirs->Number())) {
                     d = Decision{mine, kV4a2, s.winning, discard()};  // the line names the discard choice
                     return true;
                 }
-            } else if (Take(d, hand.FindSmallest(kSpade), kV4a3, s)) {
+            } else if (Take(d, hand.LowestIn(kSpade, kAll), kV4a3, s)) {
                 return true;
             }
         }
@@ -411,20 +424,19 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (suitLeft > 3 && Take(d, smallSpade, kV5, s)) return true;
     if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6, s);
     if (smallSpade != nullptr) return Take(d, bigSpade, kV7, s);
-    return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kV8, s);
+    return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV8, s);
 }
 
 bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
-    auto beats = [&](const Poker& p) { return s.Beats(p); };
-    Poker* smallSpade = hand.FindSmallest(kSpade, beats);
-    Poker* bigSpade = hand.FindBiggest(kSpade, beats);
+    Poker* smallSpade = hand.LowestIn(kSpade, s.beats);
+    Poker* bigSpade = hand.HighestIn(kSpade, s.beats);
     const int suitLeft = s.RemainingCount(s.trickSuit);
     LazyDiscard discard(hand, s);
 
     if (s.opponentNilWinning && Take(d, discard(), kVN1, s)) return true;
-    if (s.partnerWinning && Take(d, hand.FindSmallest(beats), kVN2, s)) return true;
+    if (s.partnerWinning && Take(d, hand.LowestOf(s.beats), kVN2, s)) return true;
     if (smallSpade == nullptr)
-        return Take(d, discard() != nullptr ? discard() : hand.FindSmallest(kSpade), kVN3, s);
+        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kVN3, s);
     if (s.lastToPlay) return Take(d, smallSpade, kVN4, s);
     if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5, s);
     if (suitLeft > 3) return Take(d, smallSpade, kVN6, s);
@@ -435,15 +447,21 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
 
 Poker* DiscardChoice(const HandPokers& hand, const RemainingMasks& remaining, const Player* next,
                      const Player* previous) {
-    if (Poker* card = hand.FindLessSuitOrSmallest([&](const Poker& p) {
-            return IsSide(p) && !hand.IsAbsoluteBigInSuit(remaining.bySuit[p.Suit()], p);
-        }))
-        return card;
+    // The side cards that are not sure winners: below the highest remaining number of their suit that
+    // this hand does not hold (IsAbsoluteBigInSuit).
+    CardMask beatable = 0;
+    for (int suit = 2; suit <= 4; ++suit) {
+        const unsigned outside = remaining.bySuit[static_cast<size_t>(suit)] &
+                                 ~static_cast<unsigned>(hand.Pokers[static_cast<size_t>(suit)].NumberMask()) &
+                                 0x3FFEu;
+        if (outside == 0) continue;
+        const int top = 31 - std::countl_zero(outside);  // the number; numbers below it are bits 0..top-2
+        beatable |= static_cast<CardMask>((1u << (top - 1)) - 1u) << (13 * (suit - 1));
+    }
+    if (Poker* card = hand.LessSuitLowest(beatable)) return card;
     const uint8_t shownOut = SuitsOf(next).Bits() | SuitsOf(previous).Bits();
-    if (Poker* card = hand.FindSmallest(
-            [&](const Poker& p) { return IsSide(p) && ((shownOut >> p.Suit()) & 1u) != 0; }))
-        return card;
-    return hand.FindSmallest(IsSide);
+    if (Poker* card = hand.LowestOf(CardsOfSuits(shownOut) & kSides)) return card;
+    return hand.LowestOf(kSides);
 }
 
 Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Player* /*partner*/,
@@ -480,8 +498,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     }
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
-        const SuitSet legal = s.LegalSuits().ToSet();
-        d.card = FindSmallest([&](const Poker& p) { return legal.Contains(p.Suit()); });
+        d.card = LowestOf(s.LegalCards());
         lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())

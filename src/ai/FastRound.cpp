@@ -2,6 +2,15 @@
 
 #include <initializer_list>
 
+// x86-64 processors of the last decade scan and count bits in one instruction each (x86-64-v3): the
+// playout is built a second time for them and the loader picks the copy the processor runs. Both copies
+// play the same cards.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define PLAYOUT_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define PLAYOUT_CLONES
+#endif
+
 namespace Spades::Ai {
 
 TeamRoundScore FastRound::Score(int team, int bagsBefore, const RoundRules& rules) const {
@@ -42,6 +51,23 @@ TeamRoundScore FastRound::Score(int team, int bagsBefore, const RoundRules& rule
 
 namespace {
 
+// The lowest and the highest card of a mask that holds one (Lowest and Highest also answer for the empty
+// mask, which costs a test and a branch).
+inline int Low(CardMask m) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(m);
+#else
+    return Lowest(m);
+#endif
+}
+inline int High(CardMask m) {
+#if defined(__GNUC__)
+    return 63 ^ __builtin_clzll(m);
+#else
+    return Highest(m);
+#endif
+}
+
 // The lowest-ranked card of `m`; on equal ranks a side card before a spade.
 int LowestRank(CardMask m) {
     int best = -1;
@@ -49,7 +75,7 @@ int LowestRank(CardMask m) {
     for (int slot = 3; slot >= 0; --slot) {
         const CardMask s = m & SuitMask(slot);
         if (s == 0) continue;
-        const int c = Lowest(s);
+        const int c = Low(s);
         if (RankOf(c) < bestRank) {
             bestRank = RankOf(c);
             best = c;
@@ -65,13 +91,13 @@ int HighestSideRank(CardMask m) {
     for (int slot = 3; slot >= 1; --slot) {
         const CardMask s = m & SuitMask(slot);
         if (s == 0) continue;
-        const int c = Highest(s);
+        const int c = High(s);
         if (RankOf(c) > bestRank) {
             bestRank = RankOf(c);
             best = c;
         }
     }
-    return best >= 0 ? best : (m != 0 ? Highest(m) : -1);
+    return best >= 0 ? best : (m != 0 ? High(m) : -1);
 }
 
 struct Seats {
@@ -89,76 +115,81 @@ struct Habits {
 
 // The cards of the led suit and spades that the seat after `self` (the only opponent still to play
 // after it in this trick, unless `self` plays last) could beat were they winning the trick.
-CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
+// Worked out without branches: which case holds changes from card to card.
+[[gnu::always_inline]] inline CardMask BeatableByLeft(const FastRound& r, int left, CardMask ledSuit) {
     const CardMask held = r.hands[left];
     const CardMask follow = held & ledSuit;
-    if (follow != 0) return ledSuit & (Bit(Highest(follow)) - 1);
     const CardMask spades = held & kSpades;
-    if (spades == 0) return 0;
-    return kSideCards | (Bit(Highest(spades)) - 1);
+    // The cards below the highest one held (none for an empty mask: bit 0 is the lowest spade, below
+    // every card).
+    const CardMask belowFollow = Bit(High(follow | 1)) - 1;
+    const CardMask belowSpades = Bit(High(spades | 1)) - 1;
+    const CardMask follows = CardMask{0} - static_cast<CardMask>(follow != 0);
+    const CardMask trumps = CardMask{0} - static_cast<CardMask>(spades != 0);
+    return (follows & ledSuit & belowFollow) | (~follows & trumps & (kSideCards | belowSpades));
 }
 
-// The lowest card of `candidates` (all beating the current winner) outside `beatable`; side cards rank
-// below spades, so they come first.
-int LowestSafeWinner(CardMask candidates, CardMask beatable) {
-    const CardMask safe = candidates & ~beatable;
-    if (safe == 0) return -1;
-    const CardMask side = safe & kSideCards;
-    return Lowest(side != 0 ? side : safe);
-}
-
-// The discard: the lowest card of the shortest side suit, keeping sure winners; spades last.
+// The discard: the lowest card of the shortest side suit, keeping sure winners; spades last. Each suit's
+// key carries its lowest card in the low bits, so the smallest key is the choice and equal keys go to the
+// lower suit.
 int Discard(CardMask m, CardMask others) {
-    int best = -1;
-    int bestKey = 1 << 20;
+    // The three side suits' lengths at once, one suit per 16-bit lane.
+    uint64_t n = ((m >> 13) & kSuitBits) | ((m >> 26) & kSuitBits) << 16 | ((m >> 39) & kSuitBits) << 32;
+    n -= (n >> 1) & 0x5555555555555555ull;
+    n = (n & 0x3333333333333333ull) + ((n >> 2) & 0x3333333333333333ull);
+    n = (n + (n >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    n = (n + (n >> 8)) & 0x000000FF00FF00FFull;
+    unsigned best = ~0u;
     for (int slot = 1; slot <= 3; ++slot) {
         const CardMask s = m & SuitMask(slot);
-        if (s == 0) continue;
-        const int c = Lowest(s);
+        const int c = Low(s | Bit(63));  // 63 when the suit is empty: its key is not taken
         const CardMask out = others & SuitMask(slot);
-        int key = Count(s) * 16 + RankOf(c);
+        const unsigned length = static_cast<unsigned>(n >> (16 * (slot - 1))) & 0xFFu;
+        unsigned key = length * 16 + static_cast<unsigned>(c - 13 * slot);
         if ((out >> c) == 0) key += 1000;  // no card of the suit above its lowest: keep the suit
-        if (key < bestKey) {
-            bestKey = key;
-            best = c;
-        }
+        const unsigned packed = (key << 6) | static_cast<unsigned>(c);
+        best = s != 0 && packed < best ? packed : best;
     }
-    return best >= 0 ? best : Lowest(m);
+    return best != ~0u ? static_cast<int>(best & 63u) : Low(m | Bit(63));  // 63 for no card at all
 }
 
-int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck, bool coverPartner) {
+// Bit slot: `m` holds no card of that suit.
+unsigned VoidSlots(CardMask m) {
+    return static_cast<unsigned>((m & SuitMask(0)) == 0) |
+           static_cast<unsigned>((m & SuitMask(1)) == 0) << 1 |
+           static_cast<unsigned>((m & SuitMask(2)) == 0) << 2 |
+           static_cast<unsigned>((m & SuitMask(3)) == 0) << 3;
+}
+
+[[gnu::always_inline]] inline int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck,
+                                       bool coverPartner) {
     if (duck) return LowestRank(legal);
-    const CardMask others = r.hands[st.partner] | r.hands[st.left] | r.hands[st.right];
-    const CardMask oppSpades = (r.hands[st.left] | r.hands[st.right]) & kSpades;
-    // A sure winner: the top card of its suit, which no opponent can trump.
-    int sure = -1;
-    for (int slot = 3; slot >= 0; --slot) {
-        const CardMask mine = legal & SuitMask(slot);
-        if (mine == 0) continue;
-        const int top = Highest(mine);
-        const CardMask out = others & SuitMask(slot);
-        if (out != 0 && top < Highest(out)) continue;
-        if (slot != 0) {
-            bool trumped = false;
-            for (int o : {st.left, st.right})
-                if ((r.hands[o] & SuitMask(slot)) == 0 && (r.hands[o] & kSpades) != 0) trumped = true;
-            if (trumped) continue;
-        } else if (oppSpades == 0) {
-            continue;  // drawing spades nobody else holds only wastes a winner's timing
-        }
-        sure = top;
-        break;
-    }
-    if (sure >= 0) return sure;
+    const CardMask left = r.hands[st.left];
+    const CardMask right = r.hands[st.right];
+    const CardMask partner = r.hands[st.partner];
+    const CardMask others = partner | left | right;
+    // A sure winner: the top card of its suit, which no opponent can trump. Within one suit the masks
+    // compare as their highest cards, so ours is on top when the others' cards of the suit make a smaller
+    // number; the highest such suit is led.
+    auto onTop = [&](int slot) {
+        return static_cast<unsigned>((others & SuitMask(slot)) < (legal & SuitMask(slot))) << slot;
+    };
+    unsigned sure = onTop(0) | onTop(1) | onTop(2) | onTop(3);
+    const unsigned trumped =
+        (((left & kSpades) != 0 ? VoidSlots(left) : 0u) | ((right & kSpades) != 0 ? VoidSlots(right) : 0u)) &
+        ~1u;
+    sure &= ~trumped;
+    // Drawing spades nobody else holds only wastes a winner's timing.
+    if (((left | right) & kSpades) == 0) sure &= ~1u;
+    if (sure != 0) return High(legal & SuitMask(High(sure)));
     if (coverPartner) return HighestSideRank(legal);
     // Lead toward a partner void it can trump, else low from the shortest side suit.
-    for (int slot = 1; slot <= 3; ++slot) {
-        const CardMask mine = legal & SuitMask(slot);
-        if (mine != 0 && (r.hands[st.partner] & SuitMask(slot)) == 0 && (r.hands[st.partner] & kSpades) != 0)
-            return Lowest(mine);
+    if ((partner & kSpades) != 0) {
+        const unsigned toward = VoidSlots(partner) & ~VoidSlots(legal) & ~1u;
+        if (toward != 0) return Low(legal & SuitMask(Low(toward)));
     }
-    const int side = Discard(legal & kSideCards, others);
-    return side >= 0 && (legal & kSideCards) != 0 ? side : Lowest(legal);
+    if ((legal & kSideCards) == 0) return Low(legal);
+    return Discard(legal & kSideCards, others);
 }
 
 // Per card of the deck: its suit, and the cards that would beat it were it winning the trick.
@@ -178,7 +209,7 @@ constexpr CardTables MakeCardTables() {
 }
 constexpr CardTables kCards = MakeCardTables();
 
-int ChooseLead(const FastRound& r, const Habits& h) {
+[[gnu::always_inline]] inline int ChooseLead(const FastRound& r, const Habits& h) {
     const int self = r.turn;
     const CardMask legal = r.Legal(self);
     if ((legal & (legal - 1)) == 0) return Lowest(legal);
@@ -190,11 +221,12 @@ int ChooseLead(const FastRound& r, const Habits& h) {
 
 // A card after the lead: `ledSuit` is the led suit's mask, `beaters` every card that beats the trick's
 // winning card.
-int ChooseFollow(const FastRound& r, const Habits& h, CardMask ledSuit, CardMask beaters) {
+[[gnu::always_inline]] inline int ChooseFollow(const FastRound& r, const Habits& h, CardMask ledSuit,
+                                               CardMask beaters) {
     const int self = r.turn;
     const CardMask held = r.hands[self];
     const CardMask follow = held & ledSuit;
-    const CardMask legal = follow != 0 ? follow : held;
+    const CardMask legal = follow | (held & (CardMask{0} - static_cast<CardMask>(follow == 0)));
     if ((legal & (legal - 1)) == 0) return Lowest(legal);
     const Seats st{self, (self + 2) & 3, (self + 1) & 3, (self + 3) & 3};
 
@@ -210,23 +242,25 @@ int ChooseFollow(const FastRound& r, const Habits& h, CardMask ledSuit, CardMask
     const bool opponentBeatsWinner = ((beatable >> w) & 1u) != 0;
     const CardMask beat = legal & beaters;
 
+    // The card that wins cheapest and stays winning: the next opponent cannot beat it (all of `beat` is
+    // of one suit, the led suit or spades).
+    const CardMask safe = beat & ~beatable;
+    // The partner's winner stands: no need to overtake it.
+    const bool stand = partnerWinning && !opponentBeatsWinner;
+
     if (follow != 0) {
         if (duck || nilOpponentWinning) {
             const CardMask under = follow & ~beat;
-            if (under != 0) return Highest(under);
-            return last ? Highest(follow) : Lowest(follow);
+            if (under != 0) return High(under);
+            return last ? High(follow) : Low(follow);
         }
-        if (partnerWinning) {
-            if (partnerNil) return beat != 0 ? (last ? Lowest(beat) : Highest(beat)) : Lowest(follow);
-            if (!opponentBeatsWinner) return Lowest(follow);
-            const int safe = LowestSafeWinner(beat, beatable);
-            return safe >= 0 ? safe : Lowest(follow);
+        if (partnerNil) {
+            if (partnerWinning) return beat != 0 ? (last ? Low(beat) : High(beat)) : Low(follow);
+            // Shield the nil partner still to play.
+            if (beat != 0 && !last && r.trick[st.partner] < 0) return High(follow);
         }
-        if (beat == 0) return Lowest(follow);
-        if (last) return Lowest(beat);
-        if (partnerNil && ((r.trick[st.partner] < 0))) return Highest(follow);  // shield the nil partner
-        const int safe = LowestSafeWinner(beat, beatable);
-        return safe >= 0 ? safe : Lowest(follow);
+        // Whether it wins is a toss-up from card to card: the choice is made without a branch.
+        return Low(stand || safe == 0 ? follow : safe);
     }
 
     // Void in the led suit.
@@ -234,19 +268,12 @@ int ChooseFollow(const FastRound& r, const Habits& h, CardMask ledSuit, CardMask
     if (duck || nilOpponentWinning) {
         const CardMask under = legal & ~beat;
         if (under != 0)
-            return (under & kSpades) != 0 && (under & kSideCards) == 0 ? Highest(under)
-                                                                       : HighestSideRank(under);
-        return Lowest(legal);
+            return (under & kSpades) != 0 && (under & kSideCards) == 0 ? High(under) : HighestSideRank(under);
+        return Low(legal);
     }
-    if (partnerWinning) {
-        if (partnerNil) return beat != 0 ? Lowest(beat) : Discard(legal, others);
-        if (!opponentBeatsWinner) return Discard(legal, others);
-    }
+    if (partnerWinning && partnerNil) return beat != 0 ? Low(beat) : Discard(legal, others);
     const bool worthWinning = ((h.worth >> self) & 1u) != 0;
-    if (beat != 0 && worthWinning) {
-        const int safe = LowestSafeWinner(beat, beatable);
-        if (safe >= 0) return safe;
-    }
+    if (!stand && worthWinning && safe != 0) return Low(safe);
     return Discard(legal, others);
 }
 
@@ -271,7 +298,7 @@ class HabitTracker {
     void Update() {
         const unsigned n = habits_.nilIntact;
         const unsigned partnerNil = ((n << 2) | (n >> 2)) & 15u;
-        const bool bidsMade = sandbag_ && need_[0] <= 0 && need_[1] <= 0;
+        const bool bidsMade = sandbag_ & (need_[0] <= 0) & (need_[1] <= 0);
         habits_.duck = n | (bidsMade ? ~partnerNil & 15u : 0u);
         habits_.worth = bidsMade ? partnerNil : 15u;
     }
@@ -290,7 +317,7 @@ int PolicyCard(const FastRound& r, const RoundRules& rules) {
 }
 
 // The same steps as FastRound::Play, with the led suit and the winning card's beaters kept at hand.
-void PlayOut(FastRound& r, const RoundRules& rules) {
+PLAYOUT_CLONES void PlayOut(FastRound& r, const RoundRules& rules) {
     HabitTracker habits(r, rules);
     while (r.trickNumber < 13) {
         int k = r.count;
@@ -328,11 +355,11 @@ void PlayOut(FastRound& r, const RoundRules& rules) {
             r.trick[s] = static_cast<int8_t>(card);
             r.spadesBroken = r.spadesBroken || card < 13;
             if ((b & ledSuit) == 0) r.voids[s] = static_cast<uint8_t>(r.voids[s] | (1u << ledSlot));
-            if ((b & beaters) != 0) {
-                r.winSeat = static_cast<int8_t>(s);
-                r.winCard = static_cast<int8_t>(card);
-                beaters = kCards.beaters[card];
-            }
+            // Whether the card takes the lead in the trick is a toss-up: no branch on it.
+            const bool wins = (b & beaters) != 0;
+            r.winSeat = static_cast<int8_t>(wins ? s : r.winSeat);
+            r.winCard = static_cast<int8_t>(wins ? card : r.winCard);
+            beaters = wins ? kCards.beaters[card] : beaters;
             r.count = static_cast<int8_t>(k + 1);
             r.turn = static_cast<int8_t>((s + 1) & 3);
         }

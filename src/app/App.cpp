@@ -48,6 +48,13 @@ App* App::Instance() {
     return dynamic_cast<App*>(Program::Instance());
 }
 
+void App::PrepareSoundAhead() {
+    const auto effects = AudioConfig::StoredAddresses();
+    std::vector<std::string> clips(effects.begin(), effects.end());
+    clips.emplace_back(MusicManager::kMusicAddress);
+    Quillmere::Helpers::AudioHelper::PrepareAhead(clips);
+}
+
 void App::RegisterUnfocusListener(const Action& action) {
     if (!action) return;
     if (std::find(OnAppUnfocusListeners.begin(), OnAppUnfocusListeners.end(), action) !=
@@ -71,14 +78,9 @@ void App::OnAppStart() {
     remote_.TidyTemporaryFiles();
     auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
     loader.Init();
-    // The sound output and the clips (the effects and the music the loading screen starts) are made on a
-    // helper thread while the loading screen is drawn.
-    {
-        const auto effects = AudioConfig::StoredAddresses();
-        std::vector<std::string> clips(effects.begin(), effects.end());
-        clips.emplace_back(MusicManager::kMusicAddress);
-        Quillmere::Helpers::AudioHelper::PrepareAhead(clips);
-    }
+    // The sound output and the clips are made on a helper thread while the loading screen is drawn (begun
+    // before the window opened when the game binary started it: then this does nothing).
+    PrepareSoundAhead();
     loader.InstallInto(engine);
     Quillmere::UI::UIs::RegisterContentWidgets();
     MyLogger::Init();

@@ -44,6 +44,9 @@ class App : public Quillmere::Program, public Misc::RemoteContentStart {
     ~App() override;
 
     static App* Instance();
+    // Opens the sound output and decodes the effects and the music the loading screen starts, on a helper
+    // thread (once a run: a second call while it works or after it has been taken does nothing).
+    static void PrepareSoundAhead();
 
     std::vector<Action> OnAppUnfocusListeners;  // raised in order when focus is lost
     bool _gameDataSavedWhenFocus = false;

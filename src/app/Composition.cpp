@@ -89,6 +89,9 @@ void BeginStartupWork() {
             for (const bool bold : {false, true}) Engine::FindFontFile(family, bold);
     });
     Quillmere::Helpers::LoaderHelper::Instance().DecodeLayoutPicturesAhead(Scenes::LoadingScene::kAddress);
+    // The sound output and the clips (opening the output and decoding the music take 40-60 ms of a core,
+    // which the loading screen waited for at its third step).
+    App::PrepareSoundAhead();
 }
 
 std::unique_ptr<ComposedGame> ComposeGame(Engine::App& engine, GameParts parts,

@@ -86,9 +86,10 @@ std::unique_ptr<ComposedGame> ComposeGame(Engine::App& engine, GameParts parts,
 
 // The work the first frames wait for, begun on helper threads before the window opens (the start of SDL's
 // video and the window take 30 to 200 ms in which this thread mostly waits for the display): the loading
-// screen's pictures are decoded and the system's font list is read. Call once as the process starts, after
-// the data folder and the content folder are set; what it made and nobody took goes when the loading
-// screen ends.
+// screen's pictures are decoded, the system's font list is read, and the sound output is opened with the
+// clips decoded (on the device AudioHelper::UseDevice named, if any: name it first). Call once as the
+// process starts, after the data folder and the content folder are set; what it made and nobody took goes
+// when the loading screen ends.
 void BeginStartupWork();
 
 }  // namespace Spades

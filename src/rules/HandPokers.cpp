@@ -1,5 +1,6 @@
 #include "rules/HandPokers.h"
 
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -95,12 +96,35 @@ bool HandPokers::Add(std::unique_ptr<Poker> poker) {
     }
     const int suit = poker->Suit();
     const int index = poker->Index;
+    Poker* object = poker.get();
     if (!Pokers[suit].Append(std::move(poker))) {
         Platform::LogError("HandPokers", "suit " + std::to_string(suit) + " already holds 13 cards; card " +
                                              std::to_string(index) + " was not added to the hand");
         return false;
     }
+    const CardMask bit = CardMask{1} << index;
+    if ((cards_ & bit) != 0) {
+        ++repeated_;
+    } else {
+        cards_ |= bit;
+        objects_[static_cast<size_t>(index)] = object;
+    }
     return true;
+}
+
+void HandPokers::RebuildCards() {
+    cards_ = 0;
+    objects_.fill(nullptr);
+    repeated_ = 0;
+    EachPoker([&](Poker* p) {
+        const CardMask bit = CardMask{1} << p->Index;
+        if ((cards_ & bit) != 0) {
+            ++repeated_;
+            return;
+        }
+        cards_ |= bit;
+        objects_[static_cast<size_t>(p->Index)] = p;
+    });
 }
 
 void HandPokers::Sort(bool desc) {
@@ -114,13 +138,25 @@ std::unique_ptr<Poker> HandPokers::Out(const Poker* poker) {
     const int suit = poker->Suit();
     if (!ValidSuit(suit)) return nullptr;
     SuitPokers& list = Pokers[suit];
-    for (int i = 0; i < list.size(); ++i)
-        if (list[i] == poker) return list.RemoveAt(i);
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i] != poker) continue;
+        std::unique_ptr<Poker> out = list.RemoveAt(i);
+        if (repeated_ != 0) {
+            RebuildCards();
+        } else {
+            cards_ &= ~(CardMask{1} << out->Index);
+            objects_[static_cast<size_t>(out->Index)] = nullptr;
+        }
+        return out;
+    }
     return nullptr;
 }
 
 void HandPokers::Clear() {
     for (auto& list : Pokers) list.Clear();
+    cards_ = 0;
+    objects_.fill(nullptr);
+    repeated_ = 0;
 }
 
 std::unique_ptr<HandPokers> HandPokers::Clone(Player* player) const {
@@ -170,6 +206,113 @@ Poker* HandPokers::FindBiggestNumber(SuitSet excludeSuits) const {
             if (best == nullptr || p->Number() > best->Number()) best = p;
     }
     return best;
+}
+
+// ---- the mask queries ----
+
+namespace {
+using CardMask = HandPokers::CardMask;
+// The numbers 1..13 of `suit` in `mask`, bit n - 1 for number n.
+unsigned SuitBits(CardMask mask, int suit) {
+    return static_cast<unsigned>((mask >> (13 * (suit - 1))) & 0x1FFFu);
+}
+int Lowest(unsigned bits) {
+    return std::countr_zero(bits);
+}
+int Highest(unsigned bits) {
+    return 31 - std::countl_zero(bits);
+}
+}  // namespace
+
+Poker* HandPokers::LowestOf(CardMask allowed) const {
+    if (repeated_ != 0) return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
+    const CardMask m = cards_ & allowed;
+    int best = -1;
+    for (int s : _suitOrder) {
+        const unsigned bits = SuitBits(m, s);
+        if (bits == 0) continue;
+        const int card = 13 * (s - 1) + Lowest(bits);
+        if (best < 0 || card % 13 < best % 13) best = card;
+    }
+    return best < 0 ? nullptr : Object(best);
+}
+
+Poker* HandPokers::HighestOf(CardMask allowed) const {
+    if (repeated_ != 0) return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
+    const CardMask m = cards_ & allowed;
+    if (const unsigned spades = SuitBits(m, 1); spades != 0) return Object(Highest(spades));
+    int best = -1;
+    for (int s : {4, 3, 2}) {
+        const unsigned bits = SuitBits(m, s);
+        if (bits == 0) continue;
+        const int card = 13 * (s - 1) + Highest(bits);
+        if (best < 0 || card % 13 > best % 13) best = card;
+    }
+    return best < 0 ? nullptr : Object(best);
+}
+
+Poker* HandPokers::LowestIn(int suit, CardMask allowed) const {
+    if (!ValidSuit(suit)) return nullptr;
+    if (repeated_ != 0) return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
+    const unsigned bits = SuitBits(cards_ & allowed, suit);
+    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Lowest(bits));
+}
+
+Poker* HandPokers::HighestIn(int suit, CardMask allowed) const {
+    if (!ValidSuit(suit)) return nullptr;
+    if (repeated_ != 0) return FindBiggest(suit, [&](const Poker& p) { return InMask(allowed, p); });
+    const unsigned bits = SuitBits(cards_ & allowed, suit);
+    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Highest(bits));
+}
+
+Poker* HandPokers::LessSuitOf(bool biggest, CardMask allowed) const {
+    if (repeated_ != 0) return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
+    const CardMask m = cards_ & allowed;
+    int best = -1;
+    int bestLen = 14;
+    for (int s : _suitOrder) {
+        const int len = Pokers[s].size();
+        if (len == 0 || len > bestLen) continue;
+        const unsigned bits = SuitBits(m, s);
+        if (bits == 0) continue;
+        const int number = biggest ? Highest(bits) : Lowest(bits);
+        if (len < bestLen || best < 0 || (biggest ? number > best % 13 : number < best % 13)) {
+            best = 13 * (s - 1) + number;
+            bestLen = len;
+        }
+    }
+    return best < 0 ? nullptr : Object(best);
+}
+
+Poker* HandPokers::LessSuitLowest(CardMask allowed) const {
+    return LessSuitOf(false, allowed);
+}
+
+Poker* HandPokers::LessSuitHighest(CardMask allowed) const {
+    return LessSuitOf(true, allowed);
+}
+
+Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowed) const {
+    if (repeated_ != 0) return FindAbsoluteBig(remaining, [&](const Poker& p) { return InMask(allowed, p); });
+    const CardMask m = cards_ & allowed;
+    int best = -1;
+    int bestKey = 0;
+    for (int s : _suitOrder) {
+        const int len = Pokers[s].size();
+        if (len == 0) continue;
+        // A number qualifies when no remaining number of its suit is higher: it is at least the top one.
+        const unsigned rest = remaining.bySuit[static_cast<size_t>(s)] & 0x3FFEu;  // bit n for number n
+        const int top = rest == 0 ? 1 : Highest(rest);
+        const unsigned bits = SuitBits(m, s) & ~((1u << (top - 1)) - 1u);
+        if (bits == 0) continue;
+        const int number = Highest(bits) + 1;
+        const int key = ((len == 1) << 8) | ((s == 1) << 7) | ((number == 13) << 6) | (14 - len);
+        if (best < 0 || key > bestKey) {
+            best = 13 * (s - 1) + number - 1;
+            bestKey = key;
+        }
+    }
+    return best < 0 ? nullptr : Object(best);
 }
 
 bool HandPokers::CanBigThanThisTrick(const Poker& poker) const {

@@ -134,6 +134,13 @@ class HandPokers {
     // Suits in visit order; fixed, never changed.
     static constexpr std::array<int, 4> _suitOrder = {4, 3, 2, 1};
 
+    // Card masks: bit i for card index i, so within a suit a higher bit is a higher number.
+    using CardMask = uint64_t;
+    static constexpr CardMask kAllCards = (CardMask{1} << 52) - 1u;
+    static constexpr CardMask SuitCards(int suit) {
+        return suit >= 1 && suit <= 4 ? CardMask{0x1FFF} << (13 * (suit - 1)) : 0;
+    }
+
     // ---- fields ----
     // Index = suit 1..4 ([0] unused, always empty); every suit always exists, possibly empty.
     std::array<SuitPokers, 5> Pokers;
@@ -186,6 +193,8 @@ class HandPokers {
         return n;
     }
     bool HasSuit(int suit) const { return Count(suit) > 0; }
+    // The card indices held, kept in step with the suit lists.
+    CardMask Cards() const { return cards_; }
     bool HasCard(int suit, int num) const {
         return ValidSuit(suit) && num >= 1 && num <= 13 && ((Pokers[suit].NumberMask() >> num) & 1u) != 0;
     }
@@ -280,6 +289,17 @@ class HandPokers {
     // Highest number among all cards of suits not excluded, spades not preferred; first visited on ties.
     Poker* FindBiggestNumber(SuitSet excludeSuits = {}) const;
 
+    // ---- the same choices over the cards of a mask (the card passes when its bit is set) ----
+    // Each gives what the query named with the condition "the card's bit is in `allowed`" gives, read from
+    // the hand's card mask instead of walking the card objects.
+    Poker* LowestOf(CardMask allowed) const;             // FindSmallest(match)
+    Poker* HighestOf(CardMask allowed) const;            // FindBiggest(match)
+    Poker* LowestIn(int suit, CardMask allowed) const;   // FindSmallest(suit, match)
+    Poker* HighestIn(int suit, CardMask allowed) const;  // FindBiggest(suit, match)
+    Poker* LessSuitLowest(CardMask allowed) const;       // FindLessSuitOrSmallest(match)
+    Poker* LessSuitHighest(CardMask allowed) const;      // FindLessSuitOrBiggest(match)
+    Poker* SureWinnerOf(const RemainingMasks& remaining, CardMask allowed) const;  // FindAbsoluteBig
+
     // The smallest (biggest) passing card within the shortest contributing suits, see the .cpp.
     template <class Pred>
     Poker* FindLessSuitOrSmallest(Pred&& match) const {
@@ -359,6 +379,17 @@ class HandPokers {
     }
 
   private:
+    static bool InMask(CardMask mask, const Poker& p) { return ((mask >> p.Index) & 1u) != 0; }
+    // The card object of a held card index (the first added when a hand holds a card twice).
+    Poker* Object(int cardIndex) const { return objects_[static_cast<size_t>(cardIndex)]; }
+    // The mask and the objects read again from the suit lists (after a card held twice was taken out).
+    void RebuildCards();
+    Poker* LessSuitOf(bool biggest, CardMask allowed) const;
+
+    CardMask cards_ = 0;
+    std::array<Poker*, 52> objects_{};
+    int repeated_ = 0;  // cards added while already held: the mask queries then walk the objects
+
     template <class Pred>
     Poker* LessSuit(bool biggest, Pred&& match) const {
         // The collected cards ordered by (shortest suit first, number, collection order) and cut to the

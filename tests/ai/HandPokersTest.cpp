@@ -2,6 +2,9 @@
 // and the legal-suit rule.
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <random>
+
 #include "AiTestSupport.h"
 
 namespace {
@@ -224,6 +227,45 @@ TEST(HandPokers, CanBigThanThisTrick) {
     EXPECT_FALSE(MakeHand("D4 H2")->CanBigThanThisTrick(spade));  // no spades at all
     EXPECT_FALSE(MakeHand("S2 S5")->CanBigThanThisTrick(spade));  // only lower spades
     EXPECT_TRUE(MakeHand("S2 SQ")->CanBigThanThisTrick(spade));
+}
+
+}  // namespace
+
+namespace {
+
+// Every mask query gives the card its object-walking query gives with the condition "the card's bit is
+// in the mask": random hands (a card taken out again, hands that hold a card twice), random masks and
+// remaining numbers.
+TEST(HandPokers, MaskQueriesAgreeWithTheWalkingQueries) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        HandPokers hand;
+        const int size = static_cast<int>(random() % 14);
+        std::vector<int> deck(52);
+        std::iota(deck.begin(), deck.end(), 0);
+        std::shuffle(deck.begin(), deck.end(), random);
+        for (int i = 0; i < size; ++i) hand.Add(std::make_unique<Poker>(deck[static_cast<size_t>(i)]));
+        if (round % 5 == 0 && size > 0) hand.Add(std::make_unique<Poker>(deck[0]));  // a card held twice
+        hand.Sort(round % 2 == 0);
+        if (round % 3 == 0 && size > 1) hand.Out(hand.PokerAt(static_cast<int>(random() % hand.Count())));
+        const HandPokers::CardMask mask = random() & random() & HandPokers::kAllCards;
+        auto in = [&](const Poker& p) { return ((mask >> p.Index) & 1u) != 0; };
+        RemainingMasks remaining;
+        for (int s = 1; s <= 4; ++s) remaining.bySuit[static_cast<size_t>(s)] = random() & 0x3FFEu;
+        const std::string where = Walk(hand) + " mask " + std::to_string(mask);
+        EXPECT_EQ(hand.LowestOf(mask), hand.FindSmallest(in)) << where;
+        EXPECT_EQ(hand.HighestOf(mask), hand.FindBiggest(in)) << where;
+        for (int s = 1; s <= 4; ++s) {
+            EXPECT_EQ(hand.LowestIn(s, mask), hand.FindSmallest(s, in)) << where;
+            EXPECT_EQ(hand.HighestIn(s, mask), hand.FindBiggest(s, in)) << where;
+        }
+        EXPECT_EQ(hand.LessSuitLowest(mask), hand.FindLessSuitOrSmallest(in)) << where;
+        EXPECT_EQ(hand.LessSuitHighest(mask), hand.FindLessSuitOrBiggest(in)) << where;
+        EXPECT_EQ(hand.SureWinnerOf(remaining, mask), hand.FindAbsoluteBig(remaining, in)) << where;
+        HandPokers::CardMask cards = 0;
+        hand.EachPoker([&](Poker* p) { cards |= HandPokers::CardMask{1} << p->Index; });
+        EXPECT_EQ(hand.Cards(), cards) << where;
+    }
 }
 
 }  // namespace

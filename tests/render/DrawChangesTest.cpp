@@ -49,9 +49,12 @@ struct Side {
     Node* strip = nullptr;
     Node* badge = nullptr;
 
-    Side(bool changes, const std::string& felt, const std::string& card, const std::string& panel) {
+    // bandThreads: the threads that draw each region's bands (every region in bands, however small).
+    Side(bool changes, const std::string& felt, const std::string& card, const std::string& panel,
+         int bandThreads = 1) {
         renderer = SdlRenderer::CreateOffscreen(kWidth, kHeight);
         renderer->SetDrawChanges(changes);
+        renderer->SetBandThreads(bandThreads, 0);
         App::Options o;
         o.renderer = renderer.get();
         o.windowWidth = kWidth;
@@ -130,10 +133,11 @@ TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
 
     Side whole(false, felt, card, panel);
     Side changes(true, felt, card, panel);
-    int partial = 0;
+    Side banded(true, felt, card, panel, 4);
+    int partial = 0, recorded = 0;
     long long redrawn = 0;
     for (int f = 0; f < 36; ++f) {
-        for (Side* s : {&whole, &changes}) {
+        for (Side* s : {&whole, &changes, &banded}) {
             App* app = s->app.get();
             s->Act(f);
             app->Step(1.0 / 60);
@@ -143,17 +147,22 @@ TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
             ++partial;
             redrawn += stats.regionPixels;
         }
+        recorded += banded.renderer->Stats().recordedRegions;
         SDL_Surface* a = whole.renderer->OffscreenSurface();
-        SDL_Surface* b = changes.renderer->OffscreenSurface();
-        int differ = 0;
-        for (int y = 0; y < kHeight; ++y)
-            differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
-                                  static_cast<const char*>(b->pixels) + y * b->pitch, kWidth * 4) != 0;
-        ASSERT_EQ(differ, 0) << "rows differ on frame " << f;
+        for (Side* s : {&changes, &banded}) {
+            SDL_Surface* b = s->renderer->OffscreenSurface();
+            int differ = 0;
+            for (int y = 0; y < kHeight; ++y)
+                differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                                      static_cast<const char*>(b->pixels) + y * b->pitch, kWidth * 4) != 0;
+            ASSERT_EQ(differ, 0) << "rows differ on frame " << f << (s == &banded ? " (in bands)" : "");
+        }
     }
-    // Most frames were drawn as their changes, and those redrew far less than the whole screen.
+    // Most frames were drawn as their changes, and those redrew far less than the whole screen; most
+    // regions were drawn in bands.
     EXPECT_GE(partial, 20);
     EXPECT_LT(redrawn, static_cast<long long>(partial) * kWidth * kHeight / 2);
+    EXPECT_GE(recorded, partial);
     std::filesystem::remove_all(dir);
 }
 

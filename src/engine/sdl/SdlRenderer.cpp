@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/Image.h"
+#include "engine/sdl/SoftwareBands.h"
 #include "engine/sdl/SoftwareRaster.h"
 #include "engine/sdl/X11Present.h"
 #include "platform/Log.h"
@@ -549,8 +550,11 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
         r = Intersect(r, screen);
         pixels += static_cast<long long>(r.w) * r.h;
     }
-    // Most of the screen: a whole frame is as quick.
-    if (pixels * 10 > static_cast<long long>(screen.w) * screen.h * 6) return false;
+    // Most of the screen: a whole frame is as quick, and drawn in bands as one region when it can be.
+    if (pixels * 10 > static_cast<long long>(screen.w) * screen.h * 6) {
+        if (!OwnBlends()) return false;
+        damage = {screen};
+    }
 
     RedrawRegions(damage, after, now, clearColor);
     return true;
@@ -563,6 +567,20 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
         if (Empty(r)) continue;
         region_ = r;
         SetClip(r);
+        if (RedrawRegionBanded(r, now, clearColor)) {
+            for (std::size_t j = 0; j < after.size(); ++j) {
+                if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
+                if (after[j].kind == DrawItem::Kind::Quad)
+                    ++stats_.quads;
+                else
+                    ++stats_.texts;
+            }
+            ++stats_.regions;
+            ++stats_.recordedRegions;
+            stats_.regionPixels += static_cast<long long>(r.w) * r.h;
+            presentRects_.push_back({r.x, r.y, r.w, r.h});
+            continue;
+        }
         const SDL_Rect fill{r.x, r.y, r.w, r.h};
         // Accelerated: a region whose first drawing is an opaque picture over all of it needs no clearing.
         std::size_t first = 0;
@@ -589,6 +607,50 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
     region_.reset();
     presentPartly_ = true;
     EndFrame();
+}
+
+void SdlRenderer::SetBandThreads(int threads, long long smallestBanded) {
+    bandThreads_ = std::max(0, threads);
+    smallestBanded_ = smallestBanded;
+    bandPool_.reset();
+}
+
+bool SdlRenderer::Unrecordable() {
+    if (!recording_) return false;
+    recordFailed_ = true;
+    return true;
+}
+
+bool SdlRenderer::RedrawRegionBanded(const RectI& r, const std::vector<PlacedEntry>& now, Color clearColor) {
+    if (!software_ || !OwnBlends()) return false;
+    if (!bandPool_)
+        bandPool_ = std::make_unique<BandPool>(bandThreads_ > 0 ? bandThreads_ : BandPool::DefaultThreads());
+    // The region's drawings are recorded as the drawing below would make them, then drawn in bands.
+    const FrameStats before = stats_;
+    bandOps_.Clear();
+    recording_ = &bandOps_;
+    recordFailed_ = false;
+    const SDL_Rect fill{r.x, r.y, r.w, r.h};
+    const SDL_Color clear = ToSdl(clearColor);
+    // (The clearing fill as SDL makes it: the colour mapped to the target's pixels, not blended.)
+    bandOps_.Fill(fill, fill, SDL_MapRGBA(softwareTarget_->format, clear.r, clear.g, clear.b, clear.a));
+    for (const PlacedEntry& e : now) {
+        if (recordFailed_) break;
+        if (Empty(e.area) || !Overlap(e.area, r)) continue;
+        DrawPlaced(e.placed);
+    }
+    if (!recordFailed_) DrawPendingTurned(nullptr);
+    pending_.clear();
+    recording_ = nullptr;
+    if (recordFailed_) {
+        stats_ = before;
+        bandOps_.Clear();
+        return false;
+    }
+    SDL_RenderFlush(renderer_);  // (nothing of SDL's is queued for this region; anything before lands first)
+    bandPool_->Draw(bandOps_, softwareTarget_, fill, smallestBanded_);
+    bandOps_.Clear();
+    return true;
 }
 
 bool SdlRenderer::Place(const QuadCommand& quad, Placed& out) const {
@@ -648,6 +710,15 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
     if (software_ && (DrawAxisAligned(p.texture, p.source, p.corners, p.color, p.clip) ||
                       DrawTurned(p.texture, p.source, p.corners, p.color, p.clip, p.id)))
         return;
+    if (recording_) {
+        // Drawn by SDL in its turn (a batch of its own), between the bands of what comes before and after.
+        recording_->Serial([this, p] {
+            DrawPlaced(p);
+            Flush();
+            SDL_RenderFlush(renderer_);
+        });
+        return;
+    }
     DrawPendingTurned(nullptr);
     SDL_Texture* native = p.texture ? p.texture->texture : nullptr;
     // (The GPU's scissor cuts a command exactly; in software such commands are held whole by their region.)
@@ -708,7 +779,7 @@ void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
 
 void SdlRenderer::Flush() {
     DrawPendingTurned(nullptr);
-    if (indices_.empty() || !renderer_) {
+    if (indices_.empty() || !renderer_ || Unrecordable()) {
         vertices_.clear();
         indices_.clear();
         return;
@@ -847,11 +918,24 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
             // The rectangle as SDL's software renderer takes it (x and y truncated, at least a pixel).
             const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
                              std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
-            SDL_RenderFlush(renderer_);
-            BlendFill(softwareTarget_, DirectClip(clip), r, k);
+            if (recording_) {
+                recording_->BlendFill(DirectClip(clip), r, k);
+            } else {
+                SDL_RenderFlush(renderer_);
+                BlendFill(softwareTarget_, DirectClip(clip), r, k);
+            }
             ++stats_.rectDraws;
             return true;
         }
+        if (recording_ && OwnBlends()) {
+            // An opaque fill, as SDL makes it: the same rectangle, the colour mapped, not blended.
+            const SDL_Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                             std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)};
+            recording_->Fill(DirectClip(clip), r, SDL_MapRGBA(softwareTarget_->format, k.r, k.g, k.b, k.a));
+            ++stats_.rectDraws;
+            return true;
+        }
+        if (Unrecordable()) return true;
         SetClip(Cut(clip));
         SDL_SetRenderDrawBlendMode(renderer_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
@@ -874,22 +958,41 @@ bool SdlRenderer::DrawAxisAligned(const Texture* texture, const Rect& source, co
         }
         if (flip == SDL_FLIP_NONE && StraightCopy(src, dst) && OwnBlends() && src.x >= 0 && src.y >= 0 &&
             src.x + src.w <= texture->pixels->w && src.y + src.h <= texture->pixels->h) {
-            SDL_RenderFlush(renderer_);
-            BlendCopy(softwareTarget_, DirectClip(clip), texture->pixels.get(), src.x, src.y, src.w, src.h,
-                      static_cast<int>(dst.x), static_cast<int>(dst.y), k);
+            const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), src.w, src.h};
+            if (recording_) {
+                recording_->BlendCopy(DirectClip(clip), texture->pixels.get(), src.x, src.y, to, k);
+            } else {
+                SDL_RenderFlush(renderer_);
+                BlendCopy(softwareTarget_, DirectClip(clip), texture->pixels.get(), src.x, src.y, src.w,
+                          src.h, to.x, to.y, k);
+            }
             ++stats_.rectDraws;
             return true;
         }
         // A straight copy can be cut to the region being redrawn; a scaled one is drawn whole (the region
         // holds it), since cutting a scaled copy moves its sampling.
-        SetClip(flip == SDL_FLIP_NONE && StraightCopy(src, dst) ? Cut(clip) : clip);
-        SDL_SetTextureColorMod(texture->texture, k.r, k.g, k.b);
-        SDL_SetTextureAlphaMod(texture->texture, k.a);
-        if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(renderer_, texture->texture, &src, &dst);
-        else
-            SDL_RenderCopyExF(renderer_, texture->texture, &src, &dst, 0, nullptr,
-                              static_cast<SDL_RendererFlip>(flip));
+        const std::optional<RectI> sdlClip =
+            flip == SDL_FLIP_NONE && StraightCopy(src, dst) ? Cut(clip) : clip;
+        SDL_Texture* native = texture->texture;
+        auto copy = [this, sdlClip, native, k, src, dst, flip] {
+            SetClip(sdlClip);
+            SDL_SetTextureColorMod(native, k.r, k.g, k.b);
+            SDL_SetTextureAlphaMod(native, k.a);
+            if (flip == SDL_FLIP_NONE)
+                SDL_RenderCopyF(renderer_, native, &src, &dst);
+            else
+                SDL_RenderCopyExF(renderer_, native, &src, &dst, 0, nullptr,
+                                  static_cast<SDL_RendererFlip>(flip));
+        };
+        if (recording_) {
+            // Drawn by SDL in its turn, between the bands of what comes before and after it.
+            recording_->Serial([this, copy] {
+                copy();
+                SDL_RenderFlush(renderer_);
+            });
+        } else {
+            copy();
+        }
     }
     ++stats_.rectDraws;
     return true;
@@ -901,8 +1004,18 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
     if (!entry) return false;
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-    SetClip(Cut(clip));  // a copy without scaling: cutting it leaves every pixel as it is
     const SDL_Rect to{x, y, w, h};
+    if (recording_) {
+        // The copy SDL makes: unblended, each pixel taken as it is.
+        SDL_Surface* from = entry->scaled ? entry->scaledPixels.get() : texture.pixels.get();
+        if (!from || SDL_MUSTLOCK(from) || from->format->format != softwareTarget_->format->format) {
+            Unrecordable();
+            return true;
+        }
+        recording_->Copy(DirectClip(clip), from, entry->scaled ? 0 : src.x, entry->scaled ? 0 : src.y, to);
+        return true;
+    }
+    SetClip(Cut(clip));  // a copy without scaling: cutting it leaves every pixel as it is
     if (entry->scaled) {
         const SDL_Rect from{0, 0, w, h};
         SDL_RenderCopy(renderer_, entry->scaled, &from, &to);
@@ -944,7 +1057,7 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             e.dstW == w && e.dstH == h)
             entry = &e;
     if (!entry) {
-        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr};
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr};
         if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
         for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(
@@ -974,7 +1087,7 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
                 SDL_Rect from{x, y, w, h};
                 SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
                 if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0)
-                    made.scaled = SDL_CreateTextureFromSurface(renderer_, scaled.get());
+                    made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
             }
             if (picture) SDL_DestroyTexture(picture);
             if (once) SDL_DestroyRenderer(once);
@@ -1053,6 +1166,12 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
         it = scaledCopies_.emplace(key, made).first;
     }
     it->second.lastFrame = frame_;
+    if (OwnBlends() && it->second.pixels && recording_) {
+        recording_->BlendCopy(DirectClip(clip), it->second.pixels.get(), 0, 0,
+                              {static_cast<int>(dst.x), static_cast<int>(dst.y), w, h}, k);
+        return true;
+    }
+    if (Unrecordable()) return true;
     if (OwnBlends() && it->second.pixels) {
         SDL_RenderFlush(renderer_);
         BlendCopy(softwareTarget_, DirectClip(clip), it->second.pixels.get(), 0, 0, w, h,
@@ -1174,6 +1293,18 @@ bool SdlRenderer::DrawTurned(const Texture* texture, const Rect& source, const V
 }
 
 void SdlRenderer::DrawPendingTurned(const OpaqueCover* cover) {
+    if (recording_) {
+        for (const PendingTurned& held : pending_) {
+            if (!held.only || SDL_MUSTLOCK(held.pixels.get())) {
+                Unrecordable();
+                break;
+            }
+            recording_->Quad(held.area, held.pixels.get(), held.source, held.corners, held.color, cover,
+                             *held.only);
+        }
+        pending_.clear();
+        return;
+    }
     if (softwareTarget_)
         for (const PendingTurned& held : pending_)
             DrawTexturedQuad(softwareTarget_, held.area, held.pixels.get(), held.source, held.corners,

@@ -15,7 +15,11 @@
 // those regions are cleared and drawn again, each command cut to them where the cut leaves every pixel as a
 // whole frame makes it (fills, straight copies, turned quads, scaled copies drawn from their kept scaled
 // pictures), and whole where it does not (scaled copies that SDL cuts to their clip before scaling: the
-// region grows to hold them). The window is then sent only those regions.
+// region grows to hold them). The window is then sent only those regions. Where every drawing of a region
+// is one of its own (fills, copies, its blends, turned quads), the region is first recorded as those
+// drawings and then drawn in horizontal bands on a few threads (SoftwareBands): each pixel depends only on
+// the ordered drawings, so the bands give the very pixels one pass gives. Frames that change most of the
+// screen are drawn that way as one region the size of the screen.
 //
 // Accelerated renderer: the frame is drawn into a picture of its own (a render-target texture), which stays
 // between frames and is copied to the window whole at the end of each frame. A frame is drawn as its changes
@@ -39,6 +43,7 @@
 #include "engine/DrawList.h"
 #include "engine/Renderer.h"
 #include "engine/render/TextEngine.h"
+#include "engine/sdl/SoftwareBands.h"
 
 namespace Engine {
 
@@ -70,6 +75,10 @@ class SdlRenderer final : public Renderer {
     // out here where that arithmetic matches SDL's (the same pixels as SDL's blits, which are slower);
     // off: all left to SDL's blits (to compare with).
     void SetOwnBlits(bool on) { ownBlits_ = on; }
+    // Software renderer: the threads that draw a region's bands (the calling one included; 0: as many as
+    // BandPool::DefaultThreads gives), and the smallest region drawn in bands (smaller ones are drawn on
+    // the calling thread alone).
+    void SetBandThreads(int threads, long long smallestBanded = BandPool::kSmallRegion);
     void DrawQuad(const QuadCommand& quad) override;
     void DrawText(const TextCommand& text) override;
     void EndFrame() override;
@@ -108,6 +117,7 @@ class SdlRenderer final : public Renderer {
         int textRenders = 0;  // texts shaped and uploaded this frame (cache misses)
         int regions = 0;      // drawn as changes: the regions redrawn (0: a whole frame)
         long long regionPixels = 0;
+        int recordedRegions = 0;  // software renderer: regions drawn from their recorded drawings (in bands)
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
@@ -194,7 +204,13 @@ class SdlRenderer final : public Renderer {
     // texture, for knowing its opaque interior.
     bool DrawTurned(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color,
                     const std::optional<RectI>& clip, std::uint32_t id = 0);
-    void DrawPendingTurned(const struct OpaqueCover* cover);
+    void DrawPendingTurned(const OpaqueCover* cover);
+    // While a region is recorded for drawing in bands (recording_ set), a drawing that only SDL can make
+    // marks the recording as failed (and draws nothing): true then.
+    bool Unrecordable();
+    // Draws a region as its recorded drawings, in bands; false (nothing drawn) when some drawing of it can
+    // only be made by SDL.
+    bool RedrawRegionBanded(const RectI& r, const std::vector<PlacedEntry>& now, Color clearColor);
     // Software renderer: a large opaque picture (the felt) drawn untinted as one straight copy: scaled once
     // into a cached texture of the on-screen size (by the same nearest-texel blit SDL would use every
     // frame) and then copied without blending. False when the quad does not qualify.
@@ -259,7 +275,8 @@ class SdlRenderer final : public Renderer {
         std::uint32_t textureId = 0;
         int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
         bool opaque = false;
-        SDL_Texture* scaled = nullptr;  // owned; null when drawn at its own size
+        SDL_Texture* scaled = nullptr;              // owned; null when drawn at its own size
+        std::shared_ptr<SDL_Surface> scaledPixels;  // its pixels
     };
     std::vector<LargeCopy> largeCopies_;
 
@@ -318,6 +335,14 @@ class SdlRenderer final : public Renderer {
     bool windowKeeps_ = false;
     // And whether the regions redrawn there can be shown alone (copied from it to the window).
     bool windowShowsParts_ = false;
+
+    // Software renderer: drawing regions in bands.
+    std::unique_ptr<BandPool> bandPool_;
+    int bandThreads_ = 0;
+    long long smallestBanded_ = BandPool::kSmallRegion;
+    BandOps bandOps_;
+    BandOps* recording_ = nullptr;
+    bool recordFailed_ = false;
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;

@@ -26,7 +26,14 @@ bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // The game reads no typed text (keys only: back), so X11's input method needs no compose table: reading
+    // and parsing the locale's one is 25-40 ms of the start. Unless the player names one, it reads an
+    // empty one while the video starts (the only time SDL opens the input method).
+    const bool composeNamed = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeNamed && videoDriver != "offscreen") ::setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!composeNamed) ::unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
         if (error) *error = SDL_GetError();
         return false;
     }

@@ -469,23 +469,67 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             row[x] = (outA << 24) | (r << 16) | (gg << 8) | bb;
         };
 #if defined(__SSE2__)
+        // One pixel's four texels and weights.
+        struct Texels {
+            std::uint32_t t00, t10, t01, t11;
+            int wx, wy;
+        };
+        auto fetch = [&](std::int64_t tx, std::int64_t ty) {
+            const std::int64_t fx = std::clamp(tx, minTexX, maxTexX), fy = std::clamp(ty, minTexY, maxTexY);
+            const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
+            const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
+            const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
+            const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
+            return Texels{r0[ix],
+                          r0[ix1],
+                          r1[ix],
+                          r1[ix1],
+                          static_cast<int>((fx >> 8) & 0xff),
+                          static_cast<int>((fy >> 8) & 0xff)};
+        };
         // Four pixels at once, the same arithmetic in 16-bit lanes (the flat-area, clear and opaque
         // shortcuts above give what the full sums give, but a clear texel leaves the pixel as it was).
         auto four = [&](int x, std::int64_t tx, std::int64_t ty) {
-            alignas(16) std::uint32_t t00[4], t10[4], t01[4], t11[4];
-            std::uint16_t wx[4], wy[4];
-            for (int k = 0; k < 4; ++k, tx += stepX, ty += stepY) {
-                const std::int64_t fx = std::clamp(tx, minTexX, maxTexX),
-                                   fy = std::clamp(ty, minTexY, maxTexY);
-                const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
-                const int ix1 = std::min(ix + 1, sx1), iy1 = std::min(iy + 1, sy1);
-                wx[k] = static_cast<std::uint16_t>((fx >> 8) & 0xff);
-                wy[k] = static_cast<std::uint16_t>((fy >> 8) & 0xff);
-                const std::uint32_t* r0 = reinterpret_cast<const std::uint32_t*>(srcBase + iy * srcPitch);
-                const std::uint32_t* r1 = reinterpret_cast<const std::uint32_t*>(srcBase + iy1 * srcPitch);
-                t00[k] = r0[ix], t10[k] = r0[ix1], t01[k] = r1[ix], t11[k] = r1[ix1];
-            }
+            // (Gathered into registers straight away: going through memory stalls on every load.)
+            const Texels p0 = fetch(tx, ty), p1 = fetch(tx + stepX, ty + stepY),
+                         p2 = fetch(tx + 2 * stepX, ty + 2 * stepY),
+                         p3 = fetch(tx + 3 * stepX, ty + 3 * stepY);
+            auto lanes = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+                return _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b),
+                                     static_cast<int>(a));
+            };
+            const __m128i a00 = lanes(p0.t00, p1.t00, p2.t00, p3.t00);
+            const __m128i a10 = lanes(p0.t10, p1.t10, p2.t10, p3.t10);
+            const __m128i a01 = lanes(p0.t01, p1.t01, p2.t01, p3.t01);
+            const __m128i a11 = lanes(p0.t11, p1.t11, p2.t11, p3.t11);
+            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
             const __m128i zero = _mm_setzero_si128();
+            // Every texel clear: each pixel stays as it is (what the sums below give).
+            const __m128i anyAlpha =
+                _mm_and_si128(_mm_or_si128(_mm_or_si128(a00, a10), _mm_or_si128(a01, a11)), alphaMask);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(anyAlpha, zero)) == 0xffff) return;
+            // Each pixel inside a flat opaque area, drawn untinted: the sums give the texel itself.
+            if (plainModulate) {
+                const __m128i same =
+                    _mm_and_si128(_mm_cmpeq_epi32(a00, a10),
+                                  _mm_and_si128(_mm_cmpeq_epi32(a00, a01), _mm_cmpeq_epi32(a00, a11)));
+                const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(a00, alphaMask), alphaMask);
+                if (_mm_movemask_epi8(_mm_and_si128(same, opaque)) == 0xffff) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), a00);
+                    return;
+                }
+            }
+            // The weights in the 16-bit lanes of each pixel's channels (two pixels a vector).
+            const __m128i wxPairs = [&] {
+                const __m128i w = _mm_set_epi32(p3.wx, p2.wx, p1.wx, p0.wx);
+                const __m128i w16 = _mm_packs_epi32(w, w);
+                return _mm_unpacklo_epi16(w16, w16);
+            }();
+            const __m128i wyPairs = [&] {
+                const __m128i w = _mm_set_epi32(p3.wy, p2.wy, p1.wy, p0.wy);
+                const __m128i w16 = _mm_packs_epi32(w, w);
+                return _mm_unpacklo_epi16(w16, w16);
+            }();
             const __m128i full = _mm_set1_epi16(256), ff = _mm_set1_epi16(0xff);
             const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
             const __m128i mod16 =
@@ -500,16 +544,12 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
                 return _mm_srli_epi16(
                     _mm_add_epi16(_mm_mullo_epi16(p, _mm_sub_epi16(full, w)), _mm_mullo_epi16(q, w)), 8);
             };
-            const __m128i a00 = _mm_load_si128(reinterpret_cast<const __m128i*>(t00));
-            const __m128i a10 = _mm_load_si128(reinterpret_cast<const __m128i*>(t10));
-            const __m128i a01 = _mm_load_si128(reinterpret_cast<const __m128i*>(t01));
-            const __m128i a11 = _mm_load_si128(reinterpret_cast<const __m128i*>(t11));
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             auto half = [&](__m128i p00, __m128i p10, __m128i p01, __m128i p11, __m128i d16, int k) {
                 const __m128i wx16 =
-                    _mm_set_epi16(wx[k + 1], wx[k + 1], wx[k + 1], wx[k + 1], wx[k], wx[k], wx[k], wx[k]);
+                    k == 0 ? _mm_unpacklo_epi32(wxPairs, wxPairs) : _mm_unpackhi_epi32(wxPairs, wxPairs);
                 const __m128i wy16 =
-                    _mm_set_epi16(wy[k + 1], wy[k + 1], wy[k + 1], wy[k + 1], wy[k], wy[k], wy[k], wy[k]);
+                    k == 0 ? _mm_unpacklo_epi32(wyPairs, wyPairs) : _mm_unpackhi_epi32(wyPairs, wyPairs);
                 __m128i t = lerp(lerp(p00, p10, wx16), lerp(p01, p11, wx16), wy16);
                 if (!plainModulate) t = div255(_mm_mullo_epi16(t, mod16));
                 const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)),
@@ -526,7 +566,6 @@ bool DrawTexturedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* so
             const auto hi = half(_mm_unpackhi_epi8(a00, zero), _mm_unpackhi_epi8(a10, zero),
                                  _mm_unpackhi_epi8(a01, zero), _mm_unpackhi_epi8(a11, zero), hiD, 2);
             __m128i out = _mm_packus_epi16(lo.first, hi.first);
-            const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xff000000u));
             if (!keepAlpha) out = _mm_or_si128(out, alphaMask);
             const __m128i clear =
                 _mm_cmpeq_epi32(_mm_and_si128(_mm_packus_epi16(lo.second, hi.second), alphaMask), zero);
