@@ -1,5 +1,6 @@
 #include "ai/FastRound.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 // x86-64 processors of the last decade scan and count bits in one instruction each (x86-64-v3): the
@@ -68,20 +69,18 @@ inline int High(CardMask m) {
 #endif
 }
 
-// The lowest-ranked card of `m`; on equal ranks a side card before a spade.
+// The lowest-ranked card of `m` (which holds one); on equal ranks a side card before a spade, the later
+// suit first. Each suit's key is its lowest rank and the suit, so the smallest key is the choice.
 int LowestRank(CardMask m) {
-    int best = -1;
-    int bestRank = 99;
-    for (int slot = 3; slot >= 0; --slot) {
+    unsigned best = ~0u;
+    for (int slot = 0; slot < 4; ++slot) {
         const CardMask s = m & SuitMask(slot);
-        if (s == 0) continue;
-        const int c = Low(s);
-        if (RankOf(c) < bestRank) {
-            bestRank = RankOf(c);
-            best = c;
-        }
+        const int c = Low(s | Bit(63));
+        const unsigned key = (static_cast<unsigned>(c - 13 * slot) << 2 | static_cast<unsigned>(3 - slot)) |
+                             (0u - static_cast<unsigned>(s == 0));
+        best = key < best ? key : best;
     }
-    return best;
+    return 13 * (3 - static_cast<int>(best & 3u)) + static_cast<int>(best >> 2);
 }
 
 // The highest-ranked side card of `m`, or when there is none the highest card.
@@ -147,18 +146,27 @@ int Discard(CardMask m, CardMask others) {
         const unsigned length = static_cast<unsigned>(n >> (16 * (slot - 1))) & 0xFFu;
         unsigned key = length * 16 + static_cast<unsigned>(c - 13 * slot);
         if ((out >> c) == 0) key += 1000;  // no card of the suit above its lowest: keep the suit
-        const unsigned packed = (key << 6) | static_cast<unsigned>(c);
-        best = s != 0 && packed < best ? packed : best;
+        const unsigned packed = (key << 6) | static_cast<unsigned>(c) | (0u - static_cast<unsigned>(s == 0));
+        best = std::min(best, packed);
     }
     return best != ~0u ? static_cast<int>(best & 63u) : Low(m | Bit(63));  // 63 for no card at all
 }
 
-// Bit slot: `m` holds no card of that suit.
-unsigned VoidSlots(CardMask m) {
-    return static_cast<unsigned>((m & SuitMask(0)) == 0) |
-           static_cast<unsigned>((m & SuitMask(1)) == 0) << 1 |
-           static_cast<unsigned>((m & SuitMask(2)) == 0) << 2 |
-           static_cast<unsigned>((m & SuitMask(3)) == 0) << 3;
+// Suits as marks: the bit just above each suit (13 for spades, 26, 39, 52 for diamonds).
+constexpr CardMask kSpadeMark = Bit(13);
+constexpr CardMask kSuitMarks = Bit(13) | Bit(26) | Bit(39) | Bit(52);
+
+// The marks of the suits `m` holds a card of. Adding a suit's 13 bits to its cards carries into the bit
+// above exactly when it holds one; the suits go two at a time so that no carry runs into a suit summed.
+CardMask HeldMarks(CardMask m) {
+    constexpr CardMask kEven = SuitMask(0) | SuitMask(2);
+    constexpr CardMask kOdd = SuitMask(1) | SuitMask(3);
+    return (((m & kEven) + kEven) & (Bit(13) | Bit(39))) | (((m & kOdd) + kOdd) & (Bit(26) | Bit(52)));
+}
+
+// The suit of one mark.
+CardMask SuitOfMark(CardMask mark) {
+    return mark - (mark >> 13);
 }
 
 [[gnu::always_inline]] inline int Lead(const FastRound& r, const Seats& st, CardMask legal, bool duck,
@@ -172,21 +180,22 @@ unsigned VoidSlots(CardMask m) {
     // compare as their highest cards, so ours is on top when the others' cards of the suit make a smaller
     // number; the highest such suit is led.
     auto onTop = [&](int slot) {
-        return static_cast<unsigned>((others & SuitMask(slot)) < (legal & SuitMask(slot))) << slot;
+        return static_cast<CardMask>((others & SuitMask(slot)) < (legal & SuitMask(slot)))
+               << (13 * slot + 13);
     };
-    unsigned sure = onTop(0) | onTop(1) | onTop(2) | onTop(3);
-    const unsigned trumped =
-        (((left & kSpades) != 0 ? VoidSlots(left) : 0u) | ((right & kSpades) != 0 ? VoidSlots(right) : 0u)) &
-        ~1u;
+    CardMask sure = onTop(0) | onTop(1) | onTop(2) | onTop(3);
+    const CardMask trumped =
+        (((left & kSpades) != 0 ? ~HeldMarks(left) : 0) | ((right & kSpades) != 0 ? ~HeldMarks(right) : 0)) &
+        kSuitMarks & ~kSpadeMark;
     sure &= ~trumped;
     // Drawing spades nobody else holds only wastes a winner's timing.
-    if (((left | right) & kSpades) == 0) sure &= ~1u;
-    if (sure != 0) return High(legal & SuitMask(High(sure)));
+    if (((left | right) & kSpades) == 0) sure &= ~kSpadeMark;
+    if (sure != 0) return High(legal & SuitOfMark(Bit(High(sure))));
     if (coverPartner) return HighestSideRank(legal);
     // Lead toward a partner void it can trump, else low from the shortest side suit.
     if ((partner & kSpades) != 0) {
-        const unsigned toward = VoidSlots(partner) & ~VoidSlots(legal) & ~1u;
-        if (toward != 0) return Low(legal & SuitMask(Low(toward)));
+        const CardMask toward = ~HeldMarks(partner) & HeldMarks(legal) & ~kSpadeMark;
+        if (toward != 0) return Low(legal & SuitOfMark(toward & (0 - toward)));
     }
     if ((legal & kSideCards) == 0) return Low(legal);
     return Discard(legal & kSideCards, others);
@@ -355,7 +364,9 @@ PLAYOUT_CLONES void PlayOut(FastRound& r, const RoundRules& rules) {
             r.trick[s] = static_cast<int8_t>(card);
             r.spadesBroken = r.spadesBroken || card < 13;
             if ((b & ledSuit) == 0) r.voids[s] = static_cast<uint8_t>(r.voids[s] | (1u << ledSlot));
-            // Whether the card takes the lead in the trick is a toss-up: no branch on it.
+            // The winner is kept with a branch (the compiler's choice, kept on purpose): the next seat's
+            // choice reads it, and a predicted branch lets that choice start before this comparison is
+            // done; picking the values without a branch made the round about 5 % slower.
             const bool wins = (b & beaters) != 0;
             r.winSeat = static_cast<int8_t>(wins ? s : r.winSeat);
             r.winCard = static_cast<int8_t>(wins ? card : r.winCard);

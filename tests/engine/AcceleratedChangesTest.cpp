@@ -85,7 +85,8 @@ struct Side {
     Node* strip = nullptr;
     Node* badge = nullptr;
 
-    bool Open(bool changes, const std::string& felt, const std::string& card, const std::string& panel) {
+    bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
+              const std::string& panel) {
         if (!gl.Open()) return false;
         gl.renderer->SetDrawChanges(changes);
         App::Options o;
@@ -97,7 +98,8 @@ struct Side {
         Node& bg = root.CreateChild("Felt");
         bg.Stretch();
         bg.Image().sprite = felt;
-        bg.image->color = Color{1, 1, 1, 0.9f};  // the clear colour shows through: regions must be cleared
+        // Faded, the clear colour shows through (regions must be cleared); opaque, it covers them.
+        bg.image->color = Color{1, 1, 1, feltAlpha};
         Node& box = root.CreateChild("Panel");
         box.position = {-200, 500};
         box.size = {520, 300};
@@ -159,6 +161,22 @@ struct Side {
     }
 };
 
+// The largest difference of any channel between two pictures of the same size, and how many channels differ.
+int WorstDifference(const SDL_Surface* a, const SDL_Surface* b, int* differ = nullptr) {
+    int worst = 0, count = 0;
+    for (int y = 0; y < a->h; ++y) {
+        const auto* ra = static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
+        const auto* rb = static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
+        for (int i = 0; i < a->w * 4; ++i) {
+            const int d = std::abs(ra[i] - rb[i]);
+            worst = std::max(worst, d);
+            count += d > 0;
+        }
+    }
+    if (differ) *differ = count;
+    return worst;
+}
+
 class AcceleratedChanges : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -167,16 +185,27 @@ class AcceleratedChanges : public ::testing::Test {
     }
 };
 
-TEST_F(AcceleratedChanges, EveryFrameIsTheWholeFrame) {
+// The felt: small and faded (stretched, blended over the clear colour) or a large opaque picture at full
+// alpha (stored at the window's size, drawn without blending, regions under it not cleared).
+struct FeltCase {
+    const char* name;
+    int width, height;
+    float alpha;
+};
+
+class AcceleratedChangesOf : public AcceleratedChanges, public ::testing::WithParamInterface<FeltCase> {};
+
+TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("spades-gl-changes-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string felt = WritePicture(dir, "felt.png", 90, 200, 1, true);
+    const FeltCase& c = GetParam();
+    const std::string felt = WritePicture(dir, "felt.png", c.width, c.height, 1, true);
     const std::string card = WritePicture(dir, "card.png", 60, 84, 2, false);
     const std::string panel = WritePicture(dir, "panel.png", 32, 32, 3, false);
 
     Side whole, changes;
-    if (!whole.Open(false, felt, card, panel) || !changes.Open(true, felt, card, panel)) {
+    if (!whole.Open(false, felt, c.alpha, card, panel) || !changes.Open(true, felt, c.alpha, card, panel)) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
     }
@@ -201,16 +230,8 @@ TEST_F(AcceleratedChanges, EveryFrameIsTheWholeFrame) {
         ASSERT_EQ(a->w, b->w);
         ASSERT_EQ(a->h, b->h);
         // (GL does not promise that drawing cut by a scissor is bit for bit the same: a step of a channel.)
-        int worst = 0, differ = 0;
-        for (int y = 0; y < a->h; ++y) {
-            const auto* ra = reinterpret_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
-            const auto* rb = reinterpret_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
-            for (int i = 0; i < a->w * 4; ++i) {
-                const int d = std::abs(ra[i] - rb[i]);
-                worst = std::max(worst, d);
-                differ += d > 0;
-            }
-        }
+        int differ = 0;
+        const int worst = WorstDifference(a.get(), b.get(), &differ);
         ASSERT_LE(worst, 1) << "frame " << f << ": " << differ << " channels differ";
     }
     // Most frames were drawn as their changes, and those redrew far less than the whole screen.
@@ -218,6 +239,68 @@ TEST_F(AcceleratedChanges, EveryFrameIsTheWholeFrame) {
     EXPECT_GE(partial, 20);
     EXPECT_LT(redrawn, static_cast<long long>(partial) * kWidth * kHeight / 2);
     std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Felts, AcceleratedChangesOf,
+                         ::testing::Values(FeltCase{"SmallFaded", 90, 200, 0.9f},
+                                           FeltCase{"LargeOpaque", 2 * kWidth, 2 * kHeight, 1.0f},
+                                           FeltCase{"LargerOpaque", 3 * kWidth - 50, 2 * kHeight + 70, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A background larger than the window is stored at the window's size, and drawn over the window it looks
+// as the whole picture does drawn there by the GPU. Pictures with transparent pixels keep their size.
+TEST_F(AcceleratedChanges, LargeBackgroundIsStoredAtTheWindowsSize) {
+    GlWindow gl;
+    if (!gl.Open()) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    for (const bool opaque : {true, false}) {
+        SCOPED_TRACE(opaque ? "opaque" : "with transparent edges");
+        const int w = 2 * kWidth + 90, h = 2 * kHeight + 30;
+        SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(picture->pixels) +
+                                                         y * picture->pitch);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t a = opaque || (x > 0 && y > 0) ? 255 : 0;
+                row[x] =
+                    a << 24 | ((x * 255 / w) & 0xff) << 16 | ((y * 5) & 0xff) << 8 | (((x ^ y) * 7) & 0xff);
+            }
+        }
+        SdlRenderer& r = *gl.renderer;
+        r.ClearTextures();
+        const TextureInfo info = r.AddTexture(opaque ? "felt" : "sheet", picture.get());
+        ASSERT_TRUE(info.Valid());
+        EXPECT_EQ(info.width, w);  // sources are still given in the picture's pixels
+        EXPECT_EQ(info.height, h);
+        EXPECT_EQ(r.Caches().pictureBytes,
+                  opaque ? std::size_t{kWidth} * kHeight * 4 : std::size_t(w) * h * 4);
+
+        QuadCommand quad;
+        quad.texture = info;
+        quad.source = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+        quad.corners[0] = {0, 0};
+        quad.corners[1] = {kWidth, 0};
+        quad.corners[2] = {kWidth, kHeight};
+        quad.corners[3] = {0, kHeight};
+        r.BeginFrame(Viewport::Fit(kWidth, kHeight), Color{0, 0, 0, 1});
+        r.DrawQuad(quad);
+        r.CaptureNextFrame();
+        r.EndFrame();
+        SurfacePtr drawn = r.TakeCapture();
+
+        // The whole picture as a texture of its own, drawn by SDL the same way.
+        SDL_Texture* full = SDL_CreateTextureFromSurface(r.Native(), picture.get());
+        ASSERT_NE(full, nullptr);
+        SDL_SetTextureBlendMode(full, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(full, SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(r.Native(), 0, 0, 0, 255);
+        SDL_RenderClear(r.Native());
+        SDL_RenderCopy(r.Native(), full, nullptr, nullptr);
+        SurfacePtr expected = r.ReadPixels();
+        SDL_DestroyTexture(full);
+        ASSERT_TRUE(drawn && expected);
+        int differ = 0;
+        EXPECT_LE(WorstDifference(drawn.get(), expected.get(), &differ), 1) << differ << " channels differ";
+    }
 }
 
 }  // namespace

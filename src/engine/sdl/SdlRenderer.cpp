@@ -12,6 +12,7 @@
 #include "engine/render/Image.h"
 #include "engine/sdl/SoftwareBands.h"
 #include "engine/sdl/SoftwareRaster.h"
+#include "engine/sdl/X11Present.h"
 #include "platform/Log.h"
 
 namespace Engine {
@@ -35,6 +36,22 @@ bool ClipEmpty(const std::optional<RectI>& clip) {
 constexpr std::size_t kMaxHeldTurned = 8;  // turned quads held back for a later opaque one to cover
 
 constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the screen
+
+// The colour of each row of an ARGB8888 picture when every row is one colour; empty otherwise.
+std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
+    std::vector<std::uint32_t> rows;
+    if (picture->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(picture)) return rows;
+    rows.reserve(static_cast<std::size_t>(picture->h));
+    for (int y = 0; y < picture->h; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(picture->pixels) + static_cast<std::size_t>(y) * picture->pitch);
+        if (std::find_if(line, line + picture->w, [&](std::uint32_t p) { return p != line[0]; }) !=
+            line + picture->w)
+            return {};
+        rows.push_back(line[0]);
+    }
+    return rows;
+}
 
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
@@ -157,6 +174,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, bool owned) : renderer_(rendere
     software_ =
         SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
     if (!software_) windowKeeps_ = WindowKeepsItsPicture(info);
+    if (windowKeeps_) windowShowsParts_ = X11CanPresentParts(SDL_RenderGetWindow(renderer_));
     if (software_) {
         white_.reset(SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
         if (white_) SDL_FillRect(white_.get(), nullptr, 0xffffffff);
@@ -206,6 +224,7 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
+    batchInfo_ = nullptr;
     batchClip_.reset();
     if (!renderer_) return;
     if (!software_ && !DrawIntoKept()) keptValid_ = false;
@@ -300,6 +319,7 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
+    batchInfo_ = nullptr;
     batchClip_.reset();
     region_.reset();
     presentRects_.clear();
@@ -352,16 +372,62 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i]) mark(was[i].area);
 
-    // Regions: overlapping ones joined (the scissor cuts every command exactly, so none has to grow).
+    // Regions (the scissor cuts every command exactly, so none has to grow): neighbours joined where the
+    // rectangle around both holds few pixels besides theirs, then each cut apart from those before it, so
+    // that no pixel is drawn twice.
+    auto pixelsOf = [](const RectI& r) { return static_cast<long long>(r.w) * r.h; };
+    const std::vector<RectI> marked = damage;
     for (bool joined = true; joined;) {
         joined = false;
         for (std::size_t a = 0; a < damage.size() && !joined; ++a)
-            for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
-                if (Overlap(damage[a], damage[b], 8)) {
-                    damage[a] = Union(damage[a], damage[b]);
-                    damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
-                    joined = true;
+            for (std::size_t b = a + 1; b < damage.size() && !joined; ++b) {
+                if (!Overlap(damage[a], damage[b], 8)) continue;
+                const RectI both = Union(damage[a], damage[b]);
+                const long long apart =
+                    pixelsOf(damage[a]) + pixelsOf(damage[b]) - pixelsOf(Intersect(damage[a], damage[b]));
+                if (pixelsOf(both) - apart > std::max(4096LL, apart / 4)) continue;
+                damage[a] = both;
+                damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                joined = true;
+            }
+    }
+    std::vector<RectI> apart;
+    for (const RectI& r : damage) {
+        std::vector<RectI> pieces{r};
+        for (const RectI& o : apart) {
+            std::vector<RectI> left;
+            for (const RectI& p : pieces) {
+                const RectI both = Intersect(p, o);
+                if (Empty(both)) {
+                    left.push_back(p);
+                    continue;
                 }
+                // The parts of p above, below, left and right of o.
+                const RectI parts[4] = {{p.x, p.y, p.w, both.y - p.y},
+                                        {p.x, both.y + both.h, p.w, p.y + p.h - (both.y + both.h)},
+                                        {p.x, both.y, both.x - p.x, both.h},
+                                        {both.x + both.w, both.y, p.x + p.w - (both.x + both.w), both.h}};
+                for (const RectI& part : parts)
+                    if (!Empty(part)) left.push_back(part);
+            }
+            pieces = std::move(left);
+        }
+        apart.insert(apart.end(), pieces.begin(), pieces.end());
+    }
+    damage = std::move(apart);
+    if (damage.size() > 24) {
+        // Too many pieces: every overlapping pair joined.
+        damage = marked;
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (std::size_t a = 0; a < damage.size() && !joined; ++a)
+                for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
+                    if (Overlap(damage[a], damage[b], 8)) {
+                        damage[a] = Union(damage[a], damage[b]);
+                        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
+                        joined = true;
+                    }
+        }
     }
     if (damage.size() > 24) {
         RectI all = damage.front();
@@ -404,6 +470,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
+    batchInfo_ = nullptr;
     batchClip_.reset();
     region_.reset();
     presentRects_.clear();
@@ -531,11 +598,16 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             continue;
         }
         const SDL_Rect fill{r.x, r.y, r.w, r.h};
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderFillRect(renderer_, &fill);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        for (std::size_t j = 0; j < after.size(); ++j) {
+        // Accelerated: a region whose first drawing is an opaque picture over all of it needs no clearing.
+        std::size_t first = 0;
+        while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
+        if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderFillRect(renderer_, &fill);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        }
+        for (std::size_t j = first; j < after.size(); ++j) {
             if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
             DrawPlaced(now[j].placed);
             if (after[j].kind == DrawItem::Kind::Quad)
@@ -702,12 +774,45 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
     // (The GPU's scissor cuts a command exactly; in software such commands are held whole by their region.)
     const std::optional<RectI> clip = software_ ? p.clip : Cut(p.clip);
     if (ClipEmpty(clip)) return;
-    if (native != batchTexture_ || clip != batchClip_) {
+    const DrawMode mode = ModeOf(p);
+    if (native != batchTexture_ || clip != batchClip_ || mode.opaque != batchMode_.opaque ||
+        mode.straight != batchMode_.straight) {
         Flush();
         batchTexture_ = native;
+        batchInfo_ = p.texture;
+        batchMode_ = mode;
         batchClip_ = clip;
     }
     PushQuad(p.texture, p.source, p.corners, p.color);
+}
+
+SdlRenderer::DrawMode SdlRenderer::ModeOf(const Placed& p) const {
+    DrawMode mode;
+    const Texture* t = p.texture;
+    if (software_ || !t || !t->opaque || ToSdl(p.color).a != 255) return mode;
+    mode.opaque = true;
+    // Straight: not turned or mirrored, on whole pixels, each texel of the texture on one pixel.
+    const Vec2(&c)[4] = p.corners;
+    if (!AxisAligned(c) || c[1].x <= c[0].x || c[3].y <= c[0].y || t->width <= 0 || t->height <= 0)
+        return mode;
+    const float kx = static_cast<float>(t->storedWidth) / t->width;
+    const float ky = static_cast<float>(t->storedHeight) / t->height;
+    const float sx = p.source.x * kx, sy = p.source.y * ky, sw = p.source.w * kx, sh = p.source.h * ky;
+    auto whole = [](float v) { return std::abs(v - std::round(v)) < 1e-3f; };
+    mode.straight = whole(c[0].x) && whole(c[0].y) && whole(sx) && whole(sy) &&
+                    std::abs((c[1].x - c[0].x) - sw) < 1e-3f && std::abs((c[3].y - c[0].y) - sh) < 1e-3f;
+    return mode;
+}
+
+bool SdlRenderer::Covers(const Placed& p, const RectI& area) const {
+    if (!ModeOf(p).opaque || !AxisAligned(p.corners)) return false;
+    const Vec2(&c)[4] = p.corners;
+    const float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
+    const float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
+    if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
+        x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
+        return false;
+    return !p.clip || Contains(*p.clip, area);
 }
 
 void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
@@ -730,6 +835,21 @@ void SdlRenderer::Flush() {
         return;
     }
     SetClip(batchClip_);
+    if (batchInfo_ && batchTexture_ && !software_) {
+        // The blend mode goes with each queued draw; the filter is set on the texture at once, so the draws
+        // queued before keep theirs by going first.
+        if (batchInfo_->blending == batchMode_.opaque) {
+            SDL_SetTextureBlendMode(batchTexture_,
+                                    batchMode_.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            batchInfo_->blending = !batchMode_.opaque;
+        }
+        if (batchInfo_->nearest != batchMode_.straight) {
+            SDL_RenderFlush(renderer_);
+            SDL_SetTextureScaleMode(batchTexture_,
+                                    batchMode_.straight ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+            batchInfo_->nearest = batchMode_.straight;
+        }
+    }
     if (SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size())) != 0) {
         Platform::LogWarn("Renderer", std::string("Drawing failed: ") + SDL_GetError());
@@ -935,6 +1055,35 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const SDL_Rect to{x, y, w, h};
+    if (!entry->rows.empty()) {
+        // Only the rows the clip (cut to the region being redrawn) lets through, each a fill.
+        int top = y, bottom = y + h;
+        if (const std::optional<RectI> cut = Cut(clip)) {
+            top = std::max(top, cut->y);
+            bottom = std::min(bottom, cut->y + cut->h);
+        }
+        auto pixel = [&](int row) { return entry->rows[static_cast<std::size_t>(row - y)]; };
+        if (recording_) {
+            const SDL_Rect within = DirectClip(clip);
+            for (int row = top; row < bottom; ++row) {
+                const std::uint32_t c = pixel(row);
+                recording_->Fill(within, SDL_Rect{x, row, w, 1},
+                                 SDL_MapRGBA(softwareTarget_->format, (c >> 16) & 0xff, (c >> 8) & 0xff,
+                                             c & 0xff, c >> 24));
+            }
+            return true;
+        }
+        SetClip(Cut(clip));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        for (int row = top; row < bottom; ++row) {
+            const std::uint32_t c = pixel(row);
+            SDL_SetRenderDrawColor(renderer_, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, c >> 24);
+            const SDL_Rect line{x, row, w, 1};
+            SDL_RenderFillRect(renderer_, &line);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     if (recording_) {
         // The copy SDL makes: unblended, each pixel taken as it is.
         SDL_Surface* from = entry->scaled ? entry->scaledPixels.get() : texture.pixels.get();
@@ -987,7 +1136,7 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             e.dstW == w && e.dstH == h)
             entry = &e;
     if (!entry) {
-        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr};
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr, {}};
         if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
         for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(
@@ -1016,12 +1165,16 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
                 SDL_RenderFlush(once);
                 SDL_Rect from{x, y, w, h};
                 SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0)
-                    made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
+                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0) {
+                    made.rows = UniformRows(scaled.get());
+                    if (made.rows.empty()) made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
+                }
             }
             if (picture) SDL_DestroyTexture(picture);
             if (once) SDL_DestroyRenderer(once);
-            if (made.scaled) {
+            if (!made.rows.empty()) {
+                // (drawn as fills)
+            } else if (made.scaled) {
                 SDL_SetTextureBlendMode(made.scaled, SDL_BLENDMODE_NONE);
             } else {
                 made.opaque = false;  // could not make it: draw as before
@@ -1281,12 +1434,20 @@ void SdlRenderer::EndFrame() {
     drawingKept_ = keepingFrame_ = false;
     if (renderer_ && !surface_) {
         SDL_Window* window = presentPartly_ && software_ ? SDL_RenderGetWindow(renderer_) : nullptr;
+        // Accelerated, drawn as its changes into the window's own kept picture: only those regions of it
+        // are copied to the window.
+        SDL_Window* glWindow =
+            presentPartly_ && windowShowsParts_ && !kept_ ? SDL_RenderGetWindow(renderer_) : nullptr;
         if (window) {
             // Only the regions redrawn go to the window (what presenting does, for part of the picture).
             SDL_RenderFlush(renderer_);
             if (!presentRects_.empty())
                 SDL_UpdateWindowSurfaceRects(window, presentRects_.data(),
                                              static_cast<int>(presentRects_.size()));
+        } else if (glWindow) {
+            SDL_RenderFlush(renderer_);
+            if (!X11PresentParts(glWindow, presentRects_.data(), static_cast<int>(presentRects_.size())))
+                SDL_RenderPresent(renderer_);
         } else {
             SDL_RenderPresent(renderer_);
         }
@@ -1313,13 +1474,106 @@ SurfacePtr SdlRenderer::ReadPixels() const {
 std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
                                     std::shared_ptr<SDL_Surface> kept) {
     const std::uint32_t id = nextId_++;
-    textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept), id};
+    Texture& t = textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept), id};
+    t.storedWidth = pixels->w;
+    t.storedHeight = pixels->h;
     return id;
+}
+
+namespace {
+
+// Whether every pixel of an ARGB8888 picture is opaque.
+bool AllOpaque(const SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                 y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xff) return false;
+    }
+    return true;
+}
+
+// The picture at w x h, each pixel filtered as the GPU filters the whole picture drawn over w x h pixels:
+// linearly between the four texels around the sample point of the pixel's centre (no mipmaps).
+SurfacePtr ScaledAsDrawn(const SDL_Surface* src, int w, int h) {
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!out) return nullptr;
+    struct Tap {
+        int i0 = 0, i1 = 0;
+        std::uint32_t f = 0;  // weight of i1, in 1/256
+    };
+    auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<std::size_t>(to));
+        const double k = static_cast<double>(from) / to;
+        for (int i = 0; i < to; ++i) {
+            const double u = std::clamp((i + 0.5) * k - 0.5, 0.0, from - 1.0);
+            const int i0 = static_cast<int>(std::floor(u));
+            t[static_cast<std::size_t>(i)] = {i0, std::min(i0 + 1, from - 1),
+                                              static_cast<std::uint32_t>(std::lround((u - i0) * 256))};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(src->w, w), ys = taps(src->h, h);
+    auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * src->pitch);
+    };
+    for (int y = 0; y < h; ++y) {
+        const Tap& ty = ys[static_cast<std::size_t>(y)];
+        const std::uint32_t *a = row(ty.i0), *b = row(ty.i1);
+        auto* o = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * out->pitch);
+        for (int x = 0; x < w; ++x) {
+            const Tap& tx = xs[static_cast<std::size_t>(x)];
+            const std::uint32_t p00 = a[tx.i0], p01 = a[tx.i1], p10 = b[tx.i0], p11 = b[tx.i1];
+            std::uint32_t px = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto ch = [shift](std::uint32_t v) { return (v >> shift) & 0xffu; };
+                const std::uint32_t top = ch(p00) * (256 - tx.f) + ch(p01) * tx.f;
+                const std::uint32_t bottom = ch(p10) * (256 - tx.f) + ch(p11) * tx.f;
+                px |= ((top * (256 - ty.f) + bottom * ty.f + (1u << 15)) >> 16) << shift;
+            }
+            o[x] = px;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, bool& opaque, int& storedW,
+                                                 int& storedH) {
+    storedW = surface->w;
+    storedH = surface->h;
+    opaque = false;
+    SurfacePtr converted;
+    SDL_Surface* argb = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface)) {
+        converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!converted) return SDL_CreateTextureFromSurface(renderer_, surface);
+        argb = converted.get();
+    }
+    opaque = AllOpaque(argb);
+    int outW = 0, outH = 0;
+    OutputSize(outW, outH);
+    if (opaque && outW > 0 && outH > 0 && argb->w >= outW && argb->h >= outH &&
+        (argb->w > outW || argb->h > outH)) {
+        if (SurfacePtr scaled = ScaledAsDrawn(argb, outW, outH)) {
+            if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, scaled.get())) {
+                storedW = outW;
+                storedH = outH;
+                return t;
+            }
+        }
+    }
+    return SDL_CreateTextureFromSurface(renderer_, argb);
 }
 
 SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels) {
     pixels.reset();
-    if (!software_) return SDL_CreateTextureFromSurface(renderer_, surface);
+    if (!software_)
+        return SDL_CreateTextureFromSurface(renderer_,
+                                            surface);  // (texts: pictures use MakeAcceleratedTexture)
     // In software the texture is a picture in memory: it is filled once and its own pixels serve the
     // quads drawn straight into the target, so the decoded picture is not kept a second time.
     // (Decoded pictures are ARGB8888 already: copied straight, without a converted copy in between.)
@@ -1376,10 +1630,17 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
     TextureInfo info;
     if (surface && renderer_) {
         std::shared_ptr<SDL_Surface> kept;
-        if (SDL_Texture* t = MakeTexture(surface, kept)) {
+        bool opaque = false;
+        int storedW = surface->w, storedH = surface->h;
+        if (SDL_Texture* t = software_ ? MakeTexture(surface, kept)
+                                       : MakeAcceleratedTexture(surface, opaque, storedW, storedH)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             info = {Register(t, surface, std::move(kept)), surface->w, surface->h};
+            Texture& made = textures_[info.id];
+            made.opaque = opaque;
+            made.storedWidth = storedW;
+            made.storedHeight = storedH;
         } else {
             Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
         }
@@ -1460,7 +1721,7 @@ Renderer::CacheUse SdlRenderer::Caches() const {
         auto it = textures_.find(id);
         if (id == 0 || it == textures_.end()) continue;
         ++use.pictures;
-        use.pictureBytes += static_cast<std::size_t>(it->second.width) * it->second.height * 4;
+        use.pictureBytes += static_cast<std::size_t>(it->second.storedWidth) * it->second.storedHeight * 4;
     }
     use.texts = textCache_.size();
     use.textBytes = textCacheBytes_;

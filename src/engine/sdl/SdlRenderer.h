@@ -130,9 +130,14 @@ class SdlRenderer final : public Renderer {
   private:
     struct Texture {
         SDL_Texture* texture = nullptr;
-        int width = 0, height = 0;
+        int width = 0, height = 0;            // the picture's size (sources are given in its pixels)
         std::shared_ptr<SDL_Surface> pixels;  // software renderer: the texture's own pixels, for DrawTurned
         std::uint32_t id = 0;
+        // Accelerated renderer: the texture's own size (smaller than the picture's when it was stored at the
+        // window's size), whether every pixel is opaque, and the texture's present settings.
+        int storedWidth = 0, storedHeight = 0;
+        bool opaque = false;
+        mutable bool blending = true, nearest = false;
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -151,6 +156,15 @@ class SdlRenderer final : public Renderer {
         Color color;
         std::optional<RectI> clip;
     };
+    // Accelerated renderer: how a quad of an opaque picture may be drawn. Opaque: untinted alpha over an
+    // opaque picture, drawn without blending (the same pixels). Straight: its texels land one to one on
+    // pixels, so the nearest texel is the filtered one. Covers: it is opaque and fills `area` whole.
+    struct DrawMode {
+        bool opaque = false, straight = false;
+    };
+    DrawMode ModeOf(const Placed& placed) const;
+    bool Covers(const Placed& placed, const RectI& area) const;
+
     bool Place(const QuadCommand& quad, Placed& out) const;
     bool Place(const TextCommand& text, Placed& out);
     // The pixels a placed command may touch (clip and screen applied; empty: none).
@@ -221,6 +235,10 @@ class SdlRenderer final : public Renderer {
                              const SDL_FRect& dst, SDL_Color color, const std::optional<RectI>& clip);
     void PushQuad(const Texture* texture, const Rect& source, const Vec2 (&corners)[4], Color color);
     std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels, std::shared_ptr<SDL_Surface> kept);
+    // Accelerated renderer: the texture of a decoded picture. An opaque picture larger than the window both
+    // ways (a background) is stored at the window's size, its texels sampled where the GPU would sample the
+    // whole picture drawn over the window; `opaque` tells whether every pixel is.
+    SDL_Texture* MakeAcceleratedTexture(SDL_Surface* surface, bool& opaque, int& storedW, int& storedH);
     // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
     SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);
@@ -246,6 +264,8 @@ class SdlRenderer final : public Renderer {
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;
+    const Texture* batchInfo_ = nullptr;  // the batch's texture (null: untextured)
+    DrawMode batchMode_;
     std::optional<RectI> batchClip_;
     bool clipApplied_ = false;
     std::optional<RectI> appliedClip_;
@@ -255,8 +275,12 @@ class SdlRenderer final : public Renderer {
         std::uint32_t textureId = 0;
         int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
         bool opaque = false;
-        SDL_Texture* scaled = nullptr;              // owned; null when drawn at its own size
+        SDL_Texture* scaled = nullptr;              // owned; null when drawn at its own size (or as rows)
         std::shared_ptr<SDL_Surface> scaledPixels;  // its pixels
+        // A scaled copy whose every row is one colour (a panel's gradient stretched over the screen) is
+        // kept as those colours, one per row, and drawn as fills: the same pixels, without a picture of the
+        // screen's size.
+        std::vector<std::uint32_t> rows;
     };
     std::vector<LargeCopy> largeCopies_;
 
@@ -324,6 +348,8 @@ class SdlRenderer final : public Renderer {
     // Whether the window's picture stays as it was after presenting (Mesa's software GL on X11 copies the
     // back buffer to the window and leaves it as it was): then the window itself is the kept picture.
     bool windowKeeps_ = false;
+    // And whether the regions redrawn there can be shown alone (copied from it to the window).
+    bool windowShowsParts_ = false;
 
     // Software renderer: drawing regions in bands.
     std::unique_ptr<BandPool> bandPool_;
