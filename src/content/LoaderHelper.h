@@ -76,9 +76,14 @@ class LoaderHelper {
     // helper threads (Engine::DecodeAhead): the start of the game asks for the loading screen's while the
     // window opens. Returns how many pictures were handed over.
     int DecodeLayoutPicturesAhead(std::string address);
+    // The image sprites the layout at address names (each once, in layout order); empty when it has none
+    // or cannot be read.
+    std::vector<std::string> LayoutSprites(std::string address);
     // The same for the pictures of these sprite addresses. A picture goes once in the run, however many
     // of its sprites are named and however often: the renderer keeps what it took.
     int DecodePicturesAhead(const std::vector<std::string>& sprites);
+    // Whether the picture of one of these sprite addresses is still being decoded ahead.
+    bool DecodingAhead(const std::vector<std::string>& sprites);
 
     // Names of every asset of every loaded bundle and of the packaged loose content that satisfy the
     // predicate, sorted.

@@ -60,13 +60,16 @@ void CollectSprites(const nlohmann::json& node, std::vector<std::string>& out) {
 }
 }  // namespace
 
-int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
-    auto text = GetText(WithLayoutSuffix(std::move(address)));
-    if (!text) return 0;
-    const auto layout = nlohmann::json::parse(*text, nullptr, false);
+std::vector<std::string> LoaderHelper::LayoutSprites(std::string address) {
     std::vector<std::string> sprites;
-    CollectSprites(layout, sprites);
-    return DecodePicturesAhead(sprites);
+    auto text = GetText(WithLayoutSuffix(std::move(address)));
+    if (!text) return sprites;
+    CollectSprites(nlohmann::json::parse(*text, nullptr, false), sprites);
+    return sprites;
+}
+
+int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
+    return DecodePicturesAhead(LayoutSprites(std::move(address)));
 }
 
 int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites) {
@@ -82,6 +85,15 @@ int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites) {
         ++handed;
     }
     return handed;
+}
+
+bool LoaderHelper::DecodingAhead(const std::vector<std::string>& sprites) {
+    for (const std::string& sprite : sprites) {
+        if (sprite.empty()) continue;
+        auto found = GetSpriteForRendering(sprite);
+        if (found && found->picture && Engine::DecodingAhead(found->picture->bytes)) return true;
+    }
+    return false;
 }
 
 void LoaderHelper::InstallInto(Engine::App& app) {

@@ -46,21 +46,49 @@ LoadingScene* Resolve(Engine::NodeHandle handle) {
 }
 
 // The pictures the table's first frames draw: its layout's, the felt, card faces and backs the player
-// chose, the opponents' avatars. Decoded on helper threads while this screen waits for its steps, so
-// that the table's first frame finds them ready (a resumed hand's card faces took it past 30 ms).
-void DecodeTablePicturesAhead() {
-    auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
-    loader.DecodeLayoutPicturesAhead(PlayScene_Team::kAddress);
-    std::vector<std::string> sprites;
+// chose, the opponents' avatars.
+std::vector<std::string> TablePictures() {
+    std::vector<std::string> sprites =
+        Quillmere::Helpers::LoaderHelper::Instance().LayoutSprites(PlayScene_Team::kAddress);
     // (The player's styles when the document is open by now; it is not opened here for them.)
     if (const Data::GameData* data = Data::GameData::Instance()) {
-        sprites = {data->GetAppliedBackgroundStyle(), data->GetAppliedCardBackStyle()};
+        sprites.push_back(data->GetAppliedBackgroundStyle());
+        sprites.push_back(data->GetAppliedCardBackStyle());
         if (const std::string atlas = data->GetCardFaceAtlas(data->GetAppliedCardFaceStyle()); !atlas.empty())
             sprites.push_back(atlas + "[Suit_1_s]");  // (every face atlas has the suit marks)
     }
     if (const auto avatars = AvatarConfig::Load(); avatars && !avatars->Robot2Avatars.empty())
         sprites.push_back(avatars->GetSpriteAddress(avatars->Robot2Avatars.front().Id));
-    loader.DecodePicturesAhead(sprites);
+    return sprites;
+}
+
+// Decoded on helper threads while this screen waits for its steps, so that the table's first frame finds
+// them ready (a resumed hand's card faces took it past 30 ms).
+void DecodeTablePicturesAhead() {
+    Quillmere::Helpers::LoaderHelper::Instance().DecodePicturesAhead(TablePictures());
+}
+
+// Whether the table opens on dealt cards (a resumed hand): then its first frame draws the card faces.
+bool HandOnTheTable() {
+    Data::GameData* data = Data::GameData::Instance();
+    const Data::Game* game = data ? data->GetTeamGame(/*create=*/false) : nullptr;
+    const Data::Match* match = game ? game->ExistingMatch() : nullptr;
+    if (!match) return false;
+    using Data::MatchState;
+    return match->State == MatchState::WaitBid || match->State == MatchState::PlayTrick ||
+           match->State == MatchState::TrickOver;
+}
+
+// The pictures of the table's first frame: all of them on a dealt hand, else all but the card faces
+// (which the first deal draws).
+std::vector<std::string> FirstTablePictures() {
+    std::vector<std::string> sprites = TablePictures();
+    if (!HandOnTheTable())
+        if (const Data::GameData* data = Data::GameData::Instance())
+            if (const std::string atlas = data->GetCardFaceAtlas(data->GetAppliedCardFaceStyle());
+                !atlas.empty())
+                std::erase(sprites, atlas + "[Suit_1_s]");
+    return sprites;
 }
 }  // namespace
 
@@ -100,6 +128,9 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     // 4. Sound switch and music.
     reach(4);
     Data::GameData& data = Data::GameData::Get();
+    // With the document open the player's felt, card faces and backs are known: a resumed hand draws its
+    // cards in the table's first frame (their atlas read and decoded there took that frame to 75 ms).
+    DecodeTablePicturesAhead();
     // Both ways: a restart after the player switched sound back on unmutes it.
     Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(!data.SoundOn);
     MusicManager::GetMusicManager();
@@ -109,6 +140,22 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     reach(5);
     if (!Data::GameData::Get().playTeamModeTutorial())
         services.remoteStart.ScheduleRemoteContent(kRemoteContentDelay);
+    // The renderer makes the textures of the table's first frame a frame before the table opens, so that
+    // the table's first frame does not (a resumed hand's card faces took it past 30 ms). On a real clock the
+    // screen goes on drawing while they are still being decoded (for at most half a second), so that
+    // making them waits for none.
+    if (Engine::App* app = Engine::App::Current(); app && app->GetRenderer()) {
+        const std::vector<std::string> first = FirstTablePictures();
+        if (app->RealTime()) {
+            const double until = app->Time().unscaledTime + kTablePicturesWait;
+            auto decoded = [app, until, &first] {
+                return app->Time().unscaledTime >= until ||
+                       !Quillmere::Helpers::LoaderHelper::Instance().DecodingAhead(first);
+            };
+            co_await Engine::UntilPolled(decoded, kTablePicturesPoll);
+        }
+        app->Sprites().Prepare(first, *app->GetRenderer());
+    }
     co_await Engine::NextFrame();
 
     // 6. The play screen replaces this one.

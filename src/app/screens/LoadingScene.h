@@ -46,6 +46,9 @@ class LoadingScene : public Quillmere::ScenesManager::BaseScene {
     static constexpr double kRemoteContentDelay = 5.0;
     // Seconds after the sequence ends when the pictures decoded ahead that were not taken are let go.
     static constexpr double kDropDecodedAheadAfter = 5.0;
+    // The longest the screen waits for the table's pictures to be decoded, and how often it looks.
+    static constexpr double kTablePicturesWait = 0.5;
+    static constexpr double kTablePicturesPoll = 0.002;
 
     // The step the sequence reached (1..7; 8 when it ended).
     int StepReached() const { return step_; }

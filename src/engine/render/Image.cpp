@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -73,6 +75,15 @@ void DropDecodedAhead() {
 std::size_t DecodedAheadCount() {
     std::lock_guard lock(gAheadMutex);
     return AheadPictures().size();
+}
+
+bool DecodingAhead(const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard lock(gAheadMutex);
+    return std::any_of(AheadPictures().begin(), AheadPictures().end(), [&](const Ahead& a) {
+        return a.bytes->size() == bytes.size() &&
+               a.picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+               std::memcmp(a.bytes->data(), bytes.data(), bytes.size()) == 0;
+    });
 }
 
 SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* error) {

@@ -20,6 +20,8 @@ void DecodeAhead(std::vector<std::uint8_t> bytes);
 void DropDecodedAhead();
 // Pictures decoded ahead and not taken yet.
 std::size_t DecodedAheadCount();
+// Whether the picture of these bytes, handed to DecodeAhead, is still being decoded.
+bool DecodingAhead(const std::vector<std::uint8_t>& bytes);
 
 // The bytes of a file; absent when it cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path);

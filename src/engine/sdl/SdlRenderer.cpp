@@ -43,6 +43,22 @@ constexpr long long kWatchedSheetPixels = 256 * 1024;
 constexpr std::uint64_t kWatchFrames = 240;
 constexpr float kHalvedLargest = 0.55f;
 
+// The colour of each row of an ARGB8888 picture when every row is one colour; empty otherwise.
+std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
+    std::vector<std::uint32_t> rows;
+    if (picture->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(picture)) return rows;
+    rows.reserve(static_cast<std::size_t>(picture->h));
+    for (int y = 0; y < picture->h; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(picture->pixels) + static_cast<std::size_t>(y) * picture->pitch);
+        if (std::find_if(line, line + picture->w, [&](std::uint32_t p) { return p != line[0]; }) !=
+            line + picture->w)
+            return {};
+        rows.push_back(line[0]);
+    }
+    return rows;
+}
+
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -1017,6 +1033,35 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const SDL_Rect to{x, y, w, h};
+    if (!entry->rows.empty()) {
+        // Only the rows the clip (cut to the region being redrawn) lets through, each a fill.
+        int top = y, bottom = y + h;
+        if (const std::optional<RectI> cut = Cut(clip)) {
+            top = std::max(top, cut->y);
+            bottom = std::min(bottom, cut->y + cut->h);
+        }
+        auto pixel = [&](int row) { return entry->rows[static_cast<std::size_t>(row - y)]; };
+        if (recording_) {
+            const SDL_Rect within = DirectClip(clip);
+            for (int row = top; row < bottom; ++row) {
+                const std::uint32_t c = pixel(row);
+                recording_->Fill(within, SDL_Rect{x, row, w, 1},
+                                 SDL_MapRGBA(softwareTarget_->format, (c >> 16) & 0xff, (c >> 8) & 0xff,
+                                             c & 0xff, c >> 24));
+            }
+            return true;
+        }
+        SetClip(Cut(clip));
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        for (int row = top; row < bottom; ++row) {
+            const std::uint32_t c = pixel(row);
+            SDL_SetRenderDrawColor(renderer_, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, c >> 24);
+            const SDL_Rect line{x, row, w, 1};
+            SDL_RenderFillRect(renderer_, &line);
+        }
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        return true;
+    }
     if (recording_) {
         // The copy SDL makes: unblended, each pixel taken as it is.
         SDL_Surface* from = entry->scaled ? entry->scaledPixels.get() : texture.pixels.get();
@@ -1069,7 +1114,7 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             e.dstW == w && e.dstH == h)
             entry = &e;
     if (!entry) {
-        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr};
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr, {}};
         if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
         for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
             const auto* line = reinterpret_cast<const std::uint32_t*>(
@@ -1098,12 +1143,16 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
                 SDL_RenderFlush(once);
                 SDL_Rect from{x, y, w, h};
                 SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0)
-                    made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
+                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0) {
+                    made.rows = UniformRows(scaled.get());
+                    if (made.rows.empty()) made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
+                }
             }
             if (picture) SDL_DestroyTexture(picture);
             if (once) SDL_DestroyRenderer(once);
-            if (made.scaled) {
+            if (!made.rows.empty()) {
+                // (drawn as fills)
+            } else if (made.scaled) {
                 SDL_SetTextureBlendMode(made.scaled, SDL_BLENDMODE_NONE);
             } else {
                 made.opaque = false;  // could not make it: draw as before

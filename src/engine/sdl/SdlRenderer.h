@@ -285,8 +285,12 @@ class SdlRenderer final : public Renderer {
         std::uint32_t textureId = 0;
         int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
         bool opaque = false;
-        SDL_Texture* scaled = nullptr;              // owned; null when drawn at its own size
+        SDL_Texture* scaled = nullptr;              // owned; null when drawn at its own size (or as rows)
         std::shared_ptr<SDL_Surface> scaledPixels;  // its pixels
+        // A scaled copy whose every row is one colour (a panel's gradient stretched over the screen) is
+        // kept as those colours, one per row, and drawn as fills: the same pixels, without a picture of the
+        // screen's size.
+        std::vector<std::uint32_t> rows;
     };
     std::vector<LargeCopy> largeCopies_;
 
