@@ -303,4 +303,65 @@ TEST_F(AcceleratedChanges, LargeBackgroundIsStoredAtTheWindowsSize) {
     }
 }
 
+// A large sheet of sprites on a small window that is drawn at half its size or less for a while is stored at
+// half its size from then on, and looks the same; one drawn larger than that keeps its size.
+TEST_F(AcceleratedChanges, SheetDrawnSmallIsStoredAtHalfItsSize) {
+    GlWindow gl;
+    if (!gl.Open()) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    SdlRenderer& r = *gl.renderer;
+    const int w = 640, h = 600;  // with transparent texels, so never a background
+    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(picture->pixels) +
+                                                     y * picture->pitch);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t a = (x / 40 + y / 40) % 3 == 0 ? 0 : 255;
+            row[x] = a << 24 | ((x * 3) & 0xff) << 16 | ((y * 5) & 0xff) << 8 | (((x ^ y) * 7) & 0xff);
+        }
+    }
+    for (const float largest : {0.45f, 0.8f}) {
+        SCOPED_TRACE(largest);
+        r.ClearTextures();
+        const TextureInfo info = r.AddTexture(largest < 0.5f ? "small" : "large", picture.get());
+        ASSERT_TRUE(info.Valid());
+        auto frame = [&](float scale) {
+            QuadCommand quad;
+            quad.texture = info;
+            quad.source = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+            quad.corners[0] = {10, 20};
+            quad.corners[1] = {10 + w * scale, 20};
+            quad.corners[2] = {10 + w * scale, 20 + h * scale};
+            quad.corners[3] = {10, 20 + h * scale};
+            r.BeginFrame(Viewport::Fit(kWidth, kHeight), Color{0.1f, 0.3f, 0.2f, 1});
+            r.DrawQuad(quad);
+            r.CaptureNextFrame();
+            r.EndFrame();
+            return r.TakeCapture();
+        };
+        SurfacePtr first = frame(largest);
+        SurfacePtr before = frame(0.45f);
+        for (int f = 0; f < 300; ++f) frame(0.45f);
+        SurfacePtr after = frame(0.45f);
+        ASSERT_TRUE(first && before && after);
+        const bool halved = largest < 0.5f;
+        EXPECT_EQ(r.Caches().pictureBytes, std::size_t(halved ? (w / 2) * (h / 2) : w * h) * 4);
+        // Drawn from the halved sheet, edges move by a step or a few; no more than that, and only there.
+        int differ = 0, far = 0;
+        WorstDifference(before.get(), after.get(), &differ);
+        for (int y = 0; y < before->h; ++y)
+            for (int x = 0; x < before->w * 4; ++x) {
+                const int d =
+                    std::abs(static_cast<const std::uint8_t*>(before->pixels)[y * before->pitch + x] -
+                             static_cast<const std::uint8_t*>(after->pixels)[y * after->pitch + x]);
+                far += d > 24;
+            }
+        if (halved) {
+            EXPECT_GT(differ, 0);
+        } else {
+            EXPECT_EQ(differ, 0);
+        }
+        EXPECT_LT(far, before->w * before->h * 4 / 100) << differ << " channels differ";
+    }
+}
+
 }  // namespace

@@ -36,6 +36,12 @@ bool ClipEmpty(const std::optional<RectI>& clip) {
 constexpr std::size_t kMaxHeldTurned = 8;  // turned quads held back for a later opaque one to cover
 
 constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the screen
+// Accelerated: sheets of at least this many pixels, on a window at half the reference canvas or less, are
+// watched for kWatchFrames frames from their first drawing; drawn at most kHalvedLargest of their size all
+// that time, they are stored at half their size (no quad draws them magnified much from there).
+constexpr long long kWatchedSheetPixels = 256 * 1024;
+constexpr std::uint64_t kWatchFrames = 240;
+constexpr float kHalvedLargest = 0.55f;
 
 // The colour of each row of an ARGB8888 picture when every row is one colour; empty otherwise.
 std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
@@ -868,6 +874,12 @@ void SdlRenderer::PushQuad(const Texture* texture, const Rect& source, const Vec
         u1 = (source.x + source.w) / texture->width;
         v1 = (source.y + source.h) / texture->height;
     }
+    if (texture && texture->watched && source.w > 0 && source.h > 0) {
+        const float scale = std::max(Distance(corners[0], corners[1]) / source.w,
+                                     Distance(corners[0], corners[3]) / source.h);
+        texture->largestDraw = std::max(texture->largestDraw, scale);
+        if (texture->firstDrawn == 0) texture->firstDrawn = frame_;
+    }
     const SDL_Color c = ToSdl(color);
     const int base = static_cast<int>(vertices_.size());
     const float us[4] = {u0, u1, u1, u0};
@@ -1456,6 +1468,7 @@ void SdlRenderer::EndFrame() {
     presentRects_.clear();
     TrimTextCache();
     TrimScaledCopies();
+    if (!software_ && !watched_.empty()) HalveWatchedSheets();
 }
 
 SurfacePtr SdlRenderer::ReadPixels() const {
@@ -1610,6 +1623,59 @@ SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_
     return texture;
 }
 
+void SdlRenderer::HalveWatchedSheets() {
+    for (auto at = watched_.begin(); at != watched_.end();) {
+        auto it = textures_.find(*at);
+        Texture* t = it == textures_.end() ? nullptr : &it->second;
+        if (!t || !t->watched || t->largestDraw > kHalvedLargest) {
+            if (t) t->watched = false;
+            at = watched_.erase(at);
+            continue;
+        }
+        if (t->firstDrawn == 0 || frame_ < t->firstDrawn + kWatchFrames) {
+            ++at;
+            continue;
+        }
+        t->watched = false;
+        at = watched_.erase(at);
+        // Drawn by the GPU at half its size into a texture of that size: each texel as those frames drew it.
+        const int w = std::max(1, (t->storedWidth + 1) / 2), h = std::max(1, (t->storedHeight + 1) / 2);
+        SDL_Texture* half =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!half) continue;
+        if (SDL_SetRenderTarget(renderer_, half) != 0) {
+            SDL_DestroyTexture(half);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            continue;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+        SDL_RenderClear(renderer_);
+        SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(t->texture, SDL_ScaleModeLinear);
+        SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t->texture, 255);
+        const bool drawn = SDL_RenderCopy(renderer_, t->texture, nullptr, nullptr) == 0;
+        SDL_RenderFlush(renderer_);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        clipApplied_ = false;
+        if (!drawn) {
+            SDL_DestroyTexture(half);
+            SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_BLEND);
+            t->blending = true;
+            t->nearest = false;
+            continue;
+        }
+        SDL_SetTextureBlendMode(half, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(half, SDL_ScaleModeLinear);
+        SDL_DestroyTexture(t->texture);
+        t->texture = half;
+        t->storedWidth = w;
+        t->storedHeight = h;
+        t->blending = true;
+        t->nearest = false;
+    }
+}
+
 void SdlRenderer::Release(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return;
@@ -1641,6 +1707,14 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
             made.opaque = opaque;
             made.storedWidth = storedW;
             made.storedHeight = storedH;
+            int outW = 0, outH = 0;
+            OutputSize(outW, outH);
+            const float fit = std::min(outW / Viewport::kReferenceWidth, outH / Viewport::kReferenceHeight);
+            if (!software_ && storedW == surface->w && storedH == surface->h && outW > 0 && fit <= 0.5f &&
+                static_cast<long long>(surface->w) * surface->h >= kWatchedSheetPixels) {
+                made.watched = true;
+                watched_.push_back(info.id);
+            }
         } else {
             Platform::LogWarn("Renderer", "Cannot make texture " + std::string(key) + ": " + SDL_GetError());
         }

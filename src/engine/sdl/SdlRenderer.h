@@ -138,6 +138,11 @@ class SdlRenderer final : public Renderer {
         int storedWidth = 0, storedHeight = 0;
         bool opaque = false;
         mutable bool blending = true, nearest = false;
+        // A large sheet of sprites on a small window, watched while it is drawn: the most of its pixels any
+        // quad has drawn a pixel from, and the frame it was first drawn.
+        bool watched = false;
+        mutable float largestDraw = 0;
+        mutable std::uint64_t firstDrawn = 0;
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -242,6 +247,10 @@ class SdlRenderer final : public Renderer {
     // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
     SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);
+    // Accelerated renderer: the watched sheets that were drawn at half their size or less for a while are
+    // stored at half their size from then on (drawn so by the GPU, as it drew them); those drawn larger
+    // are no longer watched.
+    void HalveWatchedSheets();
     void TrimTextCache();
 
     SDL_Renderer* renderer_ = nullptr;
@@ -255,6 +264,7 @@ class SdlRenderer final : public Renderer {
     std::unordered_map<std::uint32_t, Texture> textures_;
     std::map<std::string, std::uint32_t, std::less<>> byKey_;  // 0 = load failed
     std::uint32_t nextId_ = 1;
+    std::vector<std::uint32_t> watched_;
 
     std::unordered_map<std::string, TextEntry> textCache_;
     std::size_t textCacheBytes_ = 0;
