@@ -85,6 +85,20 @@ bool Overlap(const RectI& a, const RectI& b, int gap = 0) {
     return a.x < b.x + b.w + gap && b.x < a.x + a.w + gap && a.y < b.y + b.h + gap && b.y < a.y + a.h + gap;
 }
 
+// Joins every pair of rectangles that overlap or lie within `gap` of each other, until none do.
+void JoinOverlapping(std::vector<RectI>& rects, int gap) {
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t a = 0; a < rects.size() && !joined; ++a)
+            for (std::size_t b = a + 1; b < rects.size() && !joined; ++b)
+                if (Overlap(rects[a], rects[b], gap)) {
+                    rects[a] = Union(rects[a], rects[b]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(b));
+                    joined = true;
+                }
+    }
+}
+
 bool Contains(const RectI& outer, const RectI& inner) {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
            inner.y + inner.h <= outer.y + outer.h;
@@ -424,16 +438,7 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     if (damage.size() > 24) {
         // Too many pieces: every overlapping pair joined.
         damage = marked;
-        for (bool joined = true; joined;) {
-            joined = false;
-            for (std::size_t a = 0; a < damage.size() && !joined; ++a)
-                for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
-                    if (Overlap(damage[a], damage[b], 8)) {
-                        damage[a] = Union(damage[a], damage[b]);
-                        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
-                        joined = true;
-                    }
-        }
+        JoinOverlapping(damage, 8);
     }
     if (damage.size() > 24) {
         RectI all = damage.front();
@@ -541,16 +546,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     // Regions: overlapping ones joined, grown until each holds whole every command that cannot be cut.
     const RectI screen{0, 0, target->w, target->h};
     for (int round = 0;; ++round) {
-        for (bool joined = true; joined;) {
-            joined = false;
-            for (std::size_t a = 0; a < damage.size() && !joined; ++a)
-                for (std::size_t b = a + 1; b < damage.size() && !joined; ++b)
-                    if (Overlap(damage[a], damage[b], 8)) {
-                        damage[a] = Union(damage[a], damage[b]);
-                        damage.erase(damage.begin() + static_cast<std::ptrdiff_t>(b));
-                        joined = true;
-                    }
-        }
+        JoinOverlapping(damage, 8);
         if (damage.size() > 24 || round > 64) {
             RectI all = damage.front();
             for (const RectI& r : damage) all = Union(all, r);
