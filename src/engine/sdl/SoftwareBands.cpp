@@ -37,50 +37,38 @@ SDL_Rect Rows(int y0, int y1) {
 
 }  // namespace
 
-void BandOps::Fill(const SDL_Rect& clip, const SDL_Rect& rect, std::uint32_t pixel) {
+BandOp& BandOps::Add(BandOp::Kind kind, const SDL_Rect& clip, const SDL_Rect& rect) {
     BandOp& op = ops_.emplace_back();
-    op.kind = BandOp::Kind::Fill;
+    op.kind = kind;
     op.clip = clip;
     op.rect = rect;
-    op.pixel = pixel;
     const SDL_Rect area = Meet(rect, clip);
     op.top = area.y, op.bottom = area.y + area.h;
+    return op;
+}
+
+void BandOps::Fill(const SDL_Rect& clip, const SDL_Rect& rect, std::uint32_t pixel) {
+    Add(BandOp::Kind::Fill, clip, rect).pixel = pixel;
     DropCovered();
 }
 
 void BandOps::BlendFill(const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color) {
-    BandOp& op = ops_.emplace_back();
-    op.kind = BandOp::Kind::BlendFill;
-    op.clip = clip;
-    op.rect = rect;
-    op.color = color;
-    const SDL_Rect area = Meet(rect, clip);
-    op.top = area.y, op.bottom = area.y + area.h;
+    Add(BandOp::Kind::BlendFill, clip, rect).color = color;
 }
 
 void BandOps::Copy(const SDL_Rect& clip, SDL_Surface* source, int sx, int sy, const SDL_Rect& to) {
-    BandOp& op = ops_.emplace_back();
-    op.kind = BandOp::Kind::Copy;
-    op.clip = clip;
-    op.rect = to;
+    BandOp& op = Add(BandOp::Kind::Copy, clip, to);
     op.source = source;
     op.sx = sx, op.sy = sy;
-    const SDL_Rect area = Meet(to, clip);
-    op.top = area.y, op.bottom = area.y + area.h;
     DropCovered();
 }
 
 void BandOps::BlendCopy(const SDL_Rect& clip, SDL_Surface* source, int sx, int sy, const SDL_Rect& to,
                         SDL_Color color) {
-    BandOp& op = ops_.emplace_back();
-    op.kind = BandOp::Kind::BlendCopy;
-    op.clip = clip;
-    op.rect = to;
+    BandOp& op = Add(BandOp::Kind::BlendCopy, clip, to);
     op.source = source;
     op.sx = sx, op.sy = sy;
     op.color = color;
-    const SDL_Rect area = Meet(to, clip);
-    op.top = area.y, op.bottom = area.y + area.h;
 }
 
 void BandOps::Quad(const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,

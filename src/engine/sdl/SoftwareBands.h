@@ -71,6 +71,8 @@ class BandOps {
     void Draw(SDL_Surface* target, int y0, int y1, std::size_t first = 0, std::size_t last = SIZE_MAX) const;
 
   private:
+    // A new drawing of `kind` over `rect` cut to `clip`, its rows set from them.
+    BandOp& Add(BandOp::Kind kind, const SDL_Rect& clip, const SDL_Rect& rect);
     // Drops the drawings just before the last one that it paints over wholly (an unblended copy over the
     // region's clearing fill, say): they change no pixel of the result.
     void DropCovered();
