@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PixelSupport.h"
 #include "engine/render/Image.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SoftwareRaster.h"
@@ -17,26 +18,10 @@ using namespace Engine;
 
 namespace {
 
-SurfacePtr Argb(int w, int h) {
-    return SurfacePtr(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-}
-
-std::uint32_t* Row(SDL_Surface* s, int y) {
-    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-}
-
-// Pixels that differ between two pictures of the same size.
-int Differences(SDL_Surface* a, SDL_Surface* b) {
-    int differ = 0;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x) differ += Row(a, y)[x] != Row(b, y)[x];
-    return differ;
-}
-
-std::uint32_t Next(std::uint32_t& seed) {
-    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-    return seed;
-}
+using EngineTest::Argb;
+using EngineTest::Differences;
+using EngineTest::Next;
+using EngineTest::Row;
 
 TEST(SoftwareBlend, MatchesSdlOnThisSdl) {
     EXPECT_TRUE(BlendsMatchSdl());
