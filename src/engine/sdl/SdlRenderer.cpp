@@ -1816,16 +1816,25 @@ std::size_t SdlRenderer::TextCacheBudget() const {
     return std::clamp(window, kMinTextCacheBytes, kTextCacheBytes);
 }
 
+std::size_t SdlRenderer::TextBytesOnShow() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : textCache_)
+        if (entry.lastFrame == frame_) bytes += entry.bytes;
+    return bytes;
+}
+
 void SdlRenderer::TrimTextCache() {
-    const std::size_t budget = TextCacheBudget();
-    if (textCacheBytes_ <= budget) return;
+    const std::size_t spare = TextCacheBudget();
+    if (textCacheBytes_ <= spare) return;
+    const std::size_t onShow = TextBytesOnShow();
+    if (textCacheBytes_ <= onShow + spare) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     byAge.reserve(textCache_.size());
     for (const auto& [key, entry] : textCache_)
         if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [frame, key] : byAge) {
-        if (textCacheBytes_ <= budget * 3 / 4) break;
+        if (textCacheBytes_ <= onShow + spare * 3 / 4) break;
         auto it = textCache_.find(key);
         textCacheBytes_ -= it->second.bytes;
         Release(it->second.textureId);
