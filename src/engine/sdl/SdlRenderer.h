@@ -56,9 +56,10 @@ class SdlRenderer final : public Renderer {
     static constexpr float kTextCacheScreens = 0.15f;
     static constexpr std::size_t kMinTextCacheBytes = 1u << 20;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
-    // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
-    // longest go first, never those of the present frame).
-    static constexpr std::size_t kScaledCopyBytes = 8u << 20;
+    // Software renderer: the pictures kept scaled to their drawn size are those of the frame on show and,
+    // beyond them, the ones drawn last up to this many bytes (most others were drawn at a size a tween
+    // passed through).
+    static constexpr std::size_t kScaledCopyBytes = 1u << 20;
 
     // Draws with an existing SDL renderer; `owned` makes this object destroy it.
     SdlRenderer(SDL_Renderer* renderer, bool owned);
@@ -312,6 +313,9 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* texture = nullptr;       // owned (null: made when SDL is to draw it)
         std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels, or over `memory`
         std::shared_ptr<std::uint32_t[]> memory;
+        // A copy whose every row is one colour (the middle of a panel whose gradient runs down it) is kept
+        // as those colours, one a row, without pixels, and blended as them (BlendRows).
+        std::vector<std::uint32_t> rows;
         std::size_t bytes = 0;
         std::uint64_t lastFrame = 0;
     };
