@@ -36,9 +36,13 @@ App::App(Engine::App& engine, RemoteContent& remote, std::unique_ptr<DeviceSetti
     scenes_ = std::make_unique<SceneSystem>(engine);
     saveNotice_ = std::make_unique<Misc::SaveProblemNotice>();
     Data::GameData::SetSaveProblemView(saveNotice_.get());
+    saveReports_ = engine.AddFrameCallback([](const Engine::FrameTime&) {
+        if (Data::GameData::Instance()) Data::GameData::ReportBackgroundSaves();
+    });
 }
 
 App::~App() {
+    GetApp().RemoveFrameCallback(saveReports_);
     Data::GameData::SetSaveProblemView(nullptr);
     Routines().StopAll();
     scenes_.reset();
@@ -141,6 +145,8 @@ void App::OnAppActive(TimeSpan timeSpan) {
 
 void App::OnAppExit() {
     if (!_gameDataSavedWhenFocus) SaveState();
+    // The saves still on the store's writer thread reach the file before the game goes.
+    if (Data::GameData::Instance()) Data::GameData::WaitForSaves();
     MyLogger::Flush();
 }
 

@@ -86,6 +86,7 @@ class App : public Quillmere::Program, public Misc::RemoteContentStart {
     std::unique_ptr<Quillmere::ScenesManager::SceneSystem> scenes_;
     // Shows on the table, for as long as it lasts, that the saved game cannot be kept.
     std::unique_ptr<Misc::SaveProblemNotice> saveNotice_;
+    Engine::App::CallbackId saveReports_ = 0;  // the background saves' outcomes, once a frame
     int restarts_ = 0;
 };
 

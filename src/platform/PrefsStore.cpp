@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -129,6 +130,16 @@ std::string TimeStamp() {
 PrefsStore::PrefsStore(Passkey, sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
 
 PrefsStore::~PrefsStore() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+    // What was handed to the writer and not committed yet gets its last chance.
+    std::string error;
+    if (!CommitQueued(&error, nullptr))
+        LogError(kTag, "Writes to " + path_ + " were lost when the store was closed: " + error);
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
@@ -407,6 +418,13 @@ PrefsStore& PrefsStore::Default() {
     return *slots.store;
 }
 
+void PrefsStore::OpenDefaultAhead() {
+    // The slots and their lock exist before the helper does, so that they outlive it at exit.
+    Slots();
+    DefaultMutex();
+    static std::future<void> opening = std::async(std::launch::async, [] { Default(); });
+}
+
 PrefsStore::DefaultStatus PrefsStore::DefaultState() {
     std::lock_guard lock(DefaultMutex());
     return Slots().status;
@@ -456,12 +474,17 @@ int64_t PrefsStore::GetInt(std::string_view key, int64_t fallback) const {
 
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
     std::lock_guard lock(mutex_);
+    // The same text again changes nothing (the file has it, or a pending or queued write will put it there).
+    if (auto it = values_.find(key); it != values_.end())
+        if (auto* s = std::get_if<std::string>(&it->second); s != nullptr && *s == value) return;
     values_.insert_or_assign(std::string(key), Value(std::string(value)));
     pending_.insert_or_assign(std::string(key), Value(std::string(value)));
 }
 
 void PrefsStore::SetInt(std::string_view key, int64_t value) {
     std::lock_guard lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end())
+        if (auto* i = std::get_if<int64_t>(&it->second); i != nullptr && *i == value) return;
     values_.insert_or_assign(std::string(key), Value(value));
     pending_.insert_or_assign(std::string(key), Value(value));
 }
@@ -481,7 +504,7 @@ void PrefsStore::DeleteAll() {
 
 bool PrefsStore::HasPendingWrites() const {
     std::lock_guard lock(mutex_);
-    return pendingClear_ || !pending_.empty();
+    return pendingClear_ || !pending_.empty() || !queue_.empty();
 }
 
 StoreFault PrefsStore::LastFlushFault() const {
@@ -489,31 +512,105 @@ StoreFault PrefsStore::LastFlushFault() const {
     return lastFlushFault_;
 }
 
+void PrefsStore::QueuePending() {
+    if (!pendingClear_ && pending_.empty()) return;
+    auto batch = std::make_unique<Batch>();
+    batch->writes = std::move(pending_);
+    batch->clear = pendingClear_;
+    pending_.clear();
+    pendingClear_ = false;
+    queue_.push_back(std::move(batch));
+}
+
 bool PrefsStore::Flush(std::string* error) {
-    std::lock_guard lock(mutex_);
-    if (!pendingClear_ && pending_.empty()) {
-        lastFlushFault_ = StoreFault::None;
-        return true;
+    {
+        std::lock_guard lock(mutex_);
+        QueuePending();
     }
-    std::string why;
-    StoreFault kind = StoreFault::Other;
+    return CommitQueued(error, nullptr);
+}
+
+void PrefsStore::FlushInBackground() {
+    {
+        std::lock_guard lock(mutex_);
+        QueuePending();
+        if (queue_.empty()) return;
+        ++requested_;
+        if (!writer_.joinable()) writer_ = std::thread([this] { WriterLoop(); });
+    }
+    wake_.notify_all();
+}
+
+PrefsStore::BackgroundOutcome PrefsStore::TakeBackgroundOutcome() {
+    std::lock_guard lock(mutex_);
+    BackgroundOutcome taken = std::move(outcome_);
+    outcome_ = {};
+    return taken;
+}
+
+void PrefsStore::WriterLoop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wake_.wait(lock, [this] { return stopping_ || handled_ != requested_; });
+        if (stopping_) return;
+        handled_ = requested_;
+        lock.unlock();
+        std::string error;
+        StoreFault fault = StoreFault::None;
+        const bool committed = CommitQueued(&error, &fault);
+        lock.lock();
+        if (!committed) {
+            ++outcome_.failed;
+            outcome_.lastFailed = true;
+            outcome_.fault = fault;
+            outcome_.error = std::move(error);
+        } else {
+            outcome_.lastFailed = false;
+        }
+    }
+}
+
+bool PrefsStore::CommitQueued(std::string* error, StoreFault* fault) {
+    std::lock_guard commit(commitMutex_);
+    while (true) {
+        const Batch* batch = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                lastFlushFault_ = StoreFault::None;
+                return true;
+            }
+            // Only a holder of commitMutex_ removes batches: the front one stays put while it is written.
+            batch = queue_.front().get();
+        }
+        std::string why;
+        StoreFault kind = StoreFault::Other;
+        const bool ok = CommitBatch(*batch, why, kind);
+        std::lock_guard lock(mutex_);
+        if (!ok) {
+            lastFlushFault_ = kind;
+            if (error != nullptr) *error = std::move(why);
+            if (fault != nullptr) *fault = kind;
+            return false;
+        }
+        queue_.pop_front();
+        if (std::this_thread::get_id() == writer_.get_id()) ++outcome_.committed;
+    }
+}
+
+bool PrefsStore::CommitBatch(const Batch& batch, std::string& why, StoreFault& kind) {
     auto fail = [&](std::string message) {
         if (kind == StoreFault::Other) kind = Classify(db_, sqlite3_extended_errcode(db_));
         Exec(db_, "ROLLBACK", nullptr);
-        lastFlushFault_ = kind;
-        if (error != nullptr) *error = std::move(message);
+        why = std::move(message);
         return false;
     };
-    if (!Exec(db_, "BEGIN IMMEDIATE", &why, &kind)) {
-        lastFlushFault_ = kind;
-        if (error != nullptr) *error = why;
-        return false;
-    }
-    if (pendingClear_ && !Exec(db_, "DELETE FROM prefs", &why, &kind)) return fail(why);
+    if (!Exec(db_, "BEGIN IMMEDIATE", &why, &kind)) return false;
+    if (batch.clear && !Exec(db_, "DELETE FROM prefs", &why, &kind)) return fail(why);
     Statement upsert(db_, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)");
     Statement remove(db_, "DELETE FROM prefs WHERE key = ?1");
     if (!upsert || !remove) return fail(SqliteError(db_, "prepare"));
-    for (auto& [key, value] : pending_) {
+    for (const auto& [key, value] : batch.writes) {
         sqlite3_stmt* stmt = value ? upsert.get() : remove.get();
         sqlite3_reset(stmt);
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -528,9 +625,6 @@ bool PrefsStore::Flush(std::string* error) {
     }
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(SqliteError(db_, "commit"));
-    pending_.clear();
-    pendingClear_ = false;
-    lastFlushFault_ = StoreFault::None;
     return true;
 }
 

@@ -1,15 +1,20 @@
 #pragma once
 // The key-value preference store: one SQLite file in the data folder with one table of keys.
-// Reads see every write at once; writes reach the file only at Flush, which commits all of them in one
+// Reads see every write at once; writes reach the file only at a flush, which commits all of them in one
 // transaction (write-ahead log, synchronous=FULL), so a process killed at any instant leaves the file
-// holding exactly the last flushed state.
+// holding exactly the last committed state. A flush either commits on the caller's thread (Flush) or
+// hands its writes to the store's writer thread (FlushInBackground); either way the flushes reach the file
+// one transaction each, in the order they were made.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 struct sqlite3;
@@ -53,6 +58,10 @@ class PrefsStore {
     // (busy, full disk, I/O error, read-only folder, a link, the folder in use) leaves every file as it
     // is: the store is then a stand-in in memory (IsStandIn) and DefaultStatus says why.
     static PrefsStore& Default();
+    // Opens the class-wide store on a helper thread, as Default() would (the data folder must be chosen
+    // by then): creating or opening the file waits for the disk (tens of milliseconds on a new one), which
+    // the start of the game spends on the window instead. Default() waits for it when it is still opening.
+    static void OpenDefaultAhead();
     struct DefaultStatus {
         StoreFault fault = StoreFault::None;  // why the real store is not open (None when it is)
         std::string error;                    // the message, when not None
@@ -82,9 +91,27 @@ class PrefsStore {
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    // Commits every write since the last flush in one transaction. On failure nothing of it reaches the
-    // file, the writes stay pending (the next Flush tries again) and error says why.
+    // Commits every write since the last flush in one transaction, after the flushes handed to the writer
+    // thread before it (waiting for the one being committed): when it returns true, everything flushed so
+    // far is in the file. On failure nothing of the failed flush (nor of any later one) reaches the file,
+    // the writes stay pending (the next flush tries again) and error says why.
     bool Flush(std::string* error = nullptr);
+    // Hands every write since the last flush to the store's writer thread and returns at once: the writer
+    // commits it in one transaction after the flushes before it. A commit that fails stops the writer
+    // with it and every later flush still waiting (they stay pending, in order); the next flush of
+    // either kind tries again from the failed one. TakeBackgroundOutcome says how the commits went.
+    void FlushInBackground();
+    // What the writer thread did since the last call: flushes committed, attempts that failed, and the
+    // last failure.
+    struct BackgroundOutcome {
+        int committed = 0;
+        int failed = 0;
+        bool lastFailed = false;  // the writer's latest attempt failed (its writes are still pending)
+        StoreFault fault = StoreFault::None;
+        std::string error;
+    };
+    BackgroundOutcome TakeBackgroundOutcome();
+    // Writes not yet in the file: since the last flush, or flushed and not committed yet.
     bool HasPendingWrites() const;
     // The kind of failure of the last Flush (None after a good one).
     StoreFault LastFlushFault() const;
@@ -98,16 +125,39 @@ class PrefsStore {
 
   private:
     using Value = std::variant<std::string, int64_t>;
+    using Writes = std::map<std::string, std::optional<Value>, std::less<>>;  // absent = deleted
+    // One flush: committed as one transaction.
+    struct Batch {
+        Writes writes;
+        bool clear = false;  // every key deleted first
+    };
     bool LoadAll(std::string* error, StoreFault* fault = nullptr);
+    // Moves the writes since the last flush to the end of the queue (mutex_ held).
+    void QueuePending();
+    // Commits the queued flushes in order until none is left (true) or one fails (false).
+    bool CommitQueued(std::string* error, StoreFault* fault);
+    bool CommitBatch(const Batch& batch, std::string& why, StoreFault& fault);
+    void WriterLoop();
 
+    // mutex_ guards everything below but db_, which is used under commitMutex_ only (one commit at a
+    // time, on the writer thread or a flushing caller) once the store is open.
     mutable std::mutex mutex_;
+    std::mutex commitMutex_;
     sqlite3* db_ = nullptr;
     std::string path_;
-    std::map<std::string, Value, std::less<>> values_;                  // what reads see
-    std::map<std::string, std::optional<Value>, std::less<>> pending_;  // absent = deleted
+    std::map<std::string, Value, std::less<>> values_;  // what reads see
+    Writes pending_;
     bool pendingClear_ = false;
+    std::deque<std::unique_ptr<Batch>> queue_;  // flushed, not committed yet; the front is committed next
     bool standIn_ = false;
     StoreFault lastFlushFault_ = StoreFault::None;
+    // The writer thread: started by the first FlushInBackground.
+    std::thread writer_;
+    std::condition_variable wake_;
+    std::uint64_t requested_ = 0;  // background flushes asked for, and handled by the writer
+    std::uint64_t handled_ = 0;
+    bool stopping_ = false;
+    BackgroundOutcome outcome_;
 };
 
 }  // namespace Platform

@@ -97,7 +97,7 @@ void GamePlay::WriteDocument() {
     if (options_.writeDocument)
         options_.writeDocument();
     else if (data_ != nullptr)
-        Data::GameData::Save();
+        Data::GameData::SaveInBackground();  // the commit is not made in the frame
 }
 
 bool GamePlay::IsRunning() const {

@@ -65,7 +65,7 @@ struct GamePlayOptions {
     std::function<bool()> networkReachable;
     // Writes the content cache state (remote bundles' hash record) before the document; may be absent.
     std::function<void()> flushContentCache;
-    // The document write; absent: GameData::Save() when a GameData is given, else nothing.
+    // The document write; absent: GameData::SaveInBackground() when a GameData is given, else nothing.
     std::function<void()> writeDocument;
     // After the match result's continuation: the record has a new match; `multiplayer` tells which play
     // screen to open (the opener waits the play screen's TransitionDelay itself). Absent: the driver waits

@@ -344,47 +344,100 @@ void GameData::CalcPlayTime() {
     _playTimeRecordPoint = now;
 }
 
-bool GameData::Save() {
-    GameData* d = Instance();
+namespace {
+constexpr const char* kSaveFailedTail = "). It is tried again after every trick.";
+
+bool SaveFailed(Platform::StoreFault fault, const std::string& why);
+
+bool SaveFailedAs(SaveProblem::Kind kind, const std::string& message, const std::string& why) {
+    ++G().failedSaves;
+    Platform::LogError(kTag, "保存游戏数据失败，" + (why.empty() ? message : why));
+    ShowProblem(kind, message, why);
+    return false;
+}
+
+bool SaveFailed(Platform::StoreFault fault, const std::string& why) {
+    return SaveFailedAs(
+        SaveProblem::Kind::SaveFailed,
+        std::string("The game could not be saved (") + Platform::ToString(fault) + kSaveFailedTail, why);
+}
+
+// Writes the document into the store and flushes it: on this thread, or on the store's writer thread.
+bool WriteDocument(bool background) {
+    GameData* d = GameData::Instance();
     if (d == nullptr) {
         Platform::LogError(kTag, "Instance为空，保存游戏数据失败");
         return false;
     }
+    GameData::ReportBackgroundSaves();
     Platform::LogInfo(kTag, "开始保存游戏数据");
-    auto failed = [](SaveProblem::Kind kind, const std::string& message, const std::string& why) {
-        ++G().failedSaves;
-        Platform::LogError(kTag, "保存游戏数据失败，" + (why.empty() ? message : why));
-        ShowProblem(kind, message, why);
-        return false;
-    };
-    auto saveFailed = [&](Platform::StoreFault fault, const std::string& why) {
-        return failed(SaveProblem::Kind::SaveFailed,
-                      std::string("The game could not be saved (") + Platform::ToString(fault) +
-                          "). It is tried again after every trick.",
-                      why);
-    };
     try {
         d->CalcPlayTime();
-        if (Store().IsStandIn()) {
+        if (GameData::Store().IsStandIn()) {
             // The store could not be opened: try again; a document stored there that this run never read
             // is never written over.
             if (G().store != nullptr || !Platform::PrefsStore::RetryDefault())
-                return failed(SaveProblem::Kind::StoreUnavailable, UnavailableText(), UnavailableDetail());
-            if (G().madeWithoutStore && Store().HasKey(kPrefsKey))
-                return failed(SaveProblem::Kind::StoreUnavailable,
-                              "Your saved game can be opened again: restart the game to continue it.",
-                              "the stored document was not read by this run, so it is not written over");
+                return SaveFailedAs(SaveProblem::Kind::StoreUnavailable, UnavailableText(),
+                                    UnavailableDetail());
+            if (G().madeWithoutStore && GameData::Store().HasKey(GameData::kPrefsKey))
+                return SaveFailedAs(
+                    SaveProblem::Kind::StoreUnavailable,
+                    "Your saved game can be opened again: restart the game to continue it.",
+                    "the stored document was not read by this run, so it is not written over");
             G().madeWithoutStore = false;
         }
-        Platform::PrefsStore& store = Store();
-        store.SetString(kPrefsKey, d->ToString());
+        Platform::PrefsStore& store = GameData::Store();
+        store.SetString(GameData::kPrefsKey, d->ToString());
+        if (background) {
+            store.FlushInBackground();
+            return true;  // the writer's outcome is reported by ReportBackgroundSaves
+        }
         std::string error;
-        if (!store.Flush(&error)) return saveFailed(store.LastFlushFault(), error);
+        if (!store.Flush(&error)) return SaveFailed(store.LastFlushFault(), error);
     } catch (const std::exception& e) {
-        return saveFailed(Platform::StoreFault::Other, e.what());
+        return SaveFailed(Platform::StoreFault::Other, e.what());
     }
     Platform::LogInfo(kTag, "保存游戏数据成功");
     ClearProblem();
+    return true;
+}
+}  // namespace
+
+bool GameData::Save() {
+    return WriteDocument(false);
+}
+
+bool GameData::SaveInBackground() {
+    return WriteDocument(true);
+}
+
+namespace {
+// The writer's outcome; `stored`: everything saved so far is known to be in the store now.
+void ReportOutcome(const Platform::PrefsStore::BackgroundOutcome& outcome, bool stored) {
+    if (outcome.failed == 0 && outcome.committed == 0 && !stored) return;
+    if (outcome.lastFailed && !stored) {
+        // Every failed attempt counts, as a failed save on this thread does; the player is told once.
+        G().failedSaves += outcome.failed - 1;
+        SaveFailed(outcome.fault, outcome.error);
+        return;
+    }
+    G().failedSaves += outcome.failed;
+    if (outcome.failed > 0) Platform::LogError(kTag, "保存游戏数据失败，" + outcome.error);
+    Platform::LogInfo(kTag, "保存游戏数据成功");
+    ClearProblem();
+}
+}  // namespace
+
+void GameData::ReportBackgroundSaves() {
+    ReportOutcome(Store().TakeBackgroundOutcome(), false);
+}
+
+bool GameData::WaitForSaves() {
+    Platform::PrefsStore& store = Store();
+    std::string error;
+    const bool stored = store.Flush(&error);
+    ReportOutcome(store.TakeBackgroundOutcome(), stored);
+    if (!stored) return SaveFailed(store.LastFlushFault(), error);
     return true;
 }
 

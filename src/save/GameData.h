@@ -144,6 +144,18 @@ class GameData {
     // pending and every later save tries again (reopening a store that could not be opened, without
     // ever writing over a stored document this run did not read).
     static bool Save();
+    // The same write, with the store's commit made on its writer thread (the table's saves after every
+    // trick, which must not hold up a frame): true when the document was handed over. Saves reach the
+    // store in the order they were made, each whole; a failure is reported by ReportBackgroundSaves and
+    // the document stays pending, as with Save.
+    static bool SaveInBackground();
+    // Reports how the background saves went since the last report (logged and shown as Save does): a
+    // failure while the writer's latest attempt failed, a cleared problem once one succeeds. Called by
+    // every save and once a frame by the composed game.
+    static void ReportBackgroundSaves();
+    // Waits until every save made so far is in the store (committing what is still waiting; quitting does
+    // it) and reports. False when something could not be stored.
+    static bool WaitForSaves();
     // The problem being shown (Kind::None when saves reach the store).
     static SaveProblem CurrentSaveProblem();
     // Saves that failed since the start of the run.

@@ -111,6 +111,25 @@ TEST_F(PrefsStoreTest, FailedFlushKeepsTheWritesPendingAndCommitsNothing) {
     EXPECT_FALSE(reopened->HasKey("zzz"));
 }
 
+TEST_F(PrefsStoreTest, BackgroundFlushesAreAllCommittedBeforeTheStoreCloses) {
+    {
+        auto store = OpenStore();
+        for (int i = 0; i < 60; ++i) {
+            store->SetInt("n" + std::to_string(i % 7), i);
+            store->SetString("last", std::to_string(i));
+            store->FlushInBackground();
+        }
+        store->DeleteKey("n0");
+        store->FlushInBackground();
+        store->SetString("unflushed", "x");  // never flushed: never kept
+    }  // closing waits for the writer and commits what it had not reached
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetString("last"), "59");
+    EXPECT_FALSE(store->HasKey("n0"));
+    for (int k = 1; k < 7; ++k) EXPECT_EQ(store->GetInt("n" + std::to_string(k)), 59 - (59 - k) % 7) << k;
+    EXPECT_FALSE(store->HasKey("unflushed"));
+}
+
 TEST_F(PrefsStoreTest, AFileThatIsNoStoreDoesNotOpen) {
     {
         std::ofstream out(path_, std::ios::binary);
