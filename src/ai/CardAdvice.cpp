@@ -16,6 +16,7 @@
 #include "ai/CardAdvice.h"
 #include "ai/HintTexts.h"
 #include "platform/Log.h"
+#include "rules/BitCount.h"
 #include "rules/HandPokers.h"
 #include "rules/Match.h"
 #include "rules/Player.h"
@@ -116,7 +117,7 @@ struct Situation {
     }
     uint16_t Remaining(int suit) const { return Remaining().bySuit[static_cast<size_t>(suit)]; }
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
-    int RemainingCount(int suit) const { return std::popcount(static_cast<unsigned>(Remaining(suit))); }
+    int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
     // GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
     const SuitList& LegalSuits() const {

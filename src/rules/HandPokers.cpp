@@ -19,18 +19,14 @@ void SuitList::Remove(int suit) {
 
 // ---- SuitPokers ----
 
-bool SuitPokers::Append(std::unique_ptr<Poker> poker) {
-    if (count_ >= Capacity) return false;
-    mask_ = static_cast<uint16_t>(mask_ | (1u << poker->Number()));
-    items_[count_++] = std::move(poker);
-    return true;
-}
-
 std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
     std::unique_ptr<Poker> out = std::move(items_[i]);
     for (int k = i + 1; k < count_; ++k) items_[k - 1] = std::move(items_[k]);
     --count_;
-    RebuildMask();
+    if (repeated_)
+        RebuildMask();
+    else
+        mask_ = static_cast<uint16_t>(mask_ & ~(1u << out->Number()));
     return out;
 }
 
@@ -38,6 +34,7 @@ void SuitPokers::Clear() {
     for (int i = 0; i < count_; ++i) items_[i].reset();
     count_ = 0;
     mask_ = 0;
+    repeated_ = false;
 }
 
 void SuitPokers::Sort(bool desc) {

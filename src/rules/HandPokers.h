@@ -11,6 +11,7 @@
 // card). Conditions are any callable `bool(const Poker&)`; the overloads without one let every card pass.
 // Nothing on the query paths allocates.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -111,7 +112,14 @@ class SuitPokers {
 
   private:
     friend class HandPokers;
-    bool Append(std::unique_ptr<Poker> poker);
+    bool Append(std::unique_ptr<Poker> poker) {
+        if (count_ >= Capacity) return false;
+        const uint16_t bit = static_cast<uint16_t>(1u << poker->Number());
+        if ((mask_ & bit) != 0) repeated_ = true;
+        mask_ = static_cast<uint16_t>(mask_ | bit);
+        items_[count_++] = std::move(poker);
+        return true;
+    }
     std::unique_ptr<Poker> RemoveAt(int i);
     void Clear();
     void Sort(bool desc);
@@ -120,6 +128,7 @@ class SuitPokers {
     std::array<std::unique_ptr<Poker>, Capacity> items_{};
     int count_ = 0;
     uint16_t mask_ = 0;
+    bool repeated_ = false;  // a number was appended while held: the mask is read again on removal
 };
 
 // Remaining numbers of each suit (Match::RemainingCardsGroupBySuit) as bit masks, bit n for number n.
@@ -160,6 +169,24 @@ class HandPokers {
     bool Add(std::unique_ptr<Poker> poker);
     // Stores desc and sorts every suit list by number, higher first when desc (stable).
     void Sort(bool desc);
+    // Fills an empty hand with one object per card of `cards` (`make(index)` gives it), each suit's list in
+    // number order, higher first when desc: what Add of every card and Sort(desc) give for distinct cards.
+    template <class Make>
+    void FillSorted(CardMask cards, bool desc, Make&& make) {
+        _desc = desc;
+        cards &= kAllCards;
+        for (int s = 1; s <= 4; ++s) {
+            CardMask m = cards & SuitCards(s);
+            while (m != 0) {
+                const int index = desc ? 63 - std::countl_zero(m) : std::countr_zero(m);
+                m &= ~(CardMask{1} << index);
+                std::unique_ptr<Poker> poker = make(index);
+                objects_[static_cast<size_t>(index)] = poker.get();
+                Pokers[s].Append(std::move(poker));
+            }
+        }
+        cards_ |= cards;
+    }
     // Removes that card object from the list of its suit and hands it over; nullptr when not held.
     std::unique_ptr<Poker> Out(const Poker* poker);
     // Empties all four suit lists.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "platform/Log.h"
+#include "rules/BitCount.h"
 #include "rules/CollectionExtensions.h"
 #include "rules/MatchSettings.h"
 
@@ -99,7 +100,7 @@ void Match::RemoveRemainingCard(int cardIndex) {
         const int at = remainingPosition_[cardIndex];
         if (at == kNoPosition || ((remainingPositions_ >> at) & 1u) == 0) return;  // not remaining
         const uint64_t before = remainingPositions_ & ((uint64_t{1} << at) - 1u);
-        const size_t pos = static_cast<size_t>(std::popcount(before));
+        const size_t pos = static_cast<size_t>(BitCount(before));
         if (pos < RemainingCards.size() && RemainingCards[pos] == cardIndex) {
             RemainingCards.erase(RemainingCards.begin() + static_cast<std::ptrdiff_t>(pos));
             remainingPositions_ &= ~(uint64_t{1} << at);
@@ -315,18 +316,7 @@ std::vector<int> Match::DealCards() {
     RemainingCards.clear();
     RemainingCards.reserve(52);
     ResetRemainingCardsGroupBySuit();
-    for (Player* p : Players) {
-        p->HandCards.clear();
-        p->HandCards.reserve(13);
-    }
-    std::vector<int> dealt;
-    dealt.reserve(52);
-    auto take = [&](Player* seat, int card) {
-        seat->TakeCard(card);
-        dealt.push_back(card);
-        AppendRemainingCard(card);
-        remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
-    };
+    for (Player* p : Players) p->HandCards.clear();
 
     // A replayed deal taken up from the saved state (the record is not saved) is read again.
     if (!SpecifyRoundData && !IsTutorialMatch) {
@@ -340,17 +330,31 @@ std::vector<int> Match::DealCards() {
                           "predetermined deal is not a proper deal of the 52 cards; shuffling");
         predetermined = false;
     }
+    std::vector<int> dealt;
+    dealt.reserve(52);
     if (predetermined) {
+        for (int seat = 0; seat < 4; ++seat) Players[seat]->HandCards = SpecifyRoundData->Cards.at(seat);
         for (int i = 0; i < 13; ++i)
-            for (int seat = 0; seat < 4; ++seat) take(Players[seat], SpecifyRoundData->Cards.at(seat)[i]);
+            for (int seat = 0; seat < 4; ++seat) dealt.push_back(SpecifyRoundData->Cards.at(seat)[i]);
     } else {
-        std::vector<int> deck(52);
-        std::iota(deck.begin(), deck.end(), 0);
-        CE::Shuffle(deck);
-        CheckDeck(deck);
-        for (size_t s = 0; s < Players.size() && s < 4; ++s)
-            for (size_t j = 0; j < 13; ++j) take(Players[s], deck[s * 13 + j]);
+        dealt.resize(52);
+        std::iota(dealt.begin(), dealt.end(), 0);
+        CE::Shuffle(dealt);
+        CheckDeck(dealt);
+        const size_t seats = std::min<size_t>(Players.size(), 4);
+        for (size_t s = 0; s < seats; ++s)
+            Players[s]->HandCards.assign(dealt.begin() + static_cast<std::ptrdiff_t>(s * 13),
+                                         dealt.begin() + static_cast<std::ptrdiff_t>(s * 13 + 13));
+        dealt.resize(seats * 13);
     }
+    // Every dealt card is a distinct card 0..51, taken in this order: the remaining cards are the deal.
+    RemainingCards = dealt;
+    for (size_t at = 0; at < dealt.size(); ++at) {
+        const int card = dealt[at];
+        remainingPosition_[static_cast<size_t>(card)] = static_cast<uint8_t>(at);
+        remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
+    }
+    remainingPositions_ = dealt.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << dealt.size()) - 1u;
     State = MatchState::WaitBid;
     return dealt;
 }

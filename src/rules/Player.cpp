@@ -82,8 +82,7 @@ std::unique_ptr<Poker> Player::MakeCard(int index) {
     return card;
 }
 
-void Player::RetireTableCard() {
-    if (!TablePoker) return;
+void Player::KeepTableCard() {
     if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
         _match->_biggestTrickPoker = nullptr;
     if (_spareCards.size() < 13) _spareCards.push_back(std::move(TablePoker));
@@ -117,11 +116,23 @@ void Player::OrderCards(bool dealing, bool sortDesc) {
     } else {
         // The same as building a new hand from the cards in order; the emptied hand object is reused.
         if (!HandPokers) HandPokers = std::make_unique<::Spades::Data::HandPokers>();
+        // Distinct cards 0..51 (every deal) go straight into their places.
+        uint64_t cards = 0;
+        bool distinct = HandPokers->Cards() == 0;
         for (int card : HandCards) {
-            if (card < 0 || card > 51) continue;
-            HandPokers->Add(MakeCard(card));
+            const uint64_t bit = card >= 0 && card <= 51 ? uint64_t{1} << card : 0;
+            distinct = distinct && bit != 0 && (cards & bit) == 0;
+            cards |= bit;
         }
-        HandPokers->Sort(sortDesc);
+        if (distinct) {
+            HandPokers->FillSorted(cards, sortDesc, [this](int card) { return MakeCard(card); });
+        } else {
+            for (int card : HandCards) {
+                if (card < 0 || card > 51) continue;
+                HandPokers->Add(MakeCard(card));
+            }
+            HandPokers->Sort(sortDesc);
+        }
     }
     if (dealing) {
         State = PlayerState::WaitBid;

@@ -149,7 +149,11 @@ class Player {
     // Card objects taken off the table, reused for the next deal (saves an allocation per card).
     std::vector<std::unique_ptr<Poker>> _spareCards;
     std::unique_ptr<Poker> MakeCard(int index);
-    void RetireTableCard();
+    void RetireTableCard() {
+        if (TablePoker) KeepTableCard();
+    }
+    // The table card object goes back to the spare objects (the match forgets it as the winning card).
+    void KeepTableCard();
 };
 
 }  // namespace Spades::Data

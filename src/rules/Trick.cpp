@@ -1,14 +1,29 @@
 #include "rules/Trick.h"
 
+#include <cstring>
+
 #include "rules/Player.h"
 #include "rules/Team.h"
 
 namespace Spades::Data {
 
+namespace {
+// The seat ids of a match are one length (the computer seats' 32-digit texts): a spare id of that length
+// takes the new letters in place, without a library call.
+void CopyId(std::string& to, const std::string& from) {
+    constexpr size_t kGuidDigits = 32;
+    if (from.size() == kGuidDigits && to.size() == kGuidDigits) {
+        std::memcpy(to.data(), from.data(), kGuidDigits);
+        return;
+    }
+    to.assign(from);
+}
+}  // namespace
+
 void Trick::PutCard(const Player& player, bool isBig) {
     PlayerStepData& step = PlayerSteps.emplace_back();
     TakeSpareId(step.Id);
-    step.Id.assign(player.PlayerId);
+    CopyId(step.Id, player.PlayerId);
     step.Card = player.TableCard;
     step.RoundTricks = player.RoundTricks;
     step.NilBroken = player.NilBroken;

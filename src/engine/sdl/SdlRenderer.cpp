@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/Image.h"
+#include "engine/render/Occlusion.h"
 #include "engine/sdl/SoftwareBands.h"
 #include "engine/sdl/SoftwareRaster.h"
 #include "engine/sdl/X11Present.h"
@@ -42,6 +43,20 @@ constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the sc
 constexpr long long kWatchedSheetPixels = 256 * 1024;
 constexpr std::uint64_t kWatchFrames = 240;
 constexpr float kHalvedLargest = 0.55f;
+// Accelerated: pictures' opaque parts are known by blocks of this many pixels a side, and a cover keeps this
+// many of the picture's pixels from any that is not opaque (the GPU's filter reaches a pixel beyond its
+// sample, two in a sheet stored at half its size).
+constexpr int kOpaqueBlock = 4;
+constexpr float kCoverMargin = 4;
+// A command is cut apart from at most this many pieces' worth of covers.
+constexpr std::size_t kMostPieces = 24;
+// And only when that takes off at least a quarter of it, and this many pixels.
+constexpr float kLeastCut = 1024;
+
+bool Parallelogram(const Vec2 (&c)[4]) {
+    const Vec2 far = c[1] + (c[3] - c[0]);
+    return std::abs(far.x - c[2].x) <= 0.05f && std::abs(far.y - c[2].y) <= 0.05f;
+}
 
 // The colour of each row of an ARGB8888 picture when every row is one colour; empty otherwise.
 std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
@@ -581,6 +596,14 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
 void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
                                 const std::vector<PlacedEntry>& now, Color clearColor) {
     const SDL_Color clear = ToSdl(clearColor);
+    // Accelerated: what each command paints opaque, so that what lies under it need not be drawn.
+    std::vector<Cover> covers;
+    if (!software_) {
+        covers.resize(now.size());
+        for (std::size_t j = 0; j < now.size(); ++j)
+            if (!Empty(now[j].area)) covers[j] = CoverOf(now[j].placed);
+    }
+    std::vector<std::size_t> inRegion, covering;
     for (const RectI& r : damage) {
         if (Empty(r)) continue;
         region_ = r;
@@ -609,9 +632,19 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             SDL_RenderFillRect(renderer_, &fill);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         }
+        inRegion.clear();
+        covering.clear();
         for (std::size_t j = first; j < after.size(); ++j) {
             if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
-            DrawPlaced(now[j].placed);
+            inRegion.push_back(j);
+            if (!software_ && !covers[j].corners.empty()) covering.push_back(j);
+        }
+        std::size_t next = 0;  // the first of `covering` drawn after the present command
+        for (std::size_t j : inRegion) {
+            while (next < covering.size() && covering[next] <= j) ++next;
+            if (software_ || next == covering.size() ||
+                !DrawUncovered(now[j].placed, r, covering, next, covers))
+                DrawPlaced(now[j].placed);
             if (after[j].kind == DrawItem::Kind::Quad)
                 ++stats_.quads;
             else
@@ -771,11 +804,15 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
         });
         return;
     }
+    if (JoinBatch(p)) PushQuad(p.texture, p.source, p.corners, p.color);
+}
+
+bool SdlRenderer::JoinBatch(const Placed& p) {
     DrawPendingTurned(nullptr);
     SDL_Texture* native = p.texture ? p.texture->texture : nullptr;
     // (The GPU's scissor cuts a command exactly; in software such commands are held whole by their region.)
     const std::optional<RectI> clip = software_ ? p.clip : Cut(p.clip);
-    if (ClipEmpty(clip)) return;
+    if (ClipEmpty(clip)) return false;
     const DrawMode mode = ModeOf(p);
     if (native != batchTexture_ || clip != batchClip_ || mode.opaque != batchMode_.opaque ||
         mode.straight != batchMode_.straight) {
@@ -785,7 +822,128 @@ void SdlRenderer::DrawPlaced(const Placed& p) {
         batchMode_ = mode;
         batchClip_ = clip;
     }
-    PushQuad(p.texture, p.source, p.corners, p.color);
+    return true;
+}
+
+SdlRenderer::Cover SdlRenderer::CoverOf(const Placed& p) {
+    Cover cover;
+    const Vec2(&c)[4] = p.corners;
+    if (software_ || ToSdl(p.color).a != 255 || !Parallelogram(c)) return cover;
+    const Vec2 ex = c[1] - c[0], ey = c[3] - c[0];
+    const float width = ex.Length(), height = ey.Length();
+    if (width < 4 || height < 4) return cover;
+    // The part across the quad (0..1 each way) that comes out opaque: half a pixel in from its edges for a
+    // fill or an opaque picture, the opaque inside of the source (less a margin) for any other picture.
+    float u0 = 0.5f / width, v0 = 0.5f / height, u1 = 1 - u0, v1 = 1 - v0;
+    if (const Texture* t = p.texture; t && !t->opaque) {
+        if (t->opaqueBlocks.empty() || !(p.source.w >= 8) || !(p.source.h >= 8)) return cover;
+        const auto key = std::make_tuple(p.id, p.source.x, p.source.y, p.source.w, p.source.h);
+        auto it = interiors_.find(key);
+        if (it == interiors_.end()) {
+            Interior found;
+            // The smallest inset of the source inside which every block is opaque.
+            const int sx0 = std::clamp(static_cast<int>(std::floor(p.source.x)), 0, t->width - 1);
+            const int sy0 = std::clamp(static_cast<int>(std::floor(p.source.y)), 0, t->height - 1);
+            const int sx1 =
+                std::clamp(static_cast<int>(std::ceil(p.source.x + p.source.w)) - 1, sx0, t->width - 1);
+            const int sy1 =
+                std::clamp(static_cast<int>(std::ceil(p.source.y + p.source.h)) - 1, sy0, t->height - 1);
+            auto opaque = [&](int x0, int y0, int x1, int y1) {  // pixels, inclusive
+                for (int by = y0 / kOpaqueBlock; by <= y1 / kOpaqueBlock; ++by)
+                    for (int bx = x0 / kOpaqueBlock; bx <= x1 / kOpaqueBlock; ++bx)
+                        if (!t->opaqueBlocks[static_cast<std::size_t>(by) * t->blocksWide + bx]) return false;
+                return true;
+            };
+            const int limit = std::min(sx1 - sx0, sy1 - sy0) / 4;
+            int inset = 0;
+            while (inset <= limit && !opaque(sx0 + inset, sy0 + inset, sx1 - inset, sy1 - inset)) ++inset;
+            if (inset <= limit) {
+                const float x0 = static_cast<float>(sx0 + inset) + kCoverMargin;
+                const float x1 = static_cast<float>(sx1 - inset + 1) - kCoverMargin;
+                const float y0 = static_cast<float>(sy0 + inset) + kCoverMargin;
+                const float y1 = static_cast<float>(sy1 - inset + 1) - kCoverMargin;
+                if (x0 < x1 && y0 < y1) {
+                    found.found = true;
+                    found.u0 = (x0 - p.source.x) / p.source.w;
+                    found.u1 = (x1 - p.source.x) / p.source.w;
+                    found.v0 = (y0 - p.source.y) / p.source.h;
+                    found.v1 = (y1 - p.source.y) / p.source.h;
+                }
+            }
+            it = interiors_.emplace(key, found).first;
+        }
+        if (!it->second.found) return cover;
+        u0 = std::max(u0, it->second.u0), u1 = std::min(u1, it->second.u1);
+        v0 = std::max(v0, it->second.v0), v1 = std::min(v1, it->second.v1);
+        if (u0 >= u1 || v0 >= v1) return cover;
+    }
+    const Vec2 at[4] = {c[0] + ex * u0 + ey * v0, c[0] + ex * u1 + ey * v0, c[0] + ex * u1 + ey * v1,
+                        c[0] + ex * u0 + ey * v1};
+    CutPiece piece = QuadPiece(at);
+    if (p.clip)
+        piece =
+            CutToRect(piece, static_cast<float>(p.clip->x), static_cast<float>(p.clip->y),
+                      static_cast<float>(p.clip->x + p.clip->w), static_cast<float>(p.clip->y + p.clip->h));
+    if (piece.size() < 3) return cover;
+    cover.x0 = cover.x1 = piece[0].p.x;
+    cover.y0 = cover.y1 = piece[0].p.y;
+    for (const CutCorner& k : piece) {
+        cover.corners.push_back(k.p);
+        cover.x0 = std::min(cover.x0, k.p.x), cover.x1 = std::max(cover.x1, k.p.x);
+        cover.y0 = std::min(cover.y0, k.p.y), cover.y1 = std::max(cover.y1, k.p.y);
+    }
+    return cover;
+}
+
+bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vector<std::size_t>& covering,
+                                std::size_t from, const std::vector<Cover>& covers) {
+    if (software_ || !Parallelogram(p.corners)) return false;
+    // What of the quad the region holds (a pixel wider: the scissor cuts there), and its bounds.
+    std::vector<CutPiece> pieces{CutToRect(QuadPiece(p.corners), static_cast<float>(r.x - 1),
+                                           static_cast<float>(r.y - 1), static_cast<float>(r.x + r.w + 1),
+                                           static_cast<float>(r.y + r.h + 1))};
+    if (pieces.front().size() < 3) return false;
+    const float before = std::abs(TwiceArea(pieces.front())) / 2;
+    float x0 = pieces.front()[0].p.x, x1 = x0, y0 = pieces.front()[0].p.y, y1 = y0;
+    for (const CutCorner& k : pieces.front()) {
+        x0 = std::min(x0, k.p.x), x1 = std::max(x1, k.p.x);
+        y0 = std::min(y0, k.p.y), y1 = std::max(y1, k.p.y);
+    }
+    bool removed = false;
+    for (std::size_t at = from; at < covering.size(); ++at) {
+        const Cover& cover = covers[covering[at]];
+        if (cover.corners.empty() || cover.x1 <= x0 || cover.x0 >= x1 || cover.y1 <= y0 || cover.y0 >= y1)
+            continue;
+        removed = SubtractConvex(pieces, cover.corners) || removed;
+        if (pieces.empty() || pieces.size() > kMostPieces) break;
+    }
+    if (!removed) return false;
+    Watch(p.texture, p.source, p.corners);
+    if (pieces.empty()) return true;  // painted over whole
+    // Cut only where that leaves much less to draw: each piece's edges cost the GPU as well.
+    float left = 0;
+    for (const CutPiece& piece : pieces) left += std::abs(TwiceArea(piece)) / 2;
+    if (before - left < std::max(kLeastCut, before / 4)) return false;
+    ShareCorners(pieces);
+    if (!JoinBatch(p)) return true;
+    float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    if (const Texture* t = p.texture; t && t->width > 0 && t->height > 0) {
+        u0 = p.source.x / t->width;
+        v0 = p.source.y / t->height;
+        u1 = (p.source.x + p.source.w) / t->width;
+        v1 = (p.source.y + p.source.h) / t->height;
+    }
+    const SDL_Color color = ToSdl(p.color);
+    std::vector<int> triangles;
+    for (CutPiece& piece : pieces) {
+        const int base = static_cast<int>(vertices_.size());
+        triangles.clear();
+        FanTriangles(piece, triangles);
+        for (const CutCorner& k : piece)
+            vertices_.push_back({{k.p.x, k.p.y}, color, {u0 + (u1 - u0) * k.s, v0 + (v1 - v0) * k.t}});
+        for (int i : triangles) indices_.push_back(base + i);
+    }
+    return true;
 }
 
 SdlRenderer::DrawMode SdlRenderer::ModeOf(const Placed& p) const {
@@ -870,18 +1028,22 @@ void SdlRenderer::PushQuad(const Texture* texture, const Rect& source, const Vec
         u1 = (source.x + source.w) / texture->width;
         v1 = (source.y + source.h) / texture->height;
     }
-    if (texture && texture->watched && source.w > 0 && source.h > 0) {
-        const float scale = std::max(Distance(corners[0], corners[1]) / source.w,
-                                     Distance(corners[0], corners[3]) / source.h);
-        texture->largestDraw = std::max(texture->largestDraw, scale);
-        if (texture->firstDrawn == 0) texture->firstDrawn = frame_;
-    }
+    Watch(texture, source, corners);
     const SDL_Color c = ToSdl(color);
     const int base = static_cast<int>(vertices_.size());
     const float us[4] = {u0, u1, u1, u0};
     const float vs[4] = {v0, v0, v1, v1};
     for (int i = 0; i < 4; ++i) vertices_.push_back({{corners[i].x, corners[i].y}, c, {us[i], vs[i]}});
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+}
+
+void SdlRenderer::Watch(const Texture* texture, const Rect& source, const Vec2 (&corners)[4]) {
+    if (texture && texture->watched && source.w > 0 && source.h > 0) {
+        const float scale = std::max(Distance(corners[0], corners[1]) / source.w,
+                                     Distance(corners[0], corners[3]) / source.h);
+        texture->largestDraw = std::max(texture->largestDraw, scale);
+        if (texture->firstDrawn == 0) texture->firstDrawn = frame_;
+    }
 }
 
 void SdlRenderer::DrawQuad(const QuadCommand& quad) {
@@ -1502,7 +1664,12 @@ SurfacePtr SdlRenderer::ReadPixels() const {
 std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
                                     std::shared_ptr<SDL_Surface> kept) {
     const std::uint32_t id = nextId_++;
-    Texture& t = textures_[id] = Texture{texture, pixels->w, pixels->h, std::move(kept), id};
+    Texture& t = textures_[id];
+    t.texture = texture;
+    t.width = pixels->w;
+    t.height = pixels->h;
+    t.pixels = std::move(kept);
+    t.id = id;
     t.storedWidth = pixels->w;
     t.storedHeight = pixels->h;
     return id;
@@ -1519,6 +1686,21 @@ bool AllOpaque(const SDL_Surface* s) {
             if ((row[x] >> 24) != 0xff) return false;
     }
     return true;
+}
+
+// Which blocks of kOpaqueBlock x kOpaqueBlock pixels of an ARGB8888 picture are opaque throughout (those at
+// its right and bottom edges hold what is left of the picture there).
+void OpaqueBlocks(const SDL_Surface* s, std::vector<bool>& blocks, int& wide, int& high) {
+    wide = (s->w + kOpaqueBlock - 1) / kOpaqueBlock;
+    high = (s->h + kOpaqueBlock - 1) / kOpaqueBlock;
+    blocks.assign(static_cast<std::size_t>(wide) * high, true);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                 y * s->pitch);
+        const std::size_t at = static_cast<std::size_t>(y / kOpaqueBlock) * wide;
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xff) blocks[at + static_cast<std::size_t>(x / kOpaqueBlock)] = false;
+    }
 }
 
 // The picture at w x h, each pixel filtered as the GPU filters the whole picture drawn over w x h pixels:
@@ -1569,11 +1751,10 @@ SurfacePtr ScaledAsDrawn(const SDL_Surface* src, int w, int h) {
 
 }  // namespace
 
-SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, bool& opaque, int& storedW,
-                                                 int& storedH) {
-    storedW = surface->w;
-    storedH = surface->h;
-    opaque = false;
+SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& made) {
+    made.storedWidth = surface->w;
+    made.storedHeight = surface->h;
+    made.opaque = false;
     SurfacePtr converted;
     SDL_Surface* argb = surface;
     if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface)) {
@@ -1581,15 +1762,16 @@ SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, bool& opa
         if (!converted) return SDL_CreateTextureFromSurface(renderer_, surface);
         argb = converted.get();
     }
-    opaque = AllOpaque(argb);
+    made.opaque = AllOpaque(argb);
+    if (!made.opaque) OpaqueBlocks(argb, made.opaqueBlocks, made.blocksWide, made.blocksHigh);
     int outW = 0, outH = 0;
     OutputSize(outW, outH);
-    if (opaque && outW > 0 && outH > 0 && argb->w >= outW && argb->h >= outH &&
+    if (made.opaque && outW > 0 && outH > 0 && argb->w >= outW && argb->h >= outH &&
         (argb->w > outW || argb->h > outH)) {
         if (SurfacePtr scaled = ScaledAsDrawn(argb, outW, outH)) {
             if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, scaled.get())) {
-                storedW = outW;
-                storedH = outH;
+                made.storedWidth = outW;
+                made.storedHeight = outH;
                 return t;
             }
         }
@@ -1711,23 +1893,27 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
     TextureInfo info;
     if (surface && renderer_) {
         std::shared_ptr<SDL_Surface> kept;
-        bool opaque = false;
-        int storedW = surface->w, storedH = surface->h;
-        if (SDL_Texture* t = software_ ? MakeTexture(surface, kept)
-                                       : MakeAcceleratedTexture(surface, opaque, storedW, storedH)) {
+        Texture made;
+        if (SDL_Texture* t = software_ ? MakeTexture(surface, kept) : MakeAcceleratedTexture(surface, made)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             info = {Register(t, surface, std::move(kept)), surface->w, surface->h};
-            Texture& made = textures_[info.id];
-            made.opaque = opaque;
-            made.storedWidth = storedW;
-            made.storedHeight = storedH;
+            Texture& registered = textures_[info.id];
+            if (!software_) {
+                registered.opaque = made.opaque;
+                registered.storedWidth = made.storedWidth;
+                registered.storedHeight = made.storedHeight;
+                registered.opaqueBlocks = std::move(made.opaqueBlocks);
+                registered.blocksWide = made.blocksWide;
+                registered.blocksHigh = made.blocksHigh;
+            }
+            const int storedW = registered.storedWidth, storedH = registered.storedHeight;
             int outW = 0, outH = 0;
             OutputSize(outW, outH);
             const float fit = std::min(outW / Viewport::kReferenceWidth, outH / Viewport::kReferenceHeight);
             if (!software_ && storedW == surface->w && storedH == surface->h && outW > 0 && fit <= 0.5f &&
                 static_cast<long long>(surface->w) * surface->h >= kWatchedSheetPixels) {
-                made.watched = true;
+                registered.watched = true;
                 watched_.push_back(info.id);
             }
         } else {

@@ -144,6 +144,10 @@ class SdlRenderer final : public Renderer {
         bool watched = false;
         mutable float largestDraw = 0;
         mutable std::uint64_t firstDrawn = 0;
+        // Accelerated renderer, pictures not opaque throughout: which blocks of kOpaqueBlock x kOpaqueBlock
+        // of the picture's pixels are opaque throughout, a row of blocksWide at a time.
+        std::vector<bool> opaqueBlocks;
+        int blocksWide = 0, blocksHigh = 0;
     };
     struct TextEntry {
         std::uint32_t textureId = 0;
@@ -170,6 +174,23 @@ class SdlRenderer final : public Renderer {
     };
     DrawMode ModeOf(const Placed& placed) const;
     bool Covers(const Placed& placed, const RectI& area) const;
+    // Accelerated renderer: the part of the window a placed command paints opaque for sure (a convex
+    // polygon, empty when none is known), and its bounds.
+    struct Cover {
+        std::vector<Vec2> corners;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    Cover CoverOf(const Placed& placed);
+    // Draws a command cut to the region apart from what the covers of the commands drawn after it in the
+    // region paint over (those of covers[covering[from...]]). False when nothing of it is covered (then it
+    // is to be drawn as it is).
+    bool DrawUncovered(const Placed& placed, const RectI& region, const std::vector<std::size_t>& covering,
+                       std::size_t from, const std::vector<Cover>& covers);
+    // Starts or goes on with the batch a command of this texture, clip and mode joins; false when its clip
+    // leaves nothing.
+    bool JoinBatch(const Placed& placed);
+    // Follows how large a watched sheet is drawn.
+    void Watch(const Texture* texture, const Rect& source, const Vec2 (&corners)[4]);
 
     bool Place(const QuadCommand& quad, Placed& out) const;
     bool Place(const TextCommand& text, Placed& out);
@@ -243,8 +264,9 @@ class SdlRenderer final : public Renderer {
     std::uint32_t Register(SDL_Texture* texture, SDL_Surface* pixels, std::shared_ptr<SDL_Surface> kept);
     // Accelerated renderer: the texture of a decoded picture. An opaque picture larger than the window both
     // ways (a background) is stored at the window's size, its texels sampled where the GPU would sample the
-    // whole picture drawn over the window; `opaque` tells whether every pixel is.
-    SDL_Texture* MakeAcceleratedTexture(SDL_Surface* surface, bool& opaque, int& storedW, int& storedH);
+    // whole picture drawn over the window. Sets the texture's stored size and whether every pixel is opaque,
+    // and, when not, which blocks of it are.
+    SDL_Texture* MakeAcceleratedTexture(SDL_Surface* surface, Texture& made);
     // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
     SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);
