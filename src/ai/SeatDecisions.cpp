@@ -1,6 +1,7 @@
 #include "ai/SeatDecisions.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "ai/CardAdvice.h"
 #include "ai/Reasons.h"
@@ -94,8 +95,8 @@ Data::SeatBrain* DefaultBrainFor(const Data::Player& seat) {
     if (seat.IsMe || seat._match == nullptr || seat._match->IsTutorialMatch || seat.team == nullptr)
         return nullptr;
     const auto* match = static_cast<const Data::TeamMatch*>(seat._match);
-    const bool expert =
-        seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner() : match->Mode == "Hard";
+    const bool expert = seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner()
+                                       : std::string_view(match->Mode) == "Hard";
     if (!expert) return nullptr;
     thread_local ExpertBrain brain;
     return &brain;

@@ -22,10 +22,12 @@ MatchFlow::MatchFlow(TeamMatch& match, std::vector<Player*> seats, RestoreCheck 
 void MatchFlow::AddListener(MatchFlowListener* listener) {
     if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
         listeners_.push_back(listener);
+    KeepFirstListeners();
 }
 
 void MatchFlow::RemoveListener(MatchFlowListener* listener) {
     std::erase(listeners_, listener);
+    KeepFirstListeners();
 }
 
 FlowStep MatchFlow::Beat(Kind kind) {

@@ -16,6 +16,7 @@
 //   MatchFlowListener    what the flow tells
 //   MatchFlow            the routines of the match and the seats' acts
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -181,18 +182,25 @@ class MatchFlow {
     // Tells every listener added before the event, even when one is added or removed meanwhile.
     template <class F>
     void Emit(F&& f) {
-        constexpr size_t kInline = 8;
-        if (listeners_.size() > kInline) {
+        if (listeners_.size() > kInlineListeners) {
             const std::vector<MatchFlowListener*> listeners = listeners_;
             for (MatchFlowListener* l : listeners) f(*l);
             return;
         }
-        // A copy on the stack: the flow tells several events per card, none of them allocates.
-        MatchFlowListener* listeners[kInline];
+        // A copy on the stack, taken whole: the flow tells several events per card, none of them allocates
+        // or calls a library copy.
+        const std::array<MatchFlowListener*, kInlineListeners> listeners = firstListeners_;
         const size_t count = listeners_.size();
-        std::copy(listeners_.begin(), listeners_.end(), listeners);
         for (size_t i = 0; i < count; ++i) f(*listeners[i]);
     }
+    static constexpr size_t kInlineListeners = 8;
+    // The first kInlineListeners of listeners_, the rest null.
+    void KeepFirstListeners() {
+        firstListeners_.fill(nullptr);
+        for (size_t i = 0; i < listeners_.size() && i < kInlineListeners; ++i)
+            firstListeners_[i] = listeners_[i];
+    }
+    std::array<MatchFlowListener*, kInlineListeners> firstListeners_{};
     static FlowStep Beat(FlowStep::Kind kind);
     static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);
     static FlowStep WaitBeat(double seconds);

@@ -21,8 +21,7 @@ void CopyId(std::string& to, const std::string& from) {
 }  // namespace
 
 void Trick::PutCard(const Player& player, bool isBig) {
-    PlayerStepData& step = PlayerSteps.emplace_back();
-    TakeSpareId(step.Id);
+    PlayerStepData& step = NewStep();
     CopyId(step.Id, player.PlayerId);
     step.Card = player.TableCard;
     step.RoundTricks = player.RoundTricks;

@@ -54,23 +54,24 @@ class Trick {
     // Back to a new record (the step list keeps its storage).
     virtual void Reset() {
         TrickStarter.clear();
-        // The seat ids keep their storage for the next round's steps.
-        for (auto& step : PlayerSteps) spareIds_.push_back(std::move(step.Id));
+        // The steps, with their seat ids' storage, wait for the next round's steps; the list takes the
+        // emptied steps of the round before and lets them go.
+        PlayerSteps.swap(spareSteps_);
         PlayerSteps.clear();
         BiggestCard = -1;
         SpadesBroken = false;
     }
 
   protected:
-    // Gives a new step's id the storage of an earlier step's id when there is one.
-    void TakeSpareId(std::string& id) {
-        if (spareIds_.empty()) return;
-        id = std::move(spareIds_.back());
-        spareIds_.pop_back();
+    // Appends a step, with the storage of an earlier round's step in that place when there is one.
+    PlayerStepData& NewStep() {
+        const size_t at = PlayerSteps.size();
+        if (at < spareSteps_.size()) return PlayerSteps.emplace_back(std::move(spareSteps_[at]));
+        return PlayerSteps.emplace_back();
     }
 
   private:
-    std::vector<std::string> spareIds_;
+    std::vector<PlayerStepData> spareSteps_;
 };
 
 // The trick record of a partnership match: also snapshots the playing seat's team.

@@ -115,6 +115,40 @@ TEST_F(TrickTest, PlayingRecordsWinnerVoidsRemainingCardsAndTheTrickRecord) {
     EXPECT_TRUE(match->CurrentTrick()->SpadesBroken);
 }
 
+// A record emptied for the next round reuses its steps: each new step takes the id of the seat that plays
+// it, whether the step's earlier id was the human's short id or a 32-digit one, and a copy is the same.
+TEST_F(TrickTest, AReusedTrickRecordNamesTheSeatsThatPlayNow) {
+    for (int s = 1; s < 4; ++s)
+        match->Players[s]->PlayerId = std::string(31, static_cast<char>('a' + s)) + "0";
+    TeamTrick trick;
+    auto play = [&](std::vector<int> order) {
+        for (int s : order) {
+            match->Players[s]->TableCard = C(2, 2 + s);
+            trick.PutCard(*match->Players[s], false);
+        }
+    };
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const auto& step : trick.PlayerSteps) out.push_back(step.Id);
+        return out;
+    };
+    const auto& seat = match->Players;
+    play({0, 1, 2, 3});
+    trick.Reset();
+    EXPECT_TRUE(trick.PlayerSteps.empty());
+    play({2, 3, 0, 1});
+    EXPECT_EQ(ids(),
+              (std::vector<std::string>{seat[2]->PlayerId, seat[3]->PlayerId, "me", seat[1]->PlayerId}));
+    EXPECT_EQ(trick.PlayerSteps[2].Card, C(2, 2));
+    const std::unique_ptr<Trick> copy = trick.Clone();
+    EXPECT_EQ(copy->PlayerSteps, trick.PlayerSteps);
+    trick.Reset();
+    play({3});
+    trick.Reset();
+    play({1, 0});
+    EXPECT_EQ(ids(), (std::vector<std::string>{seat[1]->PlayerId, "me"}));
+}
+
 TEST_F(TrickTest, OnlyTheFirstSpadeWaitsForTheAnnouncementAndVoidsAreKeptOnce) {
     GiveHand(0, {C(3, 5), C(3, 6)});
     GiveHand(1, {C(1, 4), C(1, 5)});
