@@ -10,6 +10,8 @@
 #include "diagnostics/MyLogger.h"
 #include "engine/render/TextEngine.h"
 #include "platform/PlatformLog.h"
+#include "platform/PrefsStore.h"
+#include "platform/ThreadPriority.h"
 #include "play/table/PlayScene.h"
 
 namespace Spades {
@@ -82,9 +84,12 @@ void ComposedGame::Start() {
 }
 
 void BeginStartupWork() {
+    // The saved game's store (the document is read from it in the first frame).
+    Platform::PrefsStore::OpenDefaultAhead();
     // The font list (fontconfig reads its configuration and caches: tens of milliseconds); the lookups the
     // text engine makes first then find it ready.
     static std::future<void> fonts = std::async(std::launch::async, [] {
+        Platform::GiveWayToFrameThread();
         for (const char* family : {Engine::TextEngine::kGameFamily, Engine::TextEngine::kFallbackFamily})
             for (const bool bold : {false, true}) Engine::FindFontFile(family, bold);
     });

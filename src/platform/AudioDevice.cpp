@@ -5,13 +5,75 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <type_traits>
 
 #include "platform/Log.h"
+#include "platform/SharedLibrary.h"
 
 namespace Quillmere::Helpers {
 namespace {
 
 constexpr const char* kTag = "Audio";
+
+// SDL_mixer, loaded when the sound output is first opened (platform/SharedLibrary.h): it and the decoders
+// it links are not needed before then.
+struct Mixer {
+    decltype(&::Mix_Init) Init;
+    decltype(&::Mix_Quit) Quit;
+    decltype(&::Mix_OpenAudio) OpenAudio;
+    decltype(&::Mix_CloseAudio) CloseAudio;
+    decltype(&::Mix_QuerySpec) QuerySpec;
+    decltype(&::Mix_AllocateChannels) AllocateChannels;
+    decltype(&::Mix_LoadWAV_RW) LoadWAV_RW;
+    decltype(&::Mix_FreeChunk) FreeChunk;
+    decltype(&::Mix_PlayChannel) PlayChannel;
+    decltype(&::Mix_Volume) Volume;
+    decltype(&::Mix_HaltChannel) HaltChannel;
+    decltype(&::Mix_Pause) Pause;
+    decltype(&::Mix_Resume) Resume;
+};
+
+// The loaded library; null (and why in *error) when it cannot be loaded.
+const Mixer* LoadMixer(std::string* error) {
+    static Platform::SharedLibrary library({"libSDL2_mixer-2.0.so.0"});
+    static Mixer table{};
+    static std::string problem;
+    static bool ready = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!library.Open(&problem)) return;
+        bool complete = true;
+        auto bind = [&complete](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.Symbol(name));
+            if (!slot && complete) {
+                problem = std::string("the sound mixer library lacks ") + name;
+                complete = false;
+            }
+        };
+        bind(table.Init, "Mix_Init");
+        bind(table.Quit, "Mix_Quit");
+        bind(table.OpenAudio, "Mix_OpenAudio");
+        bind(table.CloseAudio, "Mix_CloseAudio");
+        bind(table.QuerySpec, "Mix_QuerySpec");
+        bind(table.AllocateChannels, "Mix_AllocateChannels");
+        bind(table.LoadWAV_RW, "Mix_LoadWAV_RW");
+        bind(table.FreeChunk, "Mix_FreeChunk");
+        bind(table.PlayChannel, "Mix_PlayChannel");
+        bind(table.Volume, "Mix_Volume");
+        bind(table.HaltChannel, "Mix_HaltChannel");
+        bind(table.Pause, "Mix_Pause");
+        bind(table.Resume, "Mix_Resume");
+        ready = complete;
+    });
+    if (!ready && error) *error = problem;
+    return ready ? &table : nullptr;
+}
+
+// Only called on a device made after LoadMixer succeeded.
+const Mixer& Mix() {
+    return *LoadMixer(nullptr);
+}
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
@@ -109,66 +171,67 @@ class SilentDevice final : public AudioDevice {
 class MixerDevice final : public AudioDevice {
   public:
     MixerDevice(bool audible, std::string driver) : audible_(audible), driver_(std::move(driver)) {
-        Mix_AllocateChannels(kChannels);
+        Mix().AllocateChannels(kChannels);
         generation_.assign(kChannels, 0);
     }
     ~MixerDevice() override {
         // When SDL has already been shut down (the end of the program) there is nothing left to close.
         if (SDL_WasInit(SDL_INIT_AUDIO)) {
-            Mix_HaltChannel(-1);
-            Mix_CloseAudio();
+            Mix().HaltChannel(-1);
+            Mix().CloseAudio();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
-        Mix_Quit();
+        Mix().Quit();
     }
 
     std::shared_ptr<AudioClip> Load(const std::string& name, const std::vector<uint8_t>& bytes) override {
         SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        Mix_Chunk* chunk = rw ? Mix().LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk) {
-            Platform::LogWarn(kTag, "Cannot decode sound '" + name + "': " + Mix_GetError());
+            Platform::LogWarn(kTag, "Cannot decode sound '" + name + "': " + SDL_GetError());
             return nullptr;
         }
         int freq = 0;
         Uint16 format = 0;
         int channels = 0;
-        Mix_QuerySpec(&freq, &format, &channels);
+        Mix().QuerySpec(&freq, &format, &channels);
         const int bytesPerFrame = (SDL_AUDIO_BITSIZE(format) / 8) * std::max(1, channels);
         auto clip = std::make_shared<AudioClip>();
         clip->name = name;
         clip->length = freq > 0 ? double(chunk->alen) / (double(freq) * bytesPerFrame) : 0;
         if (auto header = ReadClipLength(bytes); header && clip->length <= 0) clip->length = *header;
-        clip->data = std::shared_ptr<void>(chunk, [](void* c) { Mix_FreeChunk(static_cast<Mix_Chunk*>(c)); });
+        clip->data =
+            std::shared_ptr<void>(chunk, [](void* c) { Mix().FreeChunk(static_cast<Mix_Chunk*>(c)); });
         return clip;
     }
 
     int Play(const AudioClip& clip, bool loop, float volume) override {
         auto* chunk = static_cast<Mix_Chunk*>(clip.data.get());
         if (!chunk) return -1;
-        const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        const int channel = Mix().PlayChannel(-1, chunk, loop ? -1 : 0);
         if (channel < 0) {
             // every channel busy: grow the mixer rather than drop the sound
-            const int now = Mix_AllocateChannels(-1);
-            Mix_AllocateChannels(now * 2);
+            const int now = Mix().AllocateChannels(-1);
+            Mix().AllocateChannels(now * 2);
             generation_.resize(size_t(now) * 2, 0);
             return Play(clip, loop, volume);
         }
         if (size_t(channel) >= generation_.size()) generation_.resize(size_t(channel) + 1, 0);
         generation_[channel] = (generation_[channel] + 1) & 0x7ffff;  // stays a positive id
-        Mix_Volume(channel, ToMixer(volume));
+        Mix().Volume(channel, ToMixer(volume));
         return channel + (generation_[channel] << 12);
     }
     void Stop(int voice) override {
-        if (int ch = Channel(voice); ch >= 0) Mix_HaltChannel(ch);
+        if (int ch = Channel(voice); ch >= 0) Mix().HaltChannel(ch);
     }
     void SetVolume(int voice, float volume) override {
-        if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, ToMixer(volume));
+        if (int ch = Channel(voice); ch >= 0) Mix().Volume(ch, ToMixer(volume));
     }
     void Pause(int voice) override {
-        if (int ch = Channel(voice); ch >= 0) Mix_Pause(ch);
+        if (int ch = Channel(voice); ch >= 0) Mix().Pause(ch);
     }
     void Resume(int voice) override {
-        if (int ch = Channel(voice); ch >= 0) Mix_Resume(ch);
+        if (int ch = Channel(voice); ch >= 0) Mix().Resume(ch);
     }
     bool Audible() const override { return audible_; }
     std::string Describe() const override { return "SDL_mixer on '" + driver_ + "'"; }
@@ -197,7 +260,7 @@ bool SilentDriver(const std::string& name) {
 }
 
 bool OpenMixer(int chunk) {
-    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, chunk) == 0;
+    return Mix().OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, chunk) == 0;
 }
 
 }  // namespace
@@ -215,7 +278,12 @@ std::string ClipNameOf(const std::string& address) {
 }
 
 std::unique_ptr<AudioDevice> OpenMixerDevice() {
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    std::string missing;
+    if (!LoadMixer(&missing)) {
+        Platform::LogWarn(kTag, "No sound mixer (" + missing + "); sounds play silently");
+        return nullptr;
+    }
+    Mix().Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         const char* driver = SDL_GetCurrentAudioDriver();
         const std::string name = driver ? driver : "?";
@@ -234,7 +302,7 @@ std::unique_ptr<AudioDevice> OpenMixerDevice() {
         if (OpenMixer(kSilentChunk)) return std::make_unique<MixerDevice>(false, "dummy");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    Mix_Quit();
+    Mix().Quit();
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -415,6 +416,13 @@ PrefsStore& PrefsStore::Default() {
         if (slots.store) slots.store->standIn_ = true;
     }
     return *slots.store;
+}
+
+void PrefsStore::OpenDefaultAhead() {
+    // The slots and their lock exist before the helper does, so that they outlive it at exit.
+    Slots();
+    DefaultMutex();
+    static std::future<void> opening = std::async(std::launch::async, [] { Default(); });
 }
 
 PrefsStore::DefaultStatus PrefsStore::DefaultState() {

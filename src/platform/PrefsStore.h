@@ -58,6 +58,10 @@ class PrefsStore {
     // (busy, full disk, I/O error, read-only folder, a link, the folder in use) leaves every file as it
     // is: the store is then a stand-in in memory (IsStandIn) and DefaultStatus says why.
     static PrefsStore& Default();
+    // Opens the class-wide store on a helper thread, as Default() would (the data folder must be chosen
+    // by then): creating or opening the file waits for the disk (tens of milliseconds on a new one), which
+    // the start of the game spends on the window instead. Default() waits for it when it is still opening.
+    static void OpenDefaultAhead();
     struct DefaultStatus {
         StoreFault fault = StoreFault::None;  // why the real store is not open (None when it is)
         std::string error;                    // the message, when not None

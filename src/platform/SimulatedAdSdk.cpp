@@ -1,11 +1,10 @@
 #include "platform/SimulatedAdSdk.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "platform/CurlLibrary.h"
 #include "platform/Log.h"
 
 namespace Platform {
@@ -244,28 +243,31 @@ void SimulatedAdSdk::Request(std::string path,
         }
     }
     requests_.push_back({std::thread([this, url, done, finished] {
-                             CURL* curl = curl_easy_init();
                              std::string body;
                              std::string error;
                              long status = 0;
-                             if (!curl) {
+                             const CurlLibrary* api = CurlLibrary::Get(&error);
+                             CURL* curl = api ? api->easy_init() : nullptr;
+                             if (!api) {
+                                 error = "No web client: " + error;
+                             } else if (!curl) {
                                  error = "No web client";
                              } else {
-                                 curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-                                 curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-                                 curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-                                 curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
-                                 curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-                                 curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-                                 curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-                                 curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-                                 curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Abort);
-                                 curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopWeb_);
-                                 const CURLcode code = curl_easy_perform(curl);
-                                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-                                 curl_easy_cleanup(curl);
+                                 api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+                                 api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+                                 api->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+                                 api->easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
+                                 api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+                                 api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+                                 api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+                                 api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+                                 api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Abort);
+                                 api->easy_setopt(curl, CURLOPT_XFERINFODATA, &stopWeb_);
+                                 const CURLcode code = api->easy_perform(curl);
+                                 api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+                                 api->easy_cleanup(curl);
                                  if (code != CURLE_OK)
-                                     error = curl_easy_strerror(code);
+                                     error = api->easy_strerror(code);
                                  else if (status != 200)
                                      error = "HTTP " + std::to_string(status);
                              }

@@ -1,19 +1,14 @@
 #include "platform/WebRequest.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+
+#include "platform/CurlLibrary.h"
 
 namespace Platform {
 
 namespace {
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -43,41 +38,64 @@ bool DomainMatches(const std::string& domain, const std::string& host) {
            host[host.size() - domain.size() - 1] == '.';
 }
 
-std::vector<std::string> JarLines(CURL* jar) {
+std::vector<std::string> JarLines(const CurlLibrary& curl, CURL* jar) {
     std::vector<std::string> lines;
     curl_slist* list = nullptr;
-    if (curl_easy_getinfo(jar, CURLINFO_COOKIELIST, &list) != CURLE_OK) return lines;
+    if (curl.easy_getinfo(jar, CURLINFO_COOKIELIST, &list) != CURLE_OK) return lines;
     for (curl_slist* at = list; at; at = at->next) lines.emplace_back(at->data);
-    curl_slist_free_all(list);
+    curl.slist_free_all(list);
     return lines;
 }
 }  // namespace
 
 std::string UrlHost(const std::string& url) {
-    CURLU* u = curl_url();
+    const CurlLibrary* curl = CurlLibrary::Get();
+    if (!curl) return {};
+    CURLU* u = curl->url();
     std::string host;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    if (curl->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* part = nullptr;
-        if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
+        if (curl->url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK && part) {
             host = Lower(part);
-            curl_free(part);
+            curl->free(part);
         }
     }
-    curl_url_cleanup(u);
+    curl->url_cleanup(u);
     return host;
 }
 
 struct WebRequest::Transfer {
+    const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::FILE* file = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+// libcurl and its handles are made with the first request: the library is loaded only then.
 struct WebRequestService::Impl {
+    const CurlLibrary* curl = nullptr;
+    std::string problem;  // why libcurl could not be loaded, once it was tried
     CURLM* multi = nullptr;
     CURLSH* share = nullptr;
     CURL* jar = nullptr;  // reads and edits the shared cookie jar
+
+    bool Ready() {
+        if (curl) return true;
+        if (!problem.empty()) return false;
+        curl = CurlLibrary::Get(&problem);
+        if (!curl) {
+            if (problem.empty()) problem = "the web client library cannot be loaded";
+            return false;
+        }
+        multi = curl->multi_init();
+        share = curl->share_init();
+        curl->share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        jar = curl->easy_init();
+        curl->easy_setopt(jar, CURLOPT_SHARE, share);
+        curl->easy_setopt(jar, CURLOPT_COOKIEFILE, "");
+        return true;
+    }
 };
 
 float WebRequest::DownloadProgress() const {
@@ -100,12 +118,13 @@ void WebRequest::Finish(Result result, std::string error) {
     result_ = result;
     error_ = std::move(error);
     if (transfer_) {
+        const CurlLibrary& curl = *transfer_->curl;
         if (transfer_->easy) {
             if (service_ && service_->impl_)
-                curl_multi_remove_handle(service_->impl_->multi, transfer_->easy);
-            curl_easy_cleanup(transfer_->easy);
+                curl.multi_remove_handle(service_->impl_->multi, transfer_->easy);
+            curl.easy_cleanup(transfer_->easy);
         }
-        if (transfer_->headers) curl_slist_free_all(transfer_->headers);
+        if (transfer_->headers) curl.slist_free_all(transfer_->headers);
         if (transfer_->file) std::fclose(transfer_->file);
         transfer_.reset();
     }
@@ -149,21 +168,15 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* self) {
     return n;
 }
 
-WebRequestService::WebRequestService() : impl_(std::make_unique<Impl>()) {
-    GlobalInit();
-    impl_->multi = curl_multi_init();
-    impl_->share = curl_share_init();
-    curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-    impl_->jar = curl_easy_init();
-    curl_easy_setopt(impl_->jar, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(impl_->jar, CURLOPT_COOKIEFILE, "");
-}
+WebRequestService::WebRequestService() : impl_(std::make_unique<Impl>()) {}
 
 WebRequestService::~WebRequestService() {
     AbortAll();
-    curl_easy_cleanup(impl_->jar);
-    curl_multi_cleanup(impl_->multi);
-    curl_share_cleanup(impl_->share);
+    if (const CurlLibrary* curl = impl_->curl) {
+        curl->easy_cleanup(impl_->jar);
+        curl->multi_cleanup(impl_->multi);
+        curl->share_cleanup(impl_->share);
+    }
 }
 
 void WebRequestService::AbortAll() {
@@ -186,7 +199,14 @@ std::shared_ptr<WebRequest> WebRequestService::Get(const std::string& url, WebRe
         request->error_ = "Cannot request '" + url + "': only http and https addresses are fetched";
         return request;
     }
+    if (!impl_->Ready()) {
+        request->result_ = WebRequest::Result::ConnectionError;
+        request->error_ = "Cannot request '" + url + "': " + impl_->problem;
+        return request;
+    }
+    const CurlLibrary& curl = *impl_->curl;
     auto transfer = std::make_unique<WebRequest::Transfer>();
+    transfer->curl = &curl;
     if (!o.bodyFile.empty()) {
         transfer->file = std::fopen(o.bodyFile.c_str(), "wb");
         if (!transfer->file) {
@@ -195,36 +215,36 @@ std::shared_ptr<WebRequest> WebRequestService::Get(const std::string& url, WebRe
             return request;
         }
     }
-    CURL* easy = transfer->easy = curl_easy_init();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
-    curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(o.totalTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(o.lowSpeedSeconds)));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
+    CURL* easy = transfer->easy = curl.easy_init();
+    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+    curl.easy_setopt(easy, CURLOPT_SHARE, impl_->share);
+    curl.easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(o.connectTimeoutSeconds * 1000));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(o.totalTimeoutSeconds * 1000));
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, o.lowSpeedBytesPerSecond);
+    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(o.lowSpeedSeconds)));
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(o.maxBodyBytes));
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &WebRequest::OnBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, request.get());
+    curl.easy_setopt(easy, CURLOPT_PRIVATE, request.get());
     for (const auto& [name, value] : o.headers) {
         // "Name;" sends a header with an empty value ("Name:" would drop it).
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+        transfer->headers = curl.slist_append(transfer->headers, line.c_str());
     }
-    if (transfer->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    if (transfer->headers) curl.easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
     request->transfer_ = std::move(transfer);
     request->service_ = this;
-    if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
+    if (curl.multi_add_handle(impl_->multi, easy) != CURLM_OK) {
         request->Finish(WebRequest::Result::ConnectionError, "Cannot start the request for '" + url + "'");
         return request;
     }
@@ -233,17 +253,18 @@ std::shared_ptr<WebRequest> WebRequestService::Get(const std::string& url, WebRe
 }
 
 void WebRequestService::Update() {
-    if (running_.empty()) return;
+    if (running_.empty() || !impl_->curl) return;
+    const CurlLibrary& curl = *impl_->curl;
     int still = 0;
-    curl_multi_perform(impl_->multi, &still);
+    curl.multi_perform(impl_->multi, &still);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(impl_->multi, &queued)) {
+    while (CURLMsg* msg = curl.multi_info_read(impl_->multi, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         WebRequest* r = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
+        curl.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&r));
         if (!r || r->IsDone()) continue;
         CURLcode code = msg->data.result;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r->responseCode_);
+        curl.easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &r->responseCode_);
         auto keep =
             std::find_if(running_.begin(), running_.end(), [r](const auto& p) { return p.get() == r; });
         std::shared_ptr<WebRequest> held = keep != running_.end() ? *keep : nullptr;
@@ -258,7 +279,7 @@ void WebRequestService::Update() {
         } else if (r->fileFailed_) {
             r->Finish(WebRequest::Result::DataProcessingError, "Cannot write '" + r->options_.bodyFile + "'");
         } else {
-            std::string text = curl_easy_strerror(code);
+            std::string text = curl.easy_strerror(code);
             if (r->transfer_ && r->transfer_->errorBuffer[0])
                 text += ": " + std::string(r->transfer_->errorBuffer);
             r->Finish(WebRequest::Result::ConnectionError, text);
@@ -268,24 +289,27 @@ void WebRequestService::Update() {
 }
 
 void WebRequestService::ClearCookies(const std::string& url) {
+    if (!impl_->curl) return;  // no request made yet: no cookies
+    const CurlLibrary& curl = *impl_->curl;
     std::string host = UrlHost(url);
     if (host.empty()) return;
     std::vector<std::string> keep;
     bool dropped = false;
-    for (auto& line : JarLines(impl_->jar)) {
+    for (auto& line : JarLines(curl, impl_->jar)) {
         if (DomainMatches(CookieDomain(line), host))
             dropped = true;
         else
             keep.push_back(std::move(line));
     }
     if (!dropped) return;
-    curl_easy_setopt(impl_->jar, CURLOPT_COOKIELIST, "ALL");
-    for (const auto& line : keep) curl_easy_setopt(impl_->jar, CURLOPT_COOKIELIST, line.c_str());
+    curl.easy_setopt(impl_->jar, CURLOPT_COOKIELIST, "ALL");
+    for (const auto& line : keep) curl.easy_setopt(impl_->jar, CURLOPT_COOKIELIST, line.c_str());
 }
 
 std::vector<std::string> WebRequestService::Cookies() const {
     std::vector<std::string> out;
-    for (const auto& line : JarLines(impl_->jar)) {
+    if (!impl_->curl) return out;  // no request made yet: no cookies
+    for (const auto& line : JarLines(*impl_->curl, impl_->jar)) {
         // domain, subdomains, path, secure, expiry, name, value
         std::vector<std::string> f;
         size_t start = 0;

@@ -35,16 +35,22 @@ std::string LanguageConfig::GetLanguageFile() const {
         }
     }
     auto& prefs = Platform::PrefsStore::Default();
+    const bool present = prefs.HasKey(kPrefKey);
     std::string stored = prefs.GetString(kPrefKey, defaultTitle);
+    // The choice is written and flushed unless the file holds it already (nothing pending): a commit
+    // waits for the disk, and this runs in the first frame of every start.
+    auto keep = [&](const std::string& title) {
+        if (present && stored == title && !prefs.HasPendingWrites()) return;
+        prefs.SetString(kPrefKey, title);
+        prefs.Flush();
+    };
     for (const auto& item : Configs) {
         if (item.Title != stored) continue;
         if (!item.Support) break;
-        prefs.SetString(kPrefKey, item.Title);
-        prefs.Flush();
+        keep(item.Title);
         return item.FileName;
     }
-    prefs.SetString(kPrefKey, kEnglish);
-    prefs.Flush();
+    keep(kEnglish);
     return kEnglish;
 }
 
