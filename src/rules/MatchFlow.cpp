@@ -77,6 +77,8 @@ MatchFlowTask MatchFlow::PlayRound() {
                 co_await PlayTrick();
                 break;
             case MatchState::TrickOver:
+                // Without the table's frame between tricks, the next trick opens here at once.
+                if (!tableBeats_ && NextTrickOpens()) break;
                 co_await TrickOver();
                 break;
             case MatchState::RoundOver:
@@ -296,11 +298,7 @@ MatchFlowTask MatchFlow::TrickOver() {
     if (tableBeats_ && std::any_of(m.Players.begin(), m.Players.end(),
                                    [](const Player* p) { return p->State == PlayerState::WaitNextTrick; }))
         co_yield Beat(Kind::NextFrame);
-    if (AnyHoldsCards()) {
-        m.State = MatchState::PlayTrick;
-        Emit([&](MatchFlowListener& l) { l.OnAfterTrick(*this); });
-        co_return;
-    }
+    if (NextTrickOpens()) co_return;
     if (tableBeats_) {
         co_yield Beat(Kind::RoundEnding);
         if (m.State != MatchState::TrickOver) co_return;
@@ -347,6 +345,13 @@ MatchFlowTask MatchFlow::TrickOver() {
         }
         Emit([&](MatchFlowListener& l) { l.OnRoundEnded(*this, *result); });
     }
+}
+
+bool MatchFlow::NextTrickOpens() {
+    if (!AnyHoldsCards()) return false;
+    match_.State = MatchState::PlayTrick;
+    Emit([&](MatchFlowListener& l) { l.OnAfterTrick(*this); });
+    return true;
 }
 
 void MatchFlow::ContinueAfterRoundResult() {

@@ -205,6 +205,9 @@ class MatchFlow {
     static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);
     static FlowStep WaitBeat(double seconds);
     bool AnyHoldsCards() const;
+    // After a trick: when a seat still holds cards, State = PlayTrick and the listeners are told
+    // (OnAfterTrick); false at the end of the round.
+    bool NextTrickOpens();
 
     TeamMatch& match_;
     std::vector<Player*> seats_;
