@@ -52,6 +52,9 @@ constexpr float kCoverMargin = 4;
 constexpr std::size_t kMostPieces = 24;
 // And only when that takes off at least a quarter of it, and this many pixels.
 constexpr float kLeastCut = 1024;
+// A frame that changes most of the screen keeps the picture of the commands before the first that changed
+// when there are at least this many.
+constexpr std::size_t kLeastUnder = 4;
 
 bool Parallelogram(const Vec2 (&c)[4]) {
     const Vec2 far = c[1] + (c[3] - c[0]);
@@ -262,6 +265,7 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     batchInfo_ = nullptr;
     batchClip_.reset();
     if (!renderer_) return;
+    DropUnder();  // (a whole frame may follow any change of the list)
     if (!software_ && !DrawIntoKept()) keptValid_ = false;
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -406,6 +410,12 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     for (std::size_t m : OutOfOrder(matchedOld)) mark(now[matchedNew[m]].area);
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i]) mark(was[i].area);
+    // The commands at the start that stayed as they were, in their places.
+    std::size_t same = 0;
+    while (same < after.size() && same < before.size() && beforeKeys[same] == afterKeys[same] &&
+           SameDrawing(before[same], after[same]) && was[same].area == now[same].area)
+        ++same;
+    if (under_.id != 0 && same < under_.length) DropUnder();
 
     // Regions (the scissor cuts every command exactly, so none has to grow): neighbours joined where the
     // rectangle around both holds few pixels besides theirs, then each cut apart from those before it, so
@@ -466,12 +476,18 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
         r = Intersect(r, screen);
         pixels += static_cast<long long>(r.w) * r.h;
     }
-    // Most of the screen: a whole frame is as quick.
-    if (pixels * 10 > static_cast<long long>(w) * h * 7) return false;
+    // Most of the screen: a whole frame is as quick, unless the commands under the changes are kept as a
+    // picture (or can be).
+    const bool most = pixels * 10 > static_cast<long long>(w) * h * 7;
+    if (most && under_.id == 0 && same < kLeastUnder) return false;
     if (pixels == 0) return true;  // the picture on the window is the new frame already
     if (!DrawIntoKept()) {
         keptValid_ = false;
         return false;
+    }
+    if (most) {
+        if (under_.id == 0 && !MakeUnder(now, same, clearColor)) return false;
+        damage = {screen};
     }
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -593,6 +609,54 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     return true;
 }
 
+bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor) {
+    DropUnder();
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                             keptWidth_, keptHeight_);
+    if (!texture) return false;
+    auto restore = [this] {
+        SDL_SetRenderTarget(renderer_, drawingKept_ ? kept_ : nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        clipApplied_ = true;
+        appliedClip_.reset();
+    };
+    if (SDL_SetRenderTarget(renderer_, texture) != 0) {
+        SDL_DestroyTexture(texture);
+        restore();
+        return false;
+    }
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+    const SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+    region_.reset();
+    for (std::size_t j = 0; j < length && j < now.size(); ++j)
+        if (!Empty(now[j].area)) DrawPlaced(now[j].placed);
+    Flush();
+    SDL_RenderFlush(renderer_);
+    restore();
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    const std::uint32_t id = nextId_++;
+    Texture& t = textures_[id];
+    t.texture = texture;
+    t.id = id;
+    t.width = t.storedWidth = keptWidth_;
+    t.height = t.storedHeight = keptHeight_;
+    t.opaque = true;  // (its colours are those of the frame; it is copied without blending)
+    under_ = {id, length};
+    return true;
+}
+
+void SdlRenderer::DropUnder() {
+    if (under_.id != 0) Release(under_.id);
+    under_ = {};
+}
+
 void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
                                 const std::vector<PlacedEntry>& now, Color clearColor) {
     const SDL_Color clear = ToSdl(clearColor);
@@ -604,6 +668,22 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             if (!Empty(now[j].area)) covers[j] = CoverOf(now[j].placed);
     }
     std::vector<std::size_t> inRegion, covering;
+    // Accelerated: the picture of the commands that stayed as they were at the start, when kept.
+    const auto underTexture = under_.id != 0 ? textures_.find(under_.id) : textures_.end();
+    const bool under = !software_ && underTexture != textures_.end();
+    Placed underPlaced;
+    if (under) {
+        const Texture& t = underTexture->second;
+        underPlaced.texture = &t;
+        underPlaced.id = under_.id;
+        underPlaced.source = {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)};
+        const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+        underPlaced.corners[0] = {0, 0};
+        underPlaced.corners[1] = {w, 0};
+        underPlaced.corners[2] = {w, h};
+        underPlaced.corners[3] = {0, h};
+        underPlaced.color = Color::White();
+    }
     for (const RectI& r : damage) {
         if (Empty(r)) continue;
         region_ = r;
@@ -626,7 +706,10 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
         // Accelerated: a region whose first drawing is an opaque picture over all of it needs no clearing.
         std::size_t first = 0;
         while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
-        if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
+        if (under) {
+            DrawPlaced(underPlaced);
+            first = std::max(first, under_.length);
+        } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(renderer_, &fill);
@@ -1868,6 +1951,7 @@ void SdlRenderer::HalveWatchedSheets() {
         t->texture = half;
         t->storedWidth = w;
         t->storedHeight = h;
+        DropUnder();  // (drawn from the sheet as it was)
         t->blending = true;
         t->nearest = false;
     }
@@ -1983,6 +2067,7 @@ void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
 
 void SdlRenderer::ClearTextures() {
     Flush();
+    DropUnder();
     for (auto& [key, id] : byKey_)
         if (id != 0) Release(id);
     byKey_.clear();

@@ -380,6 +380,19 @@ class SdlRenderer final : public Renderer {
     std::vector<SDL_Rect> presentRects_;
     bool presentPartly_ = false;
 
+    // Accelerated renderer: the picture of the commands at the start of the list that stayed as they were,
+    // made when a frame changes most of the screen above them (a backdrop fading in over the table) and
+    // copied into each region from then on in place of drawing them again, until one of them changes.
+    struct Under {
+        std::uint32_t id = 0;    // its texture (0: none)
+        std::size_t length = 0;  // the commands it holds
+    };
+    Under under_;
+    // Draws the first `length` commands into a texture of the window's size (the target is the kept picture
+    // again after); false when it cannot.
+    bool MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor);
+    void DropUnder();
+
     // Accelerated renderer: the kept picture the frames are drawn into, and whether it holds the last frame.
     SDL_Texture* kept_ = nullptr;
     int keptWidth_ = 0, keptHeight_ = 0;
