@@ -28,12 +28,16 @@ constexpr const char* kCommitLog =
 
 class BackgroundSaveTest : public SaveTest::SaveFixture {
   protected:
-    // Runs sql on a connection of its own, as another program would.
+    // Runs sql on a connection of its own, as another program would, in one transaction (the writer
+    // thread may be trying to commit meanwhile).
     void Exec(const std::string& sql) {
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);  // the writer thread may be in a commit
         char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        EXPECT_EQ(
+            sqlite3_exec(other, ("BEGIN IMMEDIATE; " + sql + "; COMMIT").c_str(), nullptr, nullptr, &message),
+            SQLITE_OK)
             << (message ? message : "");
         sqlite3_free(message);
         sqlite3_close(other);
@@ -43,6 +47,7 @@ class BackgroundSaveTest : public SaveTest::SaveFixture {
         std::vector<int> values;
         sqlite3* other = nullptr;
         EXPECT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(other, "SELECT total_match FROM saved ORDER BY rowid", -1, &stmt, nullptr);
         while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW)
@@ -76,6 +81,7 @@ struct RecordingView : Spades::Data::SaveProblemView {
 TEST_F(BackgroundSaveTest, EverySaveReachesTheFileWholeAndInOrder) {
     Exec(kCommitLog);
     GameData& d = GameData::Get();
+    const int failedBefore = GameData::FailedSaveCount();
     for (int i = 1; i <= 40; ++i) {
         d.TotalMatch = i;
         ASSERT_TRUE(GameData::SaveInBackground());
@@ -88,7 +94,7 @@ TEST_F(BackgroundSaveTest, EverySaveReachesTheFileWholeAndInOrder) {
     int stored = 0;
     EXPECT_EQ(Committed(&stored), Range(1, 40));  // none merged into a later one, none left out
     EXPECT_EQ(stored, 40);
-    EXPECT_EQ(GameData::FailedSaveCount(), 0);
+    EXPECT_EQ(GameData::FailedSaveCount(), failedBefore);
     EXPECT_EQ(Restart().TotalMatch, 40);
 }
 
