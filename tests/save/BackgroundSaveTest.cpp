@@ -28,12 +28,13 @@ constexpr const char* kCommitLog =
 
 class BackgroundSaveTest : public SaveTest::SaveFixture {
   protected:
-    // Runs sql on a connection of its own, as another program would, in one transaction (the writer
-    // thread may be trying to commit meanwhile).
+    // Runs sql on a connection of its own, as another program would, in one transaction (so that the
+    // writer's retry cannot commit between its statements).
     void Exec(const std::string& sql) {
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
-        sqlite3_busy_timeout(other, 10000);  // the writer thread may be in a commit
+        // The store's writer may still be retrying a refused commit: wait for its lock as a program would.
+        sqlite3_busy_timeout(other, 20000);
         char* message = nullptr;
         EXPECT_EQ(
             sqlite3_exec(other, ("BEGIN IMMEDIATE; " + sql + "; COMMIT").c_str(), nullptr, nullptr, &message),
@@ -47,7 +48,7 @@ class BackgroundSaveTest : public SaveTest::SaveFixture {
         std::vector<int> values;
         sqlite3* other = nullptr;
         EXPECT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
-        sqlite3_busy_timeout(other, 10000);
+        sqlite3_busy_timeout(other, 20000);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(other, "SELECT total_match FROM saved ORDER BY rowid", -1, &stmt, nullptr);
         while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW)
@@ -176,7 +177,13 @@ TEST_F(BackgroundSaveTest, AKillAtAnyInstantLeavesTheLastCompletedSave) {
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * run));
+        // Killed a little after its first new commit (a busy disk can hold that up for long), at a
+        // different instant each run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int seen = expected;
+        while (Committed(&seen), seen <= expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 37 * run));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

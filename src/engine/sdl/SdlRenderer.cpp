@@ -77,6 +77,25 @@ std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
     return rows;
 }
 
+// When every row of the region `src` of an ARGB8888 picture is one colour, the colour of each row of the
+// region scaled to h rows by SDL's linear stretch (each of its rows is one colour too, whatever its width:
+// a stretch a few pixels wide gives them); empty otherwise.
+std::vector<std::uint32_t> ScaledUniformRows(SDL_Surface* from, const SDL_Rect& src, int w, int h) {
+    if (from->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(from) || w <= 0 || h <= 0) return {};
+    for (int y = src.y; y < src.y + src.h; ++y) {
+        const auto* line =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(from->pixels) +
+                                                   static_cast<std::size_t>(y) * from->pitch) +
+            src.x;
+        if (std::find_if(line, line + src.w, [&](std::uint32_t p) { return p != line[0]; }) != line + src.w)
+            return {};
+    }
+    SurfacePtr narrow(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, 4), h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Rect region = src;
+    if (!narrow || SDL_SoftStretchLinear(from, &region, narrow.get(), nullptr) != 0) return {};
+    return UniformRows(narrow.get());
+}
+
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -868,7 +887,12 @@ bool SdlRenderer::ExactWhenCut(const Placed& p) {
         if (StraightCopy(src, dst)) return true;
         int outW = 0, outH = 0;
         OutputSize(outW, outH);
-        return ownBlits_ && ScaledWhole(*p.texture, src, dst, p.clip, outW, outH);
+        if (!ownBlits_ || !ScaledWhole(*p.texture, src, dst, p.clip, outW, outH)) return false;
+        // On show, whether or not its region is redrawn: its kept copy stays.
+        auto kept = scaledCopies_.find(ScaledKey{p.texture->id, src.x, src.y, src.w, src.h,
+                                                 static_cast<int>(dst.w), static_cast<int>(dst.h)});
+        if (kept != scaledCopies_.end()) kept->second.lastFrame = frame_;
+        return true;
     }
     const std::shared_ptr<SDL_Surface>& pixels = p.texture ? p.texture->pixels : white_;
     return softwareTarget_ && pixels && CanDrawTexturedQuad(softwareTarget_, pixels.get(), c);
@@ -1491,6 +1515,22 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const ScaledKey key{texture.id, src.x, src.y, src.w, src.h, w, h};
     auto it = scaledCopies_.find(key);
+    if (it != scaledCopies_.end() && !it->second.rows.empty() && !OwnBlends()) {
+        // SDL is to draw it: it needs the whole picture.
+        scaledCopyBytes_ -= it->second.bytes;
+        scaledCopies_.erase(it);
+        it = scaledCopies_.end();
+    }
+    if (it == scaledCopies_.end() && OwnBlends()) {
+        std::vector<std::uint32_t> rows = ScaledUniformRows(texture.pixels.get(), src, w, h);
+        if (!rows.empty()) {
+            ScaledCopy made;
+            made.rows = std::move(rows);
+            made.bytes = made.rows.size() * sizeof(std::uint32_t);
+            scaledCopyBytes_ += made.bytes;
+            it = scaledCopies_.emplace(key, std::move(made)).first;
+        }
+    }
     if (it == scaledCopies_.end() && recording_ && !SDL_MUSTLOCK(texture.pixels.get())) {
         // Recording a region: the picture is kept in memory of its own (only blended straight into the
         // target, never given to SDL) and scaled with the region's other new copies on the band threads
@@ -1535,6 +1575,16 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
         it = scaledCopies_.emplace(key, made).first;
     }
     it->second.lastFrame = frame_;
+    if (!it->second.rows.empty()) {
+        const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), w, h};
+        if (recording_) {
+            recording_->BlendRows(DirectClip(clip), it->second.rows.data(), to, k);
+        } else {
+            SDL_RenderFlush(renderer_);
+            BlendRows(softwareTarget_, DirectClip(clip), it->second.rows.data(), w, h, to.x, to.y, k);
+        }
+        return true;
+    }
     if (OwnBlends() && it->second.pixels && recording_) {
         recording_->BlendCopy(DirectClip(clip), it->second.pixels.get(), 0, 0,
                               {static_cast<int>(dst.x), static_cast<int>(dst.y), w, h}, k);
@@ -1586,13 +1636,19 @@ void SdlRenderer::ReleaseScaledCopies(std::uint32_t textureId) {
 
 void SdlRenderer::TrimScaledCopies() {
     if (scaledCopyBytes_ <= kScaledCopyBytes) return;
+    std::size_t onShow = 0;
     std::vector<std::pair<std::uint64_t, ScaledKey>> byAge;
     byAge.reserve(scaledCopies_.size());
-    for (const auto& [key, copy] : scaledCopies_)
-        if (copy.lastFrame < frame_) byAge.emplace_back(copy.lastFrame, key);
+    for (const auto& [key, copy] : scaledCopies_) {
+        if (copy.lastFrame < frame_)
+            byAge.emplace_back(copy.lastFrame, key);
+        else
+            onShow += copy.bytes;
+    }
+    if (scaledCopyBytes_ <= onShow + kScaledCopyBytes) return;
     std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [frame, key] : byAge) {
-        if (scaledCopyBytes_ <= kScaledCopyBytes * 3 / 4) break;
+        if (scaledCopyBytes_ <= onShow + kScaledCopyBytes * 3 / 4) break;
         auto it = scaledCopies_.find(key);
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         scaledCopyBytes_ -= it->second.bytes;
@@ -2106,16 +2162,25 @@ std::size_t SdlRenderer::TextCacheBudget() const {
     return std::clamp(window, kMinTextCacheBytes, kTextCacheBytes);
 }
 
+std::size_t SdlRenderer::TextBytesOnShow() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : textCache_)
+        if (entry.lastFrame == frame_) bytes += entry.bytes;
+    return bytes;
+}
+
 void SdlRenderer::TrimTextCache() {
-    const std::size_t budget = TextCacheBudget();
-    if (textCacheBytes_ <= budget) return;
+    const std::size_t spare = TextCacheBudget();
+    if (textCacheBytes_ <= spare) return;
+    const std::size_t onShow = TextBytesOnShow();
+    if (textCacheBytes_ <= onShow + spare) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     byAge.reserve(textCache_.size());
     for (const auto& [key, entry] : textCache_)
         if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [frame, key] : byAge) {
-        if (textCacheBytes_ <= budget * 3 / 4) break;
+        if (textCacheBytes_ <= onShow + spare * 3 / 4) break;
         auto it = textCache_.find(key);
         textCacheBytes_ -= it->second.bytes;
         Release(it->second.textureId);
