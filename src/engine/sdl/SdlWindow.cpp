@@ -95,6 +95,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     if (options.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     std::unique_ptr<SdlWindow> w(new SdlWindow());  // private constructor
+    // Everything is drawn flat in painter's order, so the accelerated window needs no depth buffer (the
+    // driver would keep a window-sized one for nothing).
+    if (!options.software) SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   options.width, options.height, flags);
     if (w->window_ == nullptr) {
