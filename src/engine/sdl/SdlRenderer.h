@@ -54,7 +54,7 @@ class SdlRenderer final : public Renderer {
     // most kTextCacheBytes). A frame rarely shows more than a tenth of a window in texts, and most texts
     // that go (a number that counted up, a size a tween passed through) are never drawn again.
     static constexpr float kTextCacheScreens = 0.15f;
-    static constexpr std::size_t kMinTextCacheBytes = 1u << 20;
+    static constexpr std::size_t kMinTextCacheBytes = 512u << 10;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
     // Software renderer: the pictures kept scaled to their drawn size are those of the frame on show and,
     // beyond them, the ones drawn last up to this many bytes (most others were drawn at a size a tween
@@ -90,6 +90,7 @@ class SdlRenderer final : public Renderer {
     void ClearTextures() override;
     // Decodes the pictures on threads of their own (up to eight at a time), then makes their textures here.
     void PrepareTextures(std::vector<EncodedPicture>& pictures) override;
+    bool HasTexture(std::string_view key) const override { return byKey_.find(key) != byKey_.end(); }
     CacheUse Caches() const override;
     CacheUse FreeCaches() override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
@@ -325,6 +326,15 @@ class SdlRenderer final : public Renderer {
         std::vector<std::uint32_t> rows;
     };
     std::vector<LargeCopy> largeCopies_;
+    // Sizes of large opaque pictures asked for once, with the frame, on the software renderer: a size that
+    // is asked for again in a later frame gets its scaled copy; one that a scaling animation passes
+    // through is drawn the ordinary way, without making a copy it would use once.
+    struct LargeCopySighting {
+        std::uint32_t textureId = 0;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+        std::uint64_t frame = 0;
+    };
+    std::vector<LargeCopySighting> largeCopySightings_;
 
     // Scaled copies kept at their drawn size, by picture, source rectangle and size.
     struct ScaledKey {
