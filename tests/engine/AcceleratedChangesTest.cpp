@@ -84,6 +84,7 @@ struct Side {
     Node* label = nullptr;
     Node* strip = nullptr;
     Node* badge = nullptr;
+    Node* dim = nullptr;
 
     bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
               const std::string& panel) {
@@ -127,6 +128,11 @@ struct Side {
         label->size = {900, 140};
         label->Text().text = "Tricks 0 / 3";
         label->text->size = 70;
+        // A backdrop over everything but the badge, faded in later (nothing to draw while clear).
+        dim = &root.CreateChild("Dim");
+        dim->Stretch();
+        dim->Image().color = Color{0, 0, 0, 0.6f};
+        dim->opacity = 0;
         badge = &root.CreateChild("Badge");
         badge->position = {350, -50};
         badge->size = {200, 80};
@@ -157,7 +163,11 @@ struct Side {
             chip->position = {-400, -1100};  // half off the screen
             label->scale = {1.4f, 1.4f};
         }
-        if (f >= 28) cards[2]->rotation += 3;
+        if (f >= 28 && f < 36) cards[2]->rotation += 3;
+        // The backdrop fades in over a scene that stays (then a card under it turns, and it fades on).
+        if (f >= 36 && f <= 41) dim->opacity = 0.15f * (f - 35);
+        if (f == 42) cards[2]->rotation += 5;
+        if (f == 43) dim->opacity = 1;
     }
 };
 
@@ -211,13 +221,18 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
     }
     int partial = 0, compared = 0;
     long long redrawn = 0;
-    for (int f = 0; f < 36; ++f) {
+    for (int f = 0; f < 44; ++f) {
         for (Side* s : {&whole, &changes}) {
             s->Act(f);
             s->gl.renderer->CaptureNextFrame();
             s->app->Step(1.0 / 60);
         }
         const SdlRenderer::FrameStats& stats = changes.gl.renderer->Stats();
+        // The fade changes the whole screen: after its first frame, what lies under the backdrop is
+        // copied, not drawn again, and the frame is drawn as its changes.
+        if (f >= 37 && f <= 41) {
+            EXPECT_EQ(stats.regions, 1) << "frame " << f;
+        }
         if (stats.regions > 0) {
             ++partial;
             redrawn += stats.regionPixels;

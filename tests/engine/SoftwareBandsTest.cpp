@@ -1,6 +1,6 @@
 // A region drawn in bands on several threads must come out exactly as the same drawings made one after
-// another over the whole region: fills, copies, blended copies and fills, and turned quads (with the parts a
-// later opaque quad covers left out), on bands of every size.
+// another over the whole region: fills, copies, blended copies, rows and fills, and turned quads (with the
+// parts a later opaque quad covers left out), on bands of every size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,10 +57,13 @@ struct Scene {
         SDL_Rect clip;
     };
     std::vector<TurnedQuad> quads;
-    OpaqueCover cover;  // the last quad's opaque inside, for the ones before it
+    OpaqueCover cover;                 // the last quad's opaque inside, for the ones before it
+    std::vector<std::uint32_t> shade;  // a panel's middle kept as the colours of its rows
 
     Scene() {
         std::uint32_t seed = 99;
+        for (int y = 0; y < 230; ++y)
+            shade.push_back(static_cast<std::uint32_t>(y % 7 * 40) << 24 | (Next(seed) & 0xffffff));
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) Row(felt.get(), y)[x] = 0xff000000u | (Next(seed) & 0x3f7f3f);
         const SDL_Rect all{0, 0, kW, kH};
@@ -86,6 +89,8 @@ struct Scene {
         BlendCopy(target, region, felt.get(), 0, 0, kW, kH, 0, 0, {255, 255, 255, 255});
         BlendFill(target, region, {30, 500, 300, 90}, {0, 0, 0, 100});
         BlendCopy(target, region, card.get(), 0, 0, 70, 98, 300, 20, {200, 255, 120, 200});
+        BlendRows(target, region, shade.data(), 250, static_cast<int>(shade.size()), 40, 300,
+                  {255, 255, 255, 180});
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const TurnedQuad& q = quads[i];
             DrawTexturedQuad(target, q.clip, q.source, q.sourceRect, q.corners, q.color,
@@ -107,6 +112,8 @@ struct Scene {
         ops.BlendCopy(region, felt.get(), 0, 0, {0, 0, kW, kH}, {255, 255, 255, 255});
         ops.BlendFill(region, {30, 500, 300, 90}, {0, 0, 0, 100});
         ops.BlendCopy(region, card.get(), 0, 0, {300, 20, 70, 98}, {200, 255, 120, 200});
+        ops.BlendRows(region, shade.data(), {40, 300, 250, static_cast<int>(shade.size())},
+                      {255, 255, 255, 180});
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const TurnedQuad& q = quads[i];
             ops.Quad(q.clip, q.source, q.sourceRect, q.corners, q.color,
@@ -131,7 +138,7 @@ TEST(SoftwareBands, BandsOnThreadsGiveTheOnePassPicture) {
     scene.DrawDirect(once.get());
     const BandOps ops = scene.Record();
     // The felt's copy paints over the clearing fill wholly: the fill is dropped, nothing else.
-    ASSERT_EQ(ops.Size(), 4 + scene.quads.size());
+    ASSERT_EQ(ops.Size(), 5 + scene.quads.size());
     EXPECT_EQ(ops.Ops().front().kind, BandOp::Kind::Copy);
 
     // With a drawing only SDL would make between the quads, drawn in its turn on the calling thread.

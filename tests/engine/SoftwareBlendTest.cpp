@@ -1,7 +1,7 @@
 // The software renderer's own blends and kept scaled copies must give SDL's pixels exactly: the blend
 // functions against SDL's blits over every alpha, channel and target value, and whole drawings (fills with
-// fractional edges, tinted and faded copies, scaled copies cut by their clip or reaching off the picture)
-// with the renderer's own blits on and off.
+// fractional edges, tinted and faded copies, scaled copies cut by their clip or reaching off the picture,
+// scaled copies kept as the colours of their rows) with the renderer's own blits on and off.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,6 +101,34 @@ TEST(SoftwareBlend, ModulatedCopiesAndFillsMatchSdl) {
     SDL_DestroyRenderer(renderer);
 }
 
+// A picture whose every row is one colour, kept as those colours, blends as the whole picture.
+TEST(SoftwareBlend, RowsOfOneColourBlendAsTheirWholePicture) {
+    constexpr int kW = 300, kH = 200;
+    SurfacePtr picture = Argb(kW, kH), base = Argb(kW, kH), whole = Argb(kW, kH), rows = Argb(kW, kH);
+    ASSERT_TRUE(picture && base && whole && rows);
+    std::uint32_t seed = 31;
+    std::vector<std::uint32_t> colours(kH);
+    for (int y = 0; y < kH; ++y) {
+        colours[y] = Next(seed);
+        if (y % 5 == 0) colours[y] |= 0xff000000u;
+        if (y % 5 == 1) colours[y] &= 0x00ffffffu;
+        std::fill_n(Row(picture.get(), y), kW, colours[y]);
+        for (int x = 0; x < kW; ++x) Row(base.get(), y)[x] = Next(seed);
+    }
+    const SDL_Color mods[] = {{255, 255, 255, 255}, {255, 255, 255, 77}, {13, 250, 128, 190}};
+    const SDL_Rect clips[] = {{0, 0, kW, kH}, {17, 60, 201, 97}};
+    for (const SDL_Color m : mods)
+        for (const SDL_Rect& clip : clips) {
+            for (SDL_Surface* t : {whole.get(), rows.get()})
+                for (int y = 0; y < kH; ++y) std::memcpy(Row(t, y), Row(base.get(), y), kW * 4);
+            // Placed partly off the picture, the clip cutting into it.
+            BlendCopy(whole.get(), clip, picture.get(), 0, 0, kW - 40, kH - 30, -9, 41, m);
+            BlendRows(rows.get(), clip, colours.data(), kW - 40, kH - 30, -9, 41, m);
+            EXPECT_EQ(Differences(whole.get(), rows.get()), 0)
+                << int(m.r) << " " << int(m.g) << " " << int(m.b) << " " << int(m.a) << " clip " << clip.x;
+        }
+}
+
 QuadCommand Quad(TextureInfo t, Rect source, float x, float y, float w, float h, Color color,
                  std::optional<RectI> clip = std::nullopt) {
     QuadCommand q;
@@ -127,6 +155,12 @@ TEST(SoftwareBlend, RendererDrawsTheSamePixelsAsSdlAlone) {
             const std::uint32_t a = edge == 0 ? 0 : edge < 3 ? 60 * edge : 255;
             Row(picture.get(), y)[x] = a << 24 | (Next(seed) & 0xffffff);
         }
+    // A panel's middle: a gradient down it, every row one colour, some of them partly clear.
+    SurfacePtr gradient = Argb(40, 30);
+    ASSERT_TRUE(gradient);
+    for (int y = 0; y < gradient->h; ++y)
+        std::fill_n(Row(gradient.get(), y), gradient->w,
+                    static_cast<std::uint32_t>(y < 4 ? 50 * y : 255) << 24 | (Next(seed) & 0xffffff));
     std::unique_ptr<SdlRenderer> sides[2];
     for (int i = 0; i < 2; ++i) {
         sides[i] = SdlRenderer::CreateOffscreen(kW, kH);
@@ -139,6 +173,8 @@ TEST(SoftwareBlend, RendererDrawsTheSamePixelsAsSdlAlone) {
         for (auto& side : sides) {
             const TextureInfo t = side->AddTexture("picture", picture.get());
             ASSERT_TRUE(t.Valid());
+            const TextureInfo g = side->AddTexture("gradient", gradient.get());
+            ASSERT_TRUE(g.Valid());
             side->BeginFrame({}, Color{0.2f, 0.4f, 0.3f, 1});
             const float shift = frame * 0.37f;
             side->DrawQuad(Quad(t, whole, 10 + shift, 10, 64, 48, plain));       // straight
@@ -152,6 +188,10 @@ TEST(SoftwareBlend, RendererDrawsTheSamePixelsAsSdlAlone) {
             side->DrawQuad(
                 Quad({}, {}, -8.2f, 160.9f, 200.3f, 70.8f, Color{1, 0.5f, 0, 0.3f}, RectI{0, 0, 150, 400}));
             side->DrawQuad(Quad(t, part, 60, 180, 29.2f, 19.8f, plain));  // scaled down
+            // Rows of one colour scaled up, faded and tinted, and scaled down.
+            side->DrawQuad(Quad(g, {0, 0, 40, 30}, 100, 210, 183.4f + shift, 171.2f, plain));
+            side->DrawQuad(Quad(g, {3, 2, 30, 25}, 20, 250, 251, 97.6f, tinted));
+            side->DrawQuad(Quad(g, {0, 0, 40, 30}, 230, 340, 27.5f, 21, faded));
             side->EndFrame();
         }
         EXPECT_EQ(Differences(sides[0]->OffscreenSurface(), sides[1]->OffscreenSurface()), 0)

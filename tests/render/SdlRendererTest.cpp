@@ -262,6 +262,24 @@ TEST_F(SdlRendererTest, TextCacheForgetsTheLongestUnusedTextsPastItsBudget) {
     EXPECT_EQ(renderer->Stats().textRenders, 1);  // an old one is shaped again
 }
 
+TEST_F(SdlRendererTest, TextCacheKeepsItsSpareBeyondTheTextsOnShow) {
+    renderer->SetTextCacheBudget(64 * 1024);
+    const Rect box{0, 0, 200, 40};
+    auto texts = [&](const std::string& prefix) {
+        for (int i = 0; i < 20; ++i)
+            renderer->DrawText(TextIn(box, prefix + std::to_string(i), 24, Color::White()));
+    };
+    Frame([&] { texts("Round "); });
+    Frame([&] { texts("Trick "); });
+    const std::size_t onShow = renderer->TextBytesOnShow();
+    ASSERT_GT(onShow, 64u * 1024);  // more than the spare on show
+    // Those stay, and so does a spare's worth of the texts before them: they do not count against it.
+    EXPECT_GT(renderer->TextCacheBytes(), onShow + 16u * 1024);
+    EXPECT_LE(renderer->TextCacheBytes(), onShow + 64u * 1024);
+    Frame([&] { texts("Trick "); });
+    EXPECT_EQ(renderer->Stats().textRenders, 0);
+}
+
 TEST_F(SdlRendererTest, MirroredAndTurnedPicturesKeepTheirOrientation) {
     const TextureInfo t = renderer->GetTexture("two", [] { return std::optional(TwoColourPng(8, 4)); });
     ASSERT_TRUE(t.Valid());

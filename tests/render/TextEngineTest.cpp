@@ -135,6 +135,33 @@ TEST_F(TextEngineTest, SizesTakeTurnsOnOneFacePerFontFile) {
     EXPECT_LE(text.OpenFontCount(), text.Chain({}, false).size() + text.Chain({}, true).size());
 }
 
+TEST(TextEngineFaces, TheFallbackFontOpensOnlyForACharacterTheGameFontLacks) {
+    TextEngine text;
+    const auto chain = text.Chain({}, false);
+    ASSERT_GE(chain.size(), 2u);
+    // A character of the fallback's that the game font has no glyph for.
+    TTF_Font* game = TTF_OpenFontIndex(chain.front().path.c_str(), 20, chain.front().index);
+    TTF_Font* fallback = TTF_OpenFontIndex(chain.back().path.c_str(), 20, chain.back().index);
+    ASSERT_TRUE(game && fallback);
+    const std::pair<char32_t, const char*> candidates[] = {
+        {U'\u05D0', "\u05D0"}, {U'\u0627', "\u0627"}, {U'\u10D0', "\u10D0"}, {U'\u2654', "\u2654"}};
+    const char* missing = nullptr;
+    for (const auto& [c, utf8] : candidates)
+        if (!missing && !TTF_GlyphIsProvided32(game, c) && TTF_GlyphIsProvided32(fallback, c)) missing = utf8;
+    TTF_CloseFont(game);
+    TTF_CloseFont(fallback);
+    ASSERT_NE(missing, nullptr);
+
+    const int plain = text.LineWidth("Bid 4 ♠ 黑桃", {}, 30, false);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(text.OpenFontCount(), 1u);
+    EXPECT_GT(text.LineWidth(std::string("Bid 4 ") + missing, {}, 30, false),
+              text.LineWidth("Bid 4 ", {}, 30, false));
+    EXPECT_EQ(text.OpenFontCount(), 2u);
+    // The text shaped before comes out as it did.
+    EXPECT_EQ(text.LineWidth("Bid 4 ♠ 黑桃", {}, 30, false), plain);
+}
+
 TEST(TextEngineFaces, ASizeShapesTheSamePixelsWhateverSizeTheFaceHadBefore) {
     // The shared face is resized for each text: a text comes out pixel for pixel as from a face opened
     // at its size.

@@ -32,6 +32,8 @@ class BackgroundSaveTest : public SaveTest::SaveFixture {
     void Exec(const std::string& sql) {
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+        // The store's writer may still be retrying a refused commit: wait for its lock as a program would.
+        sqlite3_busy_timeout(other, 20000);
         char* message = nullptr;
         EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
             << (message ? message : "");
@@ -43,6 +45,7 @@ class BackgroundSaveTest : public SaveTest::SaveFixture {
         std::vector<int> values;
         sqlite3* other = nullptr;
         EXPECT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 20000);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(other, "SELECT total_match FROM saved ORDER BY rowid", -1, &stmt, nullptr);
         while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW)
@@ -76,6 +79,7 @@ struct RecordingView : Spades::Data::SaveProblemView {
 TEST_F(BackgroundSaveTest, EverySaveReachesTheFileWholeAndInOrder) {
     Exec(kCommitLog);
     GameData& d = GameData::Get();
+    const int failedBefore = GameData::FailedSaveCount();
     for (int i = 1; i <= 40; ++i) {
         d.TotalMatch = i;
         ASSERT_TRUE(GameData::SaveInBackground());
@@ -88,7 +92,7 @@ TEST_F(BackgroundSaveTest, EverySaveReachesTheFileWholeAndInOrder) {
     int stored = 0;
     EXPECT_EQ(Committed(&stored), Range(1, 40));  // none merged into a later one, none left out
     EXPECT_EQ(stored, 40);
-    EXPECT_EQ(GameData::FailedSaveCount(), 0);
+    EXPECT_EQ(GameData::FailedSaveCount(), failedBefore);
     EXPECT_EQ(Restart().TotalMatch, 40);
 }
 
@@ -170,7 +174,13 @@ TEST_F(BackgroundSaveTest, AKillAtAnyInstantLeavesTheLastCompletedSave) {
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * run));
+        // Killed a little after its first new commit (a busy disk can hold that up for long), at a
+        // different instant each run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int seen = expected;
+        while (Committed(&seen), seen <= expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + 37 * run));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -178,49 +178,63 @@ std::vector<FontFile> TextEngine::Chain(std::string_view family, bool bold) {
     return files;
 }
 
-std::vector<TTF_Font*> TextEngine::FontsFor(std::string_view family, int pointSize, bool bold) {
-    std::vector<TTF_Font*> out;
-    if (!ttfReady_) return out;
-    pointSize = std::clamp(pointSize, kMinPointSize, kMaxPointSize);
-    const auto files = Chain(family, bold);
-    for (const auto& file : files) {
-        const std::string key =
-            file.path + "|" + std::to_string(file.index) + (file.syntheticBold ? "|b" : "");
-        auto it = fonts_.find(key);
-        if (it == fonts_.end()) {
-            TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pointSize, file.index);
-            if (font == nullptr) {
-                Platform::LogWarn("Text", "Cannot open font " + file.path + ": " + TTF_GetError());
-                continue;
-            }
-            TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-            if (file.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
-            it = fonts_.emplace(key, OpenFont{font, pointSize}).first;
-        } else if (it->second.pointSize != pointSize) {
-            if (TTF_SetFontSize(it->second.font, pointSize) != 0) {
-                Platform::LogWarn("Text", "Cannot size font " + file.path + ": " + TTF_GetError());
-                continue;
-            }
-            it->second.pointSize = pointSize;
+TTF_Font* TextEngine::Sized(const FontFile& file, int pointSize) {
+    const std::string key = file.path + "|" + std::to_string(file.index) + (file.syntheticBold ? "|b" : "");
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) {
+        TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pointSize, file.index);
+        if (font == nullptr) {
+            Platform::LogWarn("Text", "Cannot open font " + file.path + ": " + TTF_GetError());
+            return nullptr;
         }
-        out.push_back(it->second.font);
+        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+        if (file.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        it = fonts_.emplace(key, OpenFont{font, pointSize}).first;
+    } else if (it->second.pointSize != pointSize) {
+        if (TTF_SetFontSize(it->second.font, pointSize) != 0) {
+            Platform::LogWarn("Text", "Cannot size font " + file.path + ": " + TTF_GetError());
+            return nullptr;
+        }
+        it->second.pointSize = pointSize;
     }
-    return out;
+    return it->second.font;
 }
 
-std::vector<TextEngine::Run> TextEngine::SplitRuns(std::string_view text,
-                                                   const std::vector<TTF_Font*>& fonts) {
+TTF_Font* TextEngine::Fonts::At(std::size_t i) {
+    if (i >= files_.size()) return nullptr;
+    if (!tried_[i]) {
+        tried_[i] = true;
+        fonts_[i] = engine_->Sized(files_[i], pointSize_);
+    }
+    return fonts_[i];
+}
+
+TTF_Font* TextEngine::Fonts::First() {
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (TTF_Font* f = At(i)) return f;
+    return nullptr;
+}
+
+TextEngine::Fonts TextEngine::FontsFor(std::string_view family, int pointSize, bool bold) {
+    if (!ttfReady_) return Fonts(*this, {}, pointSize);
+    return Fonts(*this, Chain(family, bold), std::clamp(pointSize, kMinPointSize, kMaxPointSize));
+}
+
+std::vector<TextEngine::Run> TextEngine::SplitRuns(std::string_view text, Fonts& fonts) {
     std::vector<Run> runs;
-    if (fonts.empty()) return runs;
+    TTF_Font* first = fonts.First();
+    if (first == nullptr) return runs;
     for (const auto& cp : Decode(text)) {
-        TTF_Font* chosen = fonts.front();
+        TTF_Font* chosen = first;
         // Blanks and controls take the font of the run they are in.
         if (!(IsBlank(cp.value) && !runs.empty())) {
-            for (TTF_Font* f : fonts)
-                if (TTF_GlyphIsProvided32(f, cp.value)) {
+            for (std::size_t i = 0; i < fonts.Count(); ++i) {
+                TTF_Font* f = fonts.At(i);
+                if (f != nullptr && TTF_GlyphIsProvided32(f, cp.value)) {
                     chosen = f;
                     break;
                 }
+            }
         } else {
             chosen = runs.back().font;
         }
@@ -265,9 +279,10 @@ TextLayout TextEngine::Layout(std::string_view rawText, std::string_view family,
     pointSize = std::clamp(pointSize, kMinPointSize, kMaxPointSize);
     layout.pointSize = pointSize;
     auto fonts = FontsFor(family, pointSize, bold);
-    if (fonts.empty()) return layout;
-    layout.lineHeight = TTF_FontLineSkip(fonts.front());
-    layout.ascent = TTF_FontAscent(fonts.front());
+    TTF_Font* first = fonts.First();
+    if (first == nullptr) return layout;
+    layout.lineHeight = TTF_FontLineSkip(first);
+    layout.ascent = TTF_FontAscent(first);
     const std::string text = SanitizeUtf8(rawText);
     if (text.empty()) return layout;
 
@@ -350,7 +365,7 @@ TextLayout TextEngine::Layout(std::string_view rawText, std::string_view family,
 SurfacePtr TextEngine::Render(const TextLayout& layout, std::string_view family, bool bold, HAlign align) {
     if (layout.lines.empty() || layout.width <= 0 || layout.height <= 0) return nullptr;
     auto fonts = FontsFor(family, layout.pointSize, bold);
-    if (fonts.empty()) return nullptr;
+    if (fonts.First() == nullptr) return nullptr;
     SurfacePtr target(
         SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32, SDL_PIXELFORMAT_ARGB8888));
     if (!target) return nullptr;

@@ -5,7 +5,9 @@
 //
 // Every family resolves to a chain of fonts: the family itself, then Noto Sans CJK SC (Latin, the suit
 // signs ♠♥♣♦ and Chinese), then DejaVu Sans. Each character is drawn with the first font of the chain
-// that has a glyph for it. The empty family is the game font, Noto Sans CJK SC.
+// that has a glyph for it. The empty family is the game font, Noto Sans CJK SC. A font of the chain is
+// opened only once a character needs it (the game font has a glyph for every character the game shows,
+// so the fallback stays closed: a face holds a megabyte or so of its file's tables).
 //
 // SDL_ttf works without a window, so headless runs measure exactly as the SDL renderer draws.
 #include <SDL.h>
@@ -100,8 +102,32 @@ class TextEngine {
         TTF_Font* font;
         std::string text;
     };
-    std::vector<TTF_Font*> FontsFor(std::string_view family, int pointSize, bool bold);
-    std::vector<Run> SplitRuns(std::string_view text, const std::vector<TTF_Font*>& fonts);
+    // The fonts of a family's chain at one size, each opened (or set to the size) when first asked for.
+    class Fonts {
+      public:
+        Fonts(TextEngine& engine, std::vector<FontFile> files, int pointSize)
+            : engine_(&engine),
+              files_(std::move(files)),
+              fonts_(files_.size()),
+              tried_(files_.size()),
+              pointSize_(pointSize) {}
+        std::size_t Count() const { return files_.size(); }
+        // The chain's i-th font; null when it cannot be opened.
+        TTF_Font* At(std::size_t i);
+        // The first font that opens; null when none does.
+        TTF_Font* First();
+
+      private:
+        TextEngine* engine_;
+        std::vector<FontFile> files_;
+        std::vector<TTF_Font*> fonts_;
+        std::vector<bool> tried_;
+        int pointSize_;
+    };
+    Fonts FontsFor(std::string_view family, int pointSize, bool bold);
+    // The open face of a font file set to the size (opened the first time); null on failure.
+    TTF_Font* Sized(const FontFile& file, int pointSize);
+    std::vector<Run> SplitRuns(std::string_view text, Fonts& fonts);
     int RunsWidth(const std::vector<Run>& runs);
 
     bool ttfReady_ = false;

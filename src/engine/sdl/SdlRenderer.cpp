@@ -52,6 +52,9 @@ constexpr float kCoverMargin = 4;
 constexpr std::size_t kMostPieces = 24;
 // And only when that takes off at least a quarter of it, and this many pixels.
 constexpr float kLeastCut = 1024;
+// A frame that changes most of the screen keeps the picture of the commands before the first that changed
+// when there are at least this many.
+constexpr std::size_t kLeastUnder = 4;
 
 bool Parallelogram(const Vec2 (&c)[4]) {
     const Vec2 far = c[1] + (c[3] - c[0]);
@@ -72,6 +75,25 @@ std::vector<std::uint32_t> UniformRows(SDL_Surface* picture) {
         rows.push_back(line[0]);
     }
     return rows;
+}
+
+// When every row of the region `src` of an ARGB8888 picture is one colour, the colour of each row of the
+// region scaled to h rows by SDL's linear stretch (each of its rows is one colour too, whatever its width:
+// a stretch a few pixels wide gives them); empty otherwise.
+std::vector<std::uint32_t> ScaledUniformRows(SDL_Surface* from, const SDL_Rect& src, int w, int h) {
+    if (from->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(from) || w <= 0 || h <= 0) return {};
+    for (int y = src.y; y < src.y + src.h; ++y) {
+        const auto* line =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(from->pixels) +
+                                                   static_cast<std::size_t>(y) * from->pitch) +
+            src.x;
+        if (std::find_if(line, line + src.w, [&](std::uint32_t p) { return p != line[0]; }) != line + src.w)
+            return {};
+    }
+    SurfacePtr narrow(SDL_CreateRGBSurfaceWithFormat(0, std::min(w, 4), h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Rect region = src;
+    if (!narrow || SDL_SoftStretchLinear(from, &region, narrow.get(), nullptr) != 0) return {};
+    return UniformRows(narrow.get());
 }
 
 bool FiniteCorners(const Vec2 (&c)[4]) {
@@ -262,6 +284,7 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     batchInfo_ = nullptr;
     batchClip_.reset();
     if (!renderer_) return;
+    DropUnder();  // (a whole frame may follow any change of the list)
     if (!software_ && !DrawIntoKept()) keptValid_ = false;
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -406,6 +429,12 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     for (std::size_t m : OutOfOrder(matchedOld)) mark(now[matchedNew[m]].area);
     for (std::size_t i = 0; i < before.size(); ++i)
         if (!kept[i]) mark(was[i].area);
+    // The commands at the start that stayed as they were, in their places.
+    std::size_t same = 0;
+    while (same < after.size() && same < before.size() && beforeKeys[same] == afterKeys[same] &&
+           SameDrawing(before[same], after[same]) && was[same].area == now[same].area)
+        ++same;
+    if (under_.id != 0 && same < under_.length) DropUnder();
 
     // Regions (the scissor cuts every command exactly, so none has to grow): neighbours joined where the
     // rectangle around both holds few pixels besides theirs, then each cut apart from those before it, so
@@ -466,12 +495,18 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
         r = Intersect(r, screen);
         pixels += static_cast<long long>(r.w) * r.h;
     }
-    // Most of the screen: a whole frame is as quick.
-    if (pixels * 10 > static_cast<long long>(w) * h * 7) return false;
+    // Most of the screen: a whole frame is as quick, unless the commands under the changes are kept as a
+    // picture (or can be).
+    const bool most = pixels * 10 > static_cast<long long>(w) * h * 7;
+    if (most && under_.id == 0 && same < kLeastUnder) return false;
     if (pixels == 0) return true;  // the picture on the window is the new frame already
     if (!DrawIntoKept()) {
         keptValid_ = false;
         return false;
+    }
+    if (most) {
+        if (under_.id == 0 && !MakeUnder(now, same, clearColor)) return false;
+        damage = {screen};
     }
     SDL_RenderSetViewport(renderer_, nullptr);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -593,6 +628,54 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     return true;
 }
 
+bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor) {
+    DropUnder();
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                             keptWidth_, keptHeight_);
+    if (!texture) return false;
+    auto restore = [this] {
+        SDL_SetRenderTarget(renderer_, drawingKept_ ? kept_ : nullptr);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        clipApplied_ = true;
+        appliedClip_.reset();
+    };
+    if (SDL_SetRenderTarget(renderer_, texture) != 0) {
+        SDL_DestroyTexture(texture);
+        restore();
+        return false;
+    }
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+    const SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+    region_.reset();
+    for (std::size_t j = 0; j < length && j < now.size(); ++j)
+        if (!Empty(now[j].area)) DrawPlaced(now[j].placed);
+    Flush();
+    SDL_RenderFlush(renderer_);
+    restore();
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    const std::uint32_t id = nextId_++;
+    Texture& t = textures_[id];
+    t.texture = texture;
+    t.id = id;
+    t.width = t.storedWidth = keptWidth_;
+    t.height = t.storedHeight = keptHeight_;
+    t.opaque = true;  // (its colours are those of the frame; it is copied without blending)
+    under_ = {id, length};
+    return true;
+}
+
+void SdlRenderer::DropUnder() {
+    if (under_.id != 0) Release(under_.id);
+    under_ = {};
+}
+
 void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
                                 const std::vector<PlacedEntry>& now, Color clearColor) {
     const SDL_Color clear = ToSdl(clearColor);
@@ -604,6 +687,22 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             if (!Empty(now[j].area)) covers[j] = CoverOf(now[j].placed);
     }
     std::vector<std::size_t> inRegion, covering;
+    // Accelerated: the picture of the commands that stayed as they were at the start, when kept.
+    const auto underTexture = under_.id != 0 ? textures_.find(under_.id) : textures_.end();
+    const bool under = !software_ && underTexture != textures_.end();
+    Placed underPlaced;
+    if (under) {
+        const Texture& t = underTexture->second;
+        underPlaced.texture = &t;
+        underPlaced.id = under_.id;
+        underPlaced.source = {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)};
+        const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+        underPlaced.corners[0] = {0, 0};
+        underPlaced.corners[1] = {w, 0};
+        underPlaced.corners[2] = {w, h};
+        underPlaced.corners[3] = {0, h};
+        underPlaced.color = Color::White();
+    }
     for (const RectI& r : damage) {
         if (Empty(r)) continue;
         region_ = r;
@@ -626,7 +725,10 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
         // Accelerated: a region whose first drawing is an opaque picture over all of it needs no clearing.
         std::size_t first = 0;
         while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
-        if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
+        if (under) {
+            DrawPlaced(underPlaced);
+            first = std::max(first, under_.length);
+        } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(renderer_, &fill);
@@ -785,7 +887,12 @@ bool SdlRenderer::ExactWhenCut(const Placed& p) {
         if (StraightCopy(src, dst)) return true;
         int outW = 0, outH = 0;
         OutputSize(outW, outH);
-        return ownBlits_ && ScaledWhole(*p.texture, src, dst, p.clip, outW, outH);
+        if (!ownBlits_ || !ScaledWhole(*p.texture, src, dst, p.clip, outW, outH)) return false;
+        // On show, whether or not its region is redrawn: its kept copy stays.
+        auto kept = scaledCopies_.find(ScaledKey{p.texture->id, src.x, src.y, src.w, src.h,
+                                                 static_cast<int>(dst.w), static_cast<int>(dst.h)});
+        if (kept != scaledCopies_.end()) kept->second.lastFrame = frame_;
+        return true;
     }
     const std::shared_ptr<SDL_Surface>& pixels = p.texture ? p.texture->pixels : white_;
     return softwareTarget_ && pixels && CanDrawTexturedQuad(softwareTarget_, pixels.get(), c);
@@ -1391,6 +1498,22 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const ScaledKey key{texture.id, src.x, src.y, src.w, src.h, w, h};
     auto it = scaledCopies_.find(key);
+    if (it != scaledCopies_.end() && !it->second.rows.empty() && !OwnBlends()) {
+        // SDL is to draw it: it needs the whole picture.
+        scaledCopyBytes_ -= it->second.bytes;
+        scaledCopies_.erase(it);
+        it = scaledCopies_.end();
+    }
+    if (it == scaledCopies_.end() && OwnBlends()) {
+        std::vector<std::uint32_t> rows = ScaledUniformRows(texture.pixels.get(), src, w, h);
+        if (!rows.empty()) {
+            ScaledCopy made;
+            made.rows = std::move(rows);
+            made.bytes = made.rows.size() * sizeof(std::uint32_t);
+            scaledCopyBytes_ += made.bytes;
+            it = scaledCopies_.emplace(key, std::move(made)).first;
+        }
+    }
     if (it == scaledCopies_.end() && recording_ && !SDL_MUSTLOCK(texture.pixels.get())) {
         // Recording a region: the picture is kept in memory of its own (only blended straight into the
         // target, never given to SDL) and scaled with the region's other new copies on the band threads
@@ -1435,6 +1558,16 @@ bool SdlRenderer::DrawScaledWhole(const Texture& texture, const SDL_Rect& src, c
         it = scaledCopies_.emplace(key, made).first;
     }
     it->second.lastFrame = frame_;
+    if (!it->second.rows.empty()) {
+        const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), w, h};
+        if (recording_) {
+            recording_->BlendRows(DirectClip(clip), it->second.rows.data(), to, k);
+        } else {
+            SDL_RenderFlush(renderer_);
+            BlendRows(softwareTarget_, DirectClip(clip), it->second.rows.data(), w, h, to.x, to.y, k);
+        }
+        return true;
+    }
     if (OwnBlends() && it->second.pixels && recording_) {
         recording_->BlendCopy(DirectClip(clip), it->second.pixels.get(), 0, 0,
                               {static_cast<int>(dst.x), static_cast<int>(dst.y), w, h}, k);
@@ -1486,13 +1619,19 @@ void SdlRenderer::ReleaseScaledCopies(std::uint32_t textureId) {
 
 void SdlRenderer::TrimScaledCopies() {
     if (scaledCopyBytes_ <= kScaledCopyBytes) return;
+    std::size_t onShow = 0;
     std::vector<std::pair<std::uint64_t, ScaledKey>> byAge;
     byAge.reserve(scaledCopies_.size());
-    for (const auto& [key, copy] : scaledCopies_)
-        if (copy.lastFrame < frame_) byAge.emplace_back(copy.lastFrame, key);
+    for (const auto& [key, copy] : scaledCopies_) {
+        if (copy.lastFrame < frame_)
+            byAge.emplace_back(copy.lastFrame, key);
+        else
+            onShow += copy.bytes;
+    }
+    if (scaledCopyBytes_ <= onShow + kScaledCopyBytes) return;
     std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [frame, key] : byAge) {
-        if (scaledCopyBytes_ <= kScaledCopyBytes * 3 / 4) break;
+        if (scaledCopyBytes_ <= onShow + kScaledCopyBytes * 3 / 4) break;
         auto it = scaledCopies_.find(key);
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         scaledCopyBytes_ -= it->second.bytes;
@@ -1849,6 +1988,7 @@ void SdlRenderer::HalveWatchedSheets() {
         t->texture = half;
         t->storedWidth = w;
         t->storedHeight = h;
+        DropUnder();  // (drawn from the sheet as it was)
         t->blending = true;
         t->nearest = false;
     }
@@ -1964,6 +2104,7 @@ void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
 
 void SdlRenderer::ClearTextures() {
     Flush();
+    DropUnder();
     for (auto& [key, id] : byKey_)
         if (id != 0) Release(id);
     byKey_.clear();
@@ -2002,16 +2143,25 @@ std::size_t SdlRenderer::TextCacheBudget() const {
     return std::clamp(window, kMinTextCacheBytes, kTextCacheBytes);
 }
 
+std::size_t SdlRenderer::TextBytesOnShow() const {
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : textCache_)
+        if (entry.lastFrame == frame_) bytes += entry.bytes;
+    return bytes;
+}
+
 void SdlRenderer::TrimTextCache() {
-    const std::size_t budget = TextCacheBudget();
-    if (textCacheBytes_ <= budget) return;
+    const std::size_t spare = TextCacheBudget();
+    if (textCacheBytes_ <= spare) return;
+    const std::size_t onShow = TextBytesOnShow();
+    if (textCacheBytes_ <= onShow + spare) return;
     std::vector<std::pair<std::uint64_t, std::string>> byAge;
     byAge.reserve(textCache_.size());
     for (const auto& [key, entry] : textCache_)
         if (entry.lastFrame < frame_) byAge.emplace_back(entry.lastFrame, key);
     std::sort(byAge.begin(), byAge.end());
     for (const auto& [frame, key] : byAge) {
-        if (textCacheBytes_ <= budget * 3 / 4) break;
+        if (textCacheBytes_ <= onShow + spare * 3 / 4) break;
         auto it = textCache_.find(key);
         textCacheBytes_ -= it->second.bytes;
         Release(it->second.textureId);

@@ -7,8 +7,8 @@
 // rectangle copies and fills instead (its blitters are several times faster than its triangle filler),
 // and turned quads are filled straight into the target picture by SoftwareRaster. Texts are shaped by the
 // TextEngine, turned into white textures once per (text, font, pixel size, weight, wrap width, alignment) and
-// tinted with the command's colour, so colour and opacity tweens reuse the same texture. Once the text cache
-// holds more than its budget, the texts not drawn for longest go first (never those of the present frame).
+// tinted with the command's colour, so colour and opacity tweens reuse the same texture. The text cache keeps
+// the present frame's texts and a small spare of others: past it, the texts not drawn for longest go first.
 //
 // Software renderer: the picture stays between frames, so a frame is drawn as its changes (DrawChanges): the
 // commands that appeared, went, changed or moved in the drawing order mark regions of the screen, and only
@@ -49,14 +49,17 @@ namespace Engine {
 
 class SdlRenderer final : public Renderer {
   public:
-    // The text cache holds about this many pictures of the window's size in text pixels, at least
-    // kMinTextCacheBytes and at most kTextCacheBytes.
-    static constexpr float kTextCacheScreens = 1.0f;
-    static constexpr std::size_t kMinTextCacheBytes = 6u << 20;
+    // The text cache keeps the texts of the frame on show and, beyond them, the texts drawn last up to a
+    // spare of about this much of the window's picture in text pixels (at least kMinTextCacheBytes, at
+    // most kTextCacheBytes). A frame rarely shows more than a tenth of a window in texts, and most texts
+    // that go (a number that counted up, a size a tween passed through) are never drawn again.
+    static constexpr float kTextCacheScreens = 0.15f;
+    static constexpr std::size_t kMinTextCacheBytes = 1u << 20;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
-    // Software renderer: the pictures kept scaled to their drawn size (beyond it, those not drawn for
-    // longest go first, never those of the present frame).
-    static constexpr std::size_t kScaledCopyBytes = 8u << 20;
+    // Software renderer: the pictures kept scaled to their drawn size are those of the frame on show and,
+    // beyond them, the ones drawn last up to this many bytes (most others were drawn at a size a tween
+    // passed through).
+    static constexpr std::size_t kScaledCopyBytes = 1u << 20;
 
     // Draws with an existing SDL renderer; `owned` makes this object destroy it.
     SdlRenderer(SDL_Renderer* renderer, bool owned);
@@ -121,9 +124,12 @@ class SdlRenderer final : public Renderer {
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
-    // The size the text cache is trimmed to (sized to the window unless set; 0: sized to the window).
+    // The spare the text cache keeps beyond the texts of the frame on show (sized to the window unless set;
+    // 0: sized to the window).
     void SetTextCacheBudget(std::size_t bytes) { textCacheBudget_ = bytes; }
     std::size_t TextCacheBudget() const;
+    // The bytes of the texts the last frame drew.
+    std::size_t TextBytesOnShow() const;
     std::size_t TextCacheBytes() const { return textCacheBytes_; }
     TextEngine& Text() { return text_; }
 
@@ -329,6 +335,9 @@ class SdlRenderer final : public Renderer {
         SDL_Texture* texture = nullptr;       // owned (null: made when SDL is to draw it)
         std::shared_ptr<SDL_Surface> pixels;  // the texture's pixels, or over `memory`
         std::shared_ptr<std::uint32_t[]> memory;
+        // A copy whose every row is one colour (the middle of a panel whose gradient runs down it) is kept
+        // as those colours, one a row, without pixels, and blended as them (BlendRows).
+        std::vector<std::uint32_t> rows;
         std::size_t bytes = 0;
         std::uint64_t lastFrame = 0;
     };
@@ -369,6 +378,19 @@ class SdlRenderer final : public Renderer {
     int shownWidth_ = 0, shownHeight_ = 0;
     std::vector<SDL_Rect> presentRects_;
     bool presentPartly_ = false;
+
+    // Accelerated renderer: the picture of the commands at the start of the list that stayed as they were,
+    // made when a frame changes most of the screen above them (a backdrop fading in over the table) and
+    // copied into each region from then on in place of drawing them again, until one of them changes.
+    struct Under {
+        std::uint32_t id = 0;    // its texture (0: none)
+        std::size_t length = 0;  // the commands it holds
+    };
+    Under under_;
+    // Draws the first `length` commands into a texture of the window's size (the target is the kept picture
+    // again after); false when it cannot.
+    bool MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor);
+    void DropUnder();
 
     // Accelerated renderer: the kept picture the frames are drawn into, and whether it holds the last frame.
     SDL_Texture* kept_ = nullptr;

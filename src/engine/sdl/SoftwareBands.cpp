@@ -71,6 +71,13 @@ void BandOps::BlendCopy(const SDL_Rect& clip, SDL_Surface* source, int sx, int s
     op.color = color;
 }
 
+void BandOps::BlendRows(const SDL_Rect& clip, const std::uint32_t* rows, const SDL_Rect& to,
+                        SDL_Color color) {
+    BandOp& op = Add(BandOp::Kind::BlendRows, clip, to);
+    op.rows = rows;
+    op.color = color;
+}
+
 void BandOps::Quad(const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect,
                    const Vec2 (&corners)[4], SDL_Color color, const OpaqueCover* cover,
                    const SDL_Rect& only) {
@@ -147,6 +154,10 @@ void BandOps::Draw(SDL_Surface* target, int y0, int y1, std::size_t first, std::
             case BandOp::Kind::BlendCopy:
                 Engine::BlendCopy(target, clip, op.source, op.sx, op.sy, op.rect.w, op.rect.h, op.rect.x,
                                   op.rect.y, op.color);
+                break;
+            case BandOp::Kind::BlendRows:
+                Engine::BlendRows(target, clip, op.rows, op.rect.w, op.rect.h, op.rect.x, op.rect.y,
+                                  op.color);
                 break;
             case BandOp::Kind::Quad: {
                 // The region's columns stay whole (a row's texel steps start from the row's own start);

@@ -29,6 +29,7 @@ struct BandOp {
         BlendFill,  // BlendFill(clip, rect, color)
         Copy,  // `source` pixels (sx, sy, rect.w, rect.h) copied to (rect.x, rect.y) unblended, cut to clip
         BlendCopy,  // BlendCopy(clip, source, sx, sy, rect.w, rect.h, rect.x, rect.y, color)
+        BlendRows,  // BlendRows(clip, rows, rect.w, rect.h, rect.x, rect.y, color)
         Quad,       // DrawTexturedQuad(clip, source, sourceRect, corners, color, cover, &only)
         Serial,     // `serial()`: a drawing only SDL makes, over the whole region, on the calling thread
     };
@@ -37,7 +38,8 @@ struct BandOp {
     SDL_Rect rect{};
     SDL_Surface* source = nullptr;
     int sx = 0, sy = 0;
-    std::uint32_t pixel = 0;  // Fill
+    std::uint32_t pixel = 0;              // Fill
+    const std::uint32_t* rows = nullptr;  // BlendRows: a colour for each row of rect
     SDL_Color color{};
     Rect sourceRect;
     Vec2 corners[4];
@@ -60,6 +62,8 @@ class BandOps {
     void Copy(const SDL_Rect& clip, SDL_Surface* source, int sx, int sy, const SDL_Rect& to);
     void BlendCopy(const SDL_Rect& clip, SDL_Surface* source, int sx, int sy, const SDL_Rect& to,
                    SDL_Color color);
+    // `rows` stays as it is until the drawings are drawn.
+    void BlendRows(const SDL_Rect& clip, const std::uint32_t* rows, const SDL_Rect& to, SDL_Color color);
     void Quad(const SDL_Rect& clip, SDL_Surface* source, const Rect& sourceRect, const Vec2 (&corners)[4],
               SDL_Color color, const OpaqueCover* cover, const SDL_Rect& only);
     // A drawing that only SDL makes: drawn in its turn on the calling thread, between the bands of the

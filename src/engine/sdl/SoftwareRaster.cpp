@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -247,6 +248,28 @@ void BlendCopy(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* sou
             BlendRowPlain(d, s, r.w);
         else
             BlendRowModulated(d, s, r.w, m);
+    }
+}
+
+void BlendRows(SDL_Surface* target, const SDL_Rect& clip, const std::uint32_t* rows, int w, int h, int dx,
+               int dy, SDL_Color mod) {
+    SDL_Rect r{dx, dy, w, h};
+    if (!CutTo(target, clip, r)) return;
+    const std::uint32_t m =
+        (std::uint32_t{mod.a} << 24) | (std::uint32_t{mod.r} << 16) | (std::uint32_t{mod.g} << 8) | mod.b;
+    const bool plain = m == 0xffffffffu;
+    // Each row blended from a row of its colour, as wide as the part drawn: the very calls BlendCopy makes.
+    thread_local std::vector<std::uint32_t> row;
+    row.resize(static_cast<std::size_t>(r.w));
+    auto* dstBase = static_cast<std::uint8_t*>(target->pixels);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* d =
+            reinterpret_cast<std::uint32_t*>(dstBase + static_cast<std::ptrdiff_t>(y) * target->pitch) + r.x;
+        std::fill(row.begin(), row.end(), rows[y - dy]);
+        if (plain)
+            BlendRowPlain(d, row.data(), r.w);
+        else
+            BlendRowModulated(d, row.data(), r.w, m);
     }
 }
 

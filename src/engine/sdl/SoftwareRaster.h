@@ -5,6 +5,8 @@
 // frames), colour and opacity modulation, and the usual "source over" blending.
 #include <SDL.h>
 
+#include <cstdint>
+
 #include "engine/Math.h"
 
 namespace Engine {
@@ -53,6 +55,11 @@ bool BlendsMatchSdl();
 // lie inside the source.
 void BlendCopy(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* source, int sx, int sy, int w,
                int h, int dx, int dy, SDL_Color modulate);
+
+// BlendCopy of a w x h picture whose every row is one colour, given as those colours (`rows`, one a row):
+// each pixel comes out as BlendCopy of the whole picture makes it.
+void BlendRows(SDL_Surface* target, const SDL_Rect& clip, const std::uint32_t* rows, int w, int h, int dx,
+               int dy, SDL_Color modulate);
 
 // A blended fill of `rect` with `color`, cut to `clip` and the target (ARGB8888), as SDL_BlendFillRect.
 void BlendFill(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color);
