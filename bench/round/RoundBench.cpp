@@ -121,8 +121,10 @@ struct Marks : Misc::GamePlayListener {
     }
 };
 
-// The process-wide set-up the game binary makes before its first frame (as the spades binary does).
-void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks) {
+// The process-wide set-up the game binary makes before its first frame (as the spades binary does): an
+// accelerated window's GL driver is loaded ahead first.
+void PrepareGame(const std::string& dataDir, bool autoplay, Marks* marks, const std::string& renderer = {}) {
+    if (renderer == "accelerated") Engine::LoadGlDriverAhead();
     Platform::SetDataFolder(dataDir);
     Quillmere::Helpers::LoaderHelper::SetPackagedRoot(std::string(SPADES_BINARY_DIR) + "/assets");
     Misc::DriverSettings settings;
@@ -174,7 +176,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     const int height = width * 20 / 9;
     Marks marks;
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
-    PrepareGame(dataDir, true, &marks);
+    PrepareGame(dataDir, true, &marks, renderer);
 
     std::unique_ptr<Engine::SdlRenderer> offscreen;
     std::unique_ptr<Engine::SdlWindow> window;
@@ -334,7 +336,7 @@ bool OpenWindowed(Windowed& w, const std::string& renderer, int width) {
 
 int ChildStartup(const std::string& renderer, const std::string& dataDir, double launchedMs) {
     Marks marks;
-    PrepareGame(dataDir, true, &marks);
+    PrepareGame(dataDir, true, &marks, renderer);
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;
@@ -398,7 +400,7 @@ int ChildPrepareResume(const std::string& dataDir) {
 // ---- idle ------------------------------------------------------------------------------------------------
 
 int ChildIdle(const std::string& renderer, const std::string& dataDir, double seconds) {
-    PrepareGame(dataDir, false, nullptr);
+    PrepareGame(dataDir, false, nullptr, renderer);
     Windowed w;
     if (!OpenWindowed(w, renderer, 540)) return 2;
     Engine::App& app = *w.app;

@@ -11,7 +11,6 @@
 #include "engine/render/TextEngine.h"
 #include "platform/PlatformLog.h"
 #include "platform/PrefsStore.h"
-#include "platform/ThreadPriority.h"
 #include "play/table/PlayScene.h"
 
 namespace Spades {
@@ -89,7 +88,6 @@ void BeginStartupWork() {
     // The font list (fontconfig reads its configuration and caches: tens of milliseconds); the lookups the
     // text engine makes first then find it ready.
     static std::future<void> fonts = std::async(std::launch::async, [] {
-        Platform::GiveWayToFrameThread();
         for (const char* family : {Engine::TextEngine::kGameFamily, Engine::TextEngine::kFallbackFamily})
             for (const bool bold : {false, true}) Engine::FindFontFile(family, bold);
     });

@@ -155,6 +155,7 @@ int RunHeadless(const Options& o) {
 }
 
 int RunWindow(const Options& o) {
+    Engine::LoadGlDriverAhead();  // the window's renderer is the accelerated one
     Spades::BeginStartupWork();
     std::string error;
     Engine::SdlWindow::Options wo;

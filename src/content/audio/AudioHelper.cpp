@@ -10,7 +10,6 @@
 #include "engine/Time.h"
 #include "platform/Log.h"
 #include "platform/PrefsStore.h"
-#include "platform/ThreadPriority.h"
 
 namespace Quillmere::Helpers {
 namespace {
@@ -94,9 +93,6 @@ void AudioHelper::PrepareAhead(const std::vector<std::string>& addresses) {
         Prepared prepared;
         prepared.device = device ? std::move(device) : OpenMixerDevice();
         if (!prepared.device) prepared.device = MakeSilentDevice();
-        // (After the output is open: the sound system's own mixing thread, started by it, takes this
-        // thread's priority.)
-        Platform::GiveWayToFrameThread();
         // A clip that cannot be decoded is left out: LoadClip tries it again and says so in the log.
         for (const auto& [address, bytes] : files)
             if (AudioClipPtr clip = prepared.device->Load(ClipNameOf(address), bytes))

@@ -11,8 +11,6 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/ThreadPriority.h"
-
 namespace Engine {
 
 namespace {
@@ -55,7 +53,6 @@ void DecodeAhead(std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) return;
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     Ahead ahead{shared, std::async(std::launch::async, [shared] {
-                    Platform::GiveWayToFrameThread();
                     SurfacePtr picture = DecodeNow(*shared, nullptr);
                     // A failed decode leaves SDL's error text in this thread's storage, which only SDL's
                     // own threads free when they end.

@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlWindow.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,11 +10,55 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <mutex>
+#include <vector>
 
 #include "platform/Log.h"
 
 namespace Engine {
+
+namespace {
+// The libraries LoadGlDriverAhead opened; each handle is let go once the renderer exists.
+std::future<std::vector<void*>>& GlAhead() {
+    static std::future<std::vector<void*>> ahead;
+    return ahead;
+}
+
+std::vector<void*> LoadGlLibraries() {
+    std::vector<void*> handles;
+    // The library SDL opens for OpenGL on X11, the same way; the dispatch library finds Mesa's GLX
+    // through the display, which is Mesa's on X servers without a vendor library of their own.
+    if (void* gl = ::dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL)) handles.push_back(gl);
+    void* glx = ::dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_LOCAL);
+    if (!glx) return handles;
+    handles.push_back(glx);
+    // Mesa's drivers are one file under several names in the dri folder beside its GLX library; the
+    // software one is always there. Mesa opens it the same way.
+    char origin[4096] = {};
+    if (::dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0 || origin[0] == '\0') return handles;
+    const std::string driver = std::string(origin) + "/dri/swrast_dri.so";
+    if (void* dri = ::dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL)) handles.push_back(dri);
+    return handles;
+}
+
+// Waits for the libraries loaded ahead and lets go of them: those the renderer uses stay loaded.
+void ReleaseGlAhead() {
+    auto& ahead = GlAhead();
+    if (!ahead.valid()) return;
+    for (void* handle : ahead.get()) ::dlclose(handle);
+}
+}  // namespace
+
+void LoadGlDriverAhead() {
+    auto& ahead = GlAhead();
+    if (ahead.valid() || SDL_WasInit(SDL_INIT_VIDEO) != 0) return;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display || std::getenv("SDL_VIDEO_GL_DRIVER") || std::getenv("LIBGL_DRIVERS_PATH"))
+        return;
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && std::string(driver) != "x11") return;
+    ahead = std::async(std::launch::async, LoadGlLibraries);
+}
 
 bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
@@ -53,6 +99,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
                                   options.width, options.height, flags);
     if (w->window_ == nullptr) {
         if (error) *error = SDL_GetError();
+        ReleaseGlAhead();
         return nullptr;
     }
     SDL_Renderer* r = nullptr;
@@ -63,6 +110,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
             Platform::LogWarn("Window",
                               std::string("No accelerated renderer, drawing in software: ") + SDL_GetError());
     }
+    ReleaseGlAhead();
     if (r == nullptr) {
         // The software renderer draws into the window's own picture. Left to itself, SDL on Linux first
         // opens a throw-away OpenGL window to see whether a GPU could show that picture faster (about a

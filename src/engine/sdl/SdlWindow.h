@@ -28,6 +28,14 @@ namespace Engine {
 // `videoDriver` picks a driver ("offscreen" for windows that are never shown); empty = SDL's choice.
 bool StartSdlVideo(const std::string& videoDriver, std::string* error = nullptr);
 
+// Loads the OpenGL libraries and Mesa's driver on a helper thread, which the accelerated renderer's
+// creation would otherwise load on the calling thread (on Mesa tens of milliseconds of loading and
+// relocating the driver and LLVM). Call it at the start of a run that opens an accelerated window on X11,
+// before StartSdlVideo; the window's creation then finds them loaded. Nothing is loaded when there is no
+// X display or the player chose the GL library or the driver's folder (SDL_VIDEO_GL_DRIVER,
+// LIBGL_DRIVERS_PATH); what the renderer did not take is unloaded once it exists.
+void LoadGlDriverAhead();
+
 // The file descriptor of the X11 display connection of a window; -1 when it is not an X11 window.
 int X11ConnectionFd(SDL_Window* window);
 
