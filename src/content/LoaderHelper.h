@@ -21,6 +21,7 @@
 namespace Engine {
 class App;
 class Node;
+class Renderer;
 }  // namespace Engine
 
 namespace Quillmere::Helpers {
@@ -80,8 +81,10 @@ class LoaderHelper {
     // or cannot be read.
     std::vector<std::string> LayoutSprites(std::string address);
     // The same for the pictures of these sprite addresses. A picture goes once in the run, however many
-    // of its sprites are named and however often: the renderer keeps what it took.
-    int DecodePicturesAhead(const std::vector<std::string>& sprites);
+    // of its sprites are named and however often: the renderer keeps what it took. With a renderer, the
+    // pictures it has made textures of already are left out.
+    int DecodePicturesAhead(const std::vector<std::string>& sprites,
+                            const Engine::Renderer* renderer = nullptr);
     // Whether the picture of one of these sprite addresses is still being decoded ahead.
     bool DecodingAhead(const std::vector<std::string>& sprites);
 

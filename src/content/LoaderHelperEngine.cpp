@@ -72,13 +72,15 @@ int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
     return DecodePicturesAhead(LayoutSprites(std::move(address)));
 }
 
-int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites) {
+int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites,
+                                      const Engine::Renderer* renderer) {
     int handed = 0;
     for (const std::string& sprite : sprites) {
         if (sprite.empty()) continue;
         auto found = GetSpriteForRendering(sprite);
         if (!found || !found->picture || found->picture->bytes.empty()) continue;
         const std::string& picture = found->picture->address;
+        if (renderer != nullptr && renderer->HasTexture(picture)) continue;
         if (std::find(decodedAhead_.begin(), decodedAhead_.end(), picture) != decodedAhead_.end()) continue;
         decodedAhead_.push_back(picture);
         Engine::DecodeAhead(found->picture->bytes);

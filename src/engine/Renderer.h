@@ -115,6 +115,9 @@ class Renderer {
         std::vector<std::uint8_t> bytes;
     };
     virtual void PrepareTextures(std::vector<EncodedPicture>& /*pictures*/) {}
+    // Whether a texture for the key was made already (or its picture failed): GetTexture would not decode
+    // it again. False when the renderer does not say.
+    virtual bool HasTexture(std::string_view /*key*/) const { return false; }
 
     // What the renderer keeps cached: picture textures and text textures, with their pixel bytes (4 per
     // pixel) where the renderer holds pixels.

@@ -170,4 +170,54 @@ TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
     std::filesystem::remove_all(dir);
 }
 
+// A large opaque picture drawn scaled: at a size first shown it is drawn as it comes, at a size shown
+// again from a copy scaled once; both give the same pixels.
+TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
+    const auto dir = std::filesystem::temp_directory_path() / ("spades-large-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string picture = WritePicture(dir, "panel.png", 70, 150, 4, true);
+    // At the reference size (one scene unit a pixel), so that the picture lands on whole pixels.
+    constexpr int kW = 1080, kH = 2400;
+    auto make = [&](std::unique_ptr<SdlRenderer>& renderer, Node*& panel) {
+        renderer = SdlRenderer::CreateOffscreen(kW, kH);
+        renderer->SetDrawChanges(false);
+        App::Options o;
+        o.renderer = renderer.get();
+        o.windowWidth = kW;
+        o.windowHeight = kH;
+        auto app = std::make_unique<App>(std::move(o));
+        panel = &app->Root().CreateChild("Panel");
+        panel->Image().sprite = picture;
+        Node& tick = app->Root().CreateChild("Tick");  // changes every frame, so that every frame is drawn
+        tick.position = {-500, 1150};
+        tick.size = {20, 20};
+        tick.Image().color = Color{1, 0, 0, 1};
+        app->AddFrameCallback(
+            [&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+        return app;
+    };
+    std::unique_ptr<SdlRenderer> restingRenderer, movingRenderer;
+    Node *resting = nullptr, *moving = nullptr;
+    auto restingApp = make(restingRenderer, resting);
+    auto movingApp = make(movingRenderer, moving);
+    for (int f = 0; f < 6; ++f) {
+        const Vec2 size{800.f + 20 * f, 1600.f + 40 * f};  // each well over the large-picture size
+        resting->size = size;
+        restingApp->Step(1.0 / 60);  // shown once at this size...
+        restingApp->Step(1.0 / 60);  // ...and again
+        moving->size = {size.x + 2, size.y + 2};
+        movingApp->Step(1.0 / 60);
+        moving->size = size;
+        movingApp->Step(1.0 / 60);  // a size on its way to the next
+        SDL_Surface* a = restingRenderer->OffscreenSurface();
+        SDL_Surface* b = movingRenderer->OffscreenSurface();
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                                  static_cast<const char*>(b->pixels) + y * b->pitch, kW * 4) != 0;
+        ASSERT_EQ(differ, 0) << "rows differ at size " << f;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

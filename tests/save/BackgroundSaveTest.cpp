@@ -28,14 +28,17 @@ constexpr const char* kCommitLog =
 
 class BackgroundSaveTest : public SaveTest::SaveFixture {
   protected:
-    // Runs sql on a connection of its own, as another program would.
+    // Runs sql on a connection of its own, as another program would, in one transaction (so that the
+    // writer's retry cannot commit between its statements).
     void Exec(const std::string& sql) {
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").c_str(), &other), SQLITE_OK);
         // The store's writer may still be retrying a refused commit: wait for its lock as a program would.
         sqlite3_busy_timeout(other, 20000);
         char* message = nullptr;
-        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        EXPECT_EQ(
+            sqlite3_exec(other, ("BEGIN IMMEDIATE; " + sql + "; COMMIT").c_str(), nullptr, nullptr, &message),
+            SQLITE_OK)
             << (message ? message : "");
         sqlite3_free(message);
         sqlite3_close(other);

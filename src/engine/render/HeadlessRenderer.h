@@ -35,6 +35,7 @@ class HeadlessRenderer final : public Renderer {
     TextureInfo GetTexture(std::string_view key,
                            const std::function<std::optional<std::vector<std::uint8_t>>()>& load) override;
     void ClearTextures() override;
+    bool HasTexture(std::string_view key) const override { return textures_.find(key) != textures_.end(); }
     CacheUse Caches() const override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                      float maxWidth) override;

@@ -1412,6 +1412,23 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
         if (e.textureId == id && e.srcX == src.x && e.srcY == src.y && e.srcW == src.w && e.srcH == src.h &&
             e.dstW == w && e.dstH == h)
             entry = &e;
+    if (!entry && software_ && (w != src.w || h != src.h)) {
+        // Making a scaled copy costs more than drawing the picture once: only a size asked for again in a
+        // later frame (a picture at rest) gets one.
+        auto seen = std::find_if(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
+            return s.textureId == id && s.srcX == src.x && s.srcY == src.y && s.srcW == src.w &&
+                   s.srcH == src.h && s.dstW == w && s.dstH == h;
+        });
+        if (seen == largeCopySightings_.end()) {
+            constexpr std::size_t kMostSightings = 64;
+            if (largeCopySightings_.size() >= kMostSightings)
+                largeCopySightings_.erase(largeCopySightings_.begin());
+            largeCopySightings_.push_back({id, src.x, src.y, src.w, src.h, w, h, frame_});
+            return nullptr;
+        }
+        if (seen->frame == frame_) return nullptr;
+        largeCopySightings_.erase(seen);
+    }
     if (!entry) {
         LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr, {}};
         if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
@@ -1640,6 +1657,8 @@ void SdlRenderer::TrimScaledCopies() {
 }
 
 void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
+    std::erase_if(largeCopySightings_,
+                  [&](const LargeCopySighting& s) { return textureId == 0 || s.textureId == textureId; });
     for (auto it = largeCopies_.begin(); it != largeCopies_.end();) {
         if (textureId == 0 || it->textureId == textureId) {
             if (it->scaled) SDL_DestroyTexture(it->scaled);

@@ -90,6 +90,7 @@ class SdlRenderer final : public Renderer {
     void ClearTextures() override;
     // Decodes the pictures on threads of their own (up to eight at a time), then makes their textures here.
     void PrepareTextures(std::vector<EncodedPicture>& pictures) override;
+    bool HasTexture(std::string_view key) const override { return byKey_.find(key) != byKey_.end(); }
     CacheUse Caches() const override;
     CacheUse FreeCaches() override;
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
@@ -321,6 +322,15 @@ class SdlRenderer final : public Renderer {
         std::vector<std::uint32_t> rows;
     };
     std::vector<LargeCopy> largeCopies_;
+    // Sizes of large opaque pictures asked for once, with the frame, on the software renderer: a size that
+    // is asked for again in a later frame gets its scaled copy; one that a scaling animation passes
+    // through is drawn the ordinary way, without making a copy it would use once.
+    struct LargeCopySighting {
+        std::uint32_t textureId = 0;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+        std::uint64_t frame = 0;
+    };
+    std::vector<LargeCopySighting> largeCopySightings_;
 
     // Scaled copies kept at their drawn size, by picture, source rectangle and size.
     struct ScaledKey {

@@ -500,7 +500,7 @@ double PlayScene::ShowRoundBanner(bool tutorialRun) {
     Node& word = banner.CreateChild("Word");
     word.size = {760, 200};
     word.position = {0, 8};
-    word.Image().sprite = tutorialRun ? "WellDone.png" : "RoundComplete.png";
+    word.Image().sprite = tutorialRun ? "WellDone.png" : kRoundBannerWord;
     word.Image().preserveAspect = true;
     banner.scale = {0, 0};
     Sequence seq;

@@ -45,6 +45,8 @@ class PlayScene : public Quillmere::ScenesManager::BaseScene, public Data::Style
     static constexpr double kBannerHold = 1.5;
     static constexpr double kBannerOutDelay = 0.1;
     static constexpr double kBannerOut = 0.2;
+    // The word of the round's end banner (the teaching round's last says "well done" instead).
+    static constexpr const char* kRoundBannerWord = "RoundComplete.png";
     static constexpr double kBoardPulse = 0.45;
 
     // The play screen that is open (null when none).

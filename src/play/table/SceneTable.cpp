@@ -6,10 +6,12 @@
 #include <fmt/args.h>
 #include <fmt/format.h>
 
+#include "content/LoaderHelper.h"
 #include "content/StyleConfigs.h"
 #include "content/audio/AudioConfig.h"
 #include "content/audio/MyAudioHelper.h"
 #include "content/localization/LocalizationHelper.h"
+#include "engine/App.h"
 #include "platform/Log.h"
 #include "play/Tutorial.h"
 #include "play/dialogs/BidSequence.h"
@@ -159,8 +161,26 @@ double SceneTable::DoTakeCardAnim(int seat, int no, int dealerSeat, double delay
     return scene_.Table().DealFlight(seat, no, dealerSeat, delay);
 }
 
+namespace {
+// The pictures a round shows for the first time once its cards are played (the spades-broken notice, the
+// round banner's word, the result screen), decoded on helper threads while the hand is played rather
+// than in the frames that first show them (the result's opening frame took 30 ms and more at 1080x2400).
+// Pictures the renderer holds already, or that went ahead before, are not decoded again.
+void DecodeRoundPicturesAhead() {
+    Engine::App* app = Engine::App::Current();
+    if (app == nullptr || app->GetRenderer() == nullptr) return;
+    auto& loader = Quillmere::Helpers::LoaderHelper::Instance();
+    std::vector<std::string> sprites = loader.LayoutSprites(MessageBox::kSpadeBrokenLayout);
+    for (std::string& sprite : loader.LayoutSprites(Scenes::TeamRoundResultScene::kAddress))
+        sprites.push_back(std::move(sprite));
+    sprites.push_back(PlayScene::kRoundBannerWord);
+    loader.DecodePicturesAhead(sprites, app->GetRenderer());
+}
+}  // namespace
+
 double SceneTable::TurnCards(int count) {
     if (count <= 0) return 0;
+    DecodeRoundPicturesAhead();
     return scene_.Table().TurnCards(0, true);
 }
 
