@@ -54,7 +54,7 @@ class SdlRenderer final : public Renderer {
     // most kTextCacheBytes). A frame rarely shows more than a tenth of a window in texts, and most texts
     // that go (a number that counted up, a size a tween passed through) are never drawn again.
     static constexpr float kTextCacheScreens = 0.15f;
-    static constexpr std::size_t kMinTextCacheBytes = 1u << 20;
+    static constexpr std::size_t kMinTextCacheBytes = 512u << 10;
     static constexpr std::size_t kTextCacheBytes = 48u << 20;
     // Software renderer: the pictures kept scaled to their drawn size are those of the frame on show and,
     // beyond them, the ones drawn last up to this many bytes (most others were drawn at a size a tween
