@@ -226,7 +226,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!framesFile.empty()) {
         frameLog.open(framesFile);
         frameLog << "frame ms cpu_ms dealt drawn regions region_pixels quads texts turned rects recorded "
-                    "started_ms\n";
+                    "started_ms batches veiled\n";
     }
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
@@ -263,7 +263,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
             frameLog << app.FramesRun() << ' ' << ms << ' ' << cpuMs << ' ' << marks.dealt << ' ' << drawn
                      << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' ' << st.texts
                      << ' ' << st.turnedDraws << ' ' << st.rectDraws << ' ' << st.recordedRegions << ' '
-                     << std::fixed << startedMs << std::defaultfloat << '\n';
+                     << std::fixed << startedMs << std::defaultfloat << ' ' << st.batches << ' ' << st.veiled
+                     << '\n';
         }
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;

@@ -232,6 +232,8 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
         // copied, not drawn again, and the frame is drawn as its changes.
         if (f >= 37 && f <= 41) {
             EXPECT_EQ(stats.regions, 1) << "frame " << f;
+            // And the black backdrop is the copy darkened, not a pass of its own over it.
+            EXPECT_EQ(stats.veiled, 1) << "frame " << f;
         }
         if (stats.regions > 0) {
             ++partial;

@@ -726,8 +726,21 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
         std::size_t first = 0;
         while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
         if (under) {
-            DrawPlaced(underPlaced);
+            // A flat black veil over all of the region, next above the kept picture (a backdrop fading in):
+            // the picture is drawn darkened by the veil's alpha in its place, one pass for the two and the
+            // same blend (picture * (1 - alpha) + black * alpha).
+            std::size_t next = under_.length;
+            while (next < after.size() && (Empty(now[next].area) || !Overlap(now[next].area, r))) ++next;
+            Placed drawn = underPlaced;
             first = std::max(first, under_.length);
+            if (next < after.size() && BlackVeil(now[next].placed, r)) {
+                const float keep = static_cast<float>(255 - ToSdl(now[next].placed.color).a) / 255.0f;
+                drawn.color = Color{keep, keep, keep, 1};
+                first = std::max(first, next + 1);
+                ++stats_.veiled;
+                ++stats_.quads;
+            }
+            DrawPlaced(drawn);
         } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
@@ -1076,6 +1089,19 @@ bool SdlRenderer::Covers(const Placed& p, const RectI& area) const {
     const Vec2(&c)[4] = p.corners;
     const float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
     const float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
+    if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
+        x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
+        return false;
+    return !p.clip || Contains(*p.clip, area);
+}
+
+bool SdlRenderer::BlackVeil(const Placed& p, const RectI& area) const {
+    if (p.texture) return false;
+    const SDL_Color c = ToSdl(p.color);
+    if (c.r != 0 || c.g != 0 || c.b != 0 || !AxisAligned(p.corners)) return false;
+    const Vec2(&k)[4] = p.corners;
+    const float x0 = std::min(k[0].x, k[1].x), x1 = std::max(k[0].x, k[1].x);
+    const float y0 = std::min(k[0].y, k[3].y), y1 = std::max(k[0].y, k[3].y);
     if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
         x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
         return false;

@@ -122,6 +122,8 @@ class SdlRenderer final : public Renderer {
         int regions = 0;      // drawn as changes: the regions redrawn (0: a whole frame)
         long long regionPixels = 0;
         int recordedRegions = 0;  // software renderer: regions drawn from their recorded drawings (in bands)
+        int veiled =
+            0;  // accelerated: regions whose kept picture was drawn darkened in place of a black veil
     };
     const FrameStats& Stats() const { return stats_; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
@@ -180,6 +182,8 @@ class SdlRenderer final : public Renderer {
     };
     DrawMode ModeOf(const Placed& placed) const;
     bool Covers(const Placed& placed, const RectI& area) const;
+    // Whether it is an untextured black quad over all of `area` (a veil: what is under it darkens).
+    bool BlackVeil(const Placed& placed, const RectI& area) const;
     // Accelerated renderer: the part of the window a placed command paints opaque for sure (a convex
     // polygon, empty when none is known), and its bounds.
     struct Cover {
