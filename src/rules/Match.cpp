@@ -6,7 +6,6 @@
 #include <typeinfo>
 
 #include "platform/Log.h"
-#include "rules/BitCount.h"
 #include "rules/CollectionExtensions.h"
 #include "rules/MatchSettings.h"
 
@@ -46,9 +45,6 @@ void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
 
 void Match::CopyRemainingCardsTo(Match& copy) const {
     copy.RemainingCards = RemainingCards;
-    copy.remainingPosition_ = remainingPosition_;
-    copy.remainingPositions_ = remainingPositions_;
-    copy.remainingIndexed_ = remainingIndexed_;
     copy.remainingNumbers_ = remainingNumbers_;
 }
 
@@ -63,31 +59,12 @@ std::map<int, std::vector<int>> Match::RemainingCardsGroupBySuit() const {
 }
 
 void Match::ResetRemainingCardsGroupBySuit() {
-    remainingPosition_.fill(kNoPosition);
-    remainingPositions_ = 0;
-    remainingIndexed_ = true;
     remainingNumbers_ = {};
 }
 
-void Match::AppendRemainingCard(int cardIndex) {
-    const size_t at = RemainingCards.size();
-    RemainingCards.push_back(cardIndex);
-    if (!remainingIndexed_) return;
-    if (cardIndex < 0 || cardIndex > 51 || at >= 52 || remainingPosition_[cardIndex] != kNoPosition) {
-        remainingIndexed_ = false;  // not a list of distinct cards
-        return;
-    }
-    remainingPosition_[cardIndex] = static_cast<uint8_t>(at);
-    remainingPositions_ |= uint64_t{1} << at;
-}
-
 void Match::RebuildRemainingCardsGroupBySuit() {
-    std::vector<int> cards = std::move(RemainingCards);
-    RemainingCards.clear();
-    RemainingCards.reserve(cards.size());
     ResetRemainingCardsGroupBySuit();
-    for (int card : cards) {
-        AppendRemainingCard(card);
+    for (int card : RemainingCards) {
         if (card >= 0 && card <= 51)
             remainingNumbers_.bySuit[Poker::GetSuit(card)] |=
                 static_cast<uint16_t>(1u << Poker::GetNumber(card));
@@ -95,26 +72,7 @@ void Match::RebuildRemainingCardsGroupBySuit() {
 }
 
 void Match::RemoveRemainingCard(int cardIndex) {
-    const bool known = cardIndex >= 0 && cardIndex <= 51;
-    if (remainingIndexed_ && known) {
-        const int at = remainingPosition_[cardIndex];
-        if (at == kNoPosition || ((remainingPositions_ >> at) & 1u) == 0) return;  // not remaining
-        const uint64_t before = remainingPositions_ & ((uint64_t{1} << at) - 1u);
-        const size_t pos = static_cast<size_t>(BitCount(before));
-        if (pos < RemainingCards.size() && RemainingCards[pos] == cardIndex) {
-            RemainingCards.erase(RemainingCards.begin() + static_cast<std::ptrdiff_t>(pos));
-            remainingPositions_ &= ~(uint64_t{1} << at);
-            remainingPosition_[cardIndex] = kNoPosition;
-            remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
-                static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
-            return;
-        }
-        remainingIndexed_ = false;  // the list was changed from outside: search it from now on
-    }
-    auto it = std::find(RemainingCards.begin(), RemainingCards.end(), cardIndex);
-    if (it == RemainingCards.end()) return;
-    RemainingCards.erase(it);
-    if (known)
+    if (RemainingCards.Remove(cardIndex) && cardIndex >= 0 && cardIndex <= 51)
         remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
             static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
 }
@@ -314,7 +272,6 @@ bool IsProperDeal(const Match::SpecifyRound& record) {
 
 std::vector<int> Match::DealCards() {
     RemainingCards.clear();
-    RemainingCards.reserve(52);
     ResetRemainingCardsGroupBySuit();
     for (Player* p : Players) p->HandCards.clear();
 
@@ -348,13 +305,9 @@ std::vector<int> Match::DealCards() {
         dealt.resize(seats * 13);
     }
     // Every dealt card is a distinct card 0..51, taken in this order: the remaining cards are the deal.
-    RemainingCards = dealt;
-    for (size_t at = 0; at < dealt.size(); ++at) {
-        const int card = dealt[at];
-        remainingPosition_[static_cast<size_t>(card)] = static_cast<uint8_t>(at);
+    RemainingCards.Deal(dealt);
+    for (int card : dealt)
         remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
-    }
-    remainingPositions_ = dealt.size() >= 64 ? ~uint64_t{0} : (uint64_t{1} << dealt.size()) - 1u;
     State = MatchState::WaitBid;
     return dealt;
 }

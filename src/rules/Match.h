@@ -19,6 +19,7 @@
 #include "rules/MatchState.h"
 #include "rules/Player.h"
 #include "rules/Poker.h"
+#include "rules/RemainingCards.h"
 #include "rules/TableObserver.h"
 #include "rules/Trick.h"
 
@@ -87,7 +88,7 @@ class Match {
     int MatchPoint = 0;
     int MercyScore = 0;
     int NilScore = 0;
-    std::vector<int> RemainingCards;
+    RemainingCardList RemainingCards;
     TrickStarterId TrickStarter;
     std::string RoundStarter;
     bool SpadesBroken = false;
@@ -211,8 +212,8 @@ class Match {
     // Suit 1..4 -> the numbers of RemainingCards of that suit, in RemainingCards order, each once (all four
     // suits present; entries outside 0..51 are passed by). Read from RemainingCards on every call.
     std::map<int, std::vector<int>> RemainingCardsGroupBySuit() const;
-    // The bookkeeping beside RemainingCards (RemainingNumbers() and the positions of the cards) rebuilt from
-    // it: needed after RemainingCards was changed from outside (a load, a test's table).
+    // RemainingNumbers() rebuilt from RemainingCards: needed after RemainingCards was changed from outside (a
+    // load, a test's table).
     void RebuildRemainingCardsGroupBySuit();
     // No card remaining: RemainingNumbers() empty (RemainingCards is cleared by the caller).
     void ResetRemainingCardsGroupBySuit();
@@ -259,15 +260,6 @@ class Match {
     int SearchTrickStarter() const;
     // TrickStarter = the id of `seat` (nullptr: no starter), its position kept when it sits in Players.
     void SetTrickStarter(const Player* seat);
-    // RemainingCards as dealt or rebuilt, entry k at position k: where each card was (kNoPosition when
-    // none), and which of those positions are still remaining. The position of a card in RemainingCards is
-    // the number of remaining positions before its own, so a played card is found without a search. Only
-    // while RemainingCards holds no card twice (a damaged document may); otherwise the list is searched.
-    static constexpr uint8_t kNoPosition = 0xFF;
-    void AppendRemainingCard(int cardIndex);
-    std::array<uint8_t, 52> remainingPosition_{};
-    uint64_t remainingPositions_ = 0;
-    bool remainingIndexed_ = false;
     RemainingMasks remainingNumbers_;
     std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };

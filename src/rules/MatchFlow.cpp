@@ -293,6 +293,21 @@ MatchFlowTask MatchFlow::PlayTrick() {
     if (winner != nullptr) Emit([&](MatchFlowListener& l) { l.OnTrickCleared(*this, trickNumber, *winner); });
 }
 
+std::shared_ptr<TeamRoundResult> MatchFlow::RoundResultRecord() {
+    if (tableBeats_) return std::make_shared<TeamRoundResult>();
+    if (!spareResult_ || spareResult_.use_count() != 1) {
+        spareResult_ = std::make_shared<TeamRoundResult>();
+        return spareResult_;
+    }
+    TeamRoundResult& r = *spareResult_;
+    r.Round = 0;
+    r.MatchPoint = 0;
+    r.isTutorial = false;
+    r.MatchCount = 0;
+    r.GameDiffculty.clear();
+    return spareResult_;
+}
+
 MatchFlowTask MatchFlow::TrickOver() {
     TeamMatch& m = match_;
     if (tableBeats_ && std::any_of(m.Players.begin(), m.Players.end(),
@@ -311,15 +326,19 @@ MatchFlowTask MatchFlow::TrickOver() {
     if (m.OurTeam != nullptr && m.OurTeam->RoundTricks > 12) ++m.Shutouts;
     if (m.TheirTeam != nullptr && m.TheirTeam->MeetBid) ++m.OpponentBidsMet;
 
-    auto result = std::make_shared<TeamRoundResult>();
+    std::shared_ptr<TeamRoundResult> result = RoundResultRecord();
     result->isTutorial = MatchSettings::Current().PlayTeamModeTutorial();
     result->Round = m.Round;
     result->MatchPoint = m.MatchPoint;
     result->GameDiffculty = m.Mode;
-    result->Teams.reserve(m.Teams.size());
-    for (auto& t : m.Teams) {
-        result->Teams.push_back(t->Clone());
-        t->MatchScoreDisplay = t->MatchScore;
+    result->Teams.resize(m.Teams.size());  // copies kept from the round before are filled again
+    for (size_t i = 0; i < m.Teams.size(); ++i) {
+        Team& t = *m.Teams[i];
+        if (result->Teams[i])
+            t.CopyInto(*result->Teams[i]);
+        else
+            result->Teams[i] = t.Clone();
+        t.MatchScoreDisplay = t.MatchScore;
     }
     if (tableBeats_) {
         FlowStep board = Beat(Kind::ScoreBoard);

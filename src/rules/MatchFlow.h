@@ -208,6 +208,9 @@ class MatchFlow {
     // After a trick: when a seat still holds cards, State = PlayTrick and the listeners are told
     // (OnAfterTrick); false at the end of the round.
     bool NextTrickOpens();
+    // The result record of the round just scored, its teams not yet copied. Without the table the record of
+    // the round before is filled again when nothing else holds it any more.
+    std::shared_ptr<TeamRoundResult> RoundResultRecord();
 
     TeamMatch& match_;
     std::vector<Player*> seats_;
@@ -216,6 +219,7 @@ class MatchFlow {
     bool stop_ = false;
     bool tableBeats_ = true;
     int tricksPlayed_ = 0;
+    std::shared_ptr<TeamRoundResult> spareResult_;  // without the table: the last round's result record
 };
 
 }  // namespace Spades::Data

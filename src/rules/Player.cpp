@@ -91,16 +91,25 @@ void Player::KeepTableCard() {
 
 std::unique_ptr<Player> Player::Clone() const {
     auto copy = std::make_unique<Player>(PlayerId, Nickname, Avatar, IsMe);
-    copy->PlayerIndex = PlayerIndex;
-    copy->IsPartner = IsPartner;
-    copy->team = team;
-    copy->RoundTricks = RoundTricks;
-    copy->RoundBid = RoundBid;
-    copy->RoundScore = RoundScore;
-    copy->NilBroken = NilBroken;
-    copy->MatchScore = MatchScore;
-    copy->Next = Next;
+    CopyInto(*copy);
     return copy;
+}
+
+void Player::CopyInto(Player& copy) const {
+    if (&copy == this) return;
+    copy.PlayerId = PlayerId;
+    copy.Nickname = Nickname;
+    copy.Avatar = Avatar;
+    copy.IsMe = IsMe;
+    copy.PlayerIndex = PlayerIndex;
+    copy.IsPartner = IsPartner;
+    copy.team = team;
+    copy.RoundTricks = RoundTricks;
+    copy.RoundBid = RoundBid;
+    copy.RoundScore = RoundScore;
+    copy.NilBroken = NilBroken;
+    copy.MatchScore = MatchScore;
+    copy.Next = Next;
 }
 
 std::unique_ptr<Player> Player::SimulatePlayClone() const {

@@ -110,6 +110,8 @@ class Player {
     // Copy for result records: ids, names, flags, team, tricks, bid, scores, NilBroken and Next (the same
     // seat); hand empty and State None.
     std::unique_ptr<Player> Clone() const;
+    // The fields Clone() copies, into `copy`, an earlier Clone() of a seat that nothing has changed since.
+    void CopyInto(Player& copy) const;
     // Clone() plus a copy of HandCards and a copied hand owned by the copy.
     std::unique_ptr<Player> SimulatePlayClone() const;
 

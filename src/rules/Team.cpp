@@ -142,26 +142,38 @@ void Team::RoundOver() {
 
 std::unique_ptr<Team> Team::Clone() const {
     auto copy = std::make_unique<Team>();
-    copy->Id = Id;
-    copy->IsMyTeam = IsMyTeam;
-    copy->RoundScore = RoundScore;
-    copy->NilScore = NilScore;
-    copy->RoundBid = RoundBid;
-    copy->RoundBag = RoundBag;
-    copy->RoundTricks = RoundTricks;
-    copy->MatchScore = MatchScore;
-    copy->MatchScoreDisplay = MatchScoreDisplay;
-    copy->Sandbag = Sandbag;
-    copy->SandbagFaildCurRound = SandbagFaildCurRound;
-    copy->MeetBid = MeetBid;
-    copy->SandbagScore = SandbagScore;
-    copy->_ownedPlayers.reserve(Players.size());
-    copy->Players.reserve(Players.size());
-    for (const Player* p : Players) {
-        copy->_ownedPlayers.push_back(p->Clone());
-        copy->Players.push_back(copy->_ownedPlayers.back().get());
-    }
+    CopyInto(*copy);
     return copy;
+}
+
+void Team::CopyInto(Team& copy) const {
+    copy.Id = Id;
+    copy.Ids.clear();
+    copy.IsMyTeam = IsMyTeam;
+    copy.RoundScore = RoundScore;
+    copy.NilScore = NilScore;
+    copy.RoundBid = RoundBid;
+    copy.RoundBag = RoundBag;
+    copy.RoundTricks = RoundTricks;
+    copy.MatchScore = MatchScore;
+    copy.MatchScoreDisplay = MatchScoreDisplay;
+    copy.Sandbag = Sandbag;
+    copy.SandbagFaildCurRound = SandbagFaildCurRound;
+    copy.MeetBid = MeetBid;
+    copy.justMeetBid = false;
+    copy.SandbagScore = SandbagScore;
+    copy.Match = nullptr;
+    copy.Opponents = nullptr;
+    copy.Board = {};
+    if (copy._ownedPlayers.size() != Players.size()) {
+        copy._ownedPlayers.clear();
+        copy._ownedPlayers.reserve(Players.size());
+        for (const Player* p : Players) copy._ownedPlayers.push_back(p->Clone());
+    } else {
+        for (size_t i = 0; i < Players.size(); ++i) Players[i]->CopyInto(*copy._ownedPlayers[i]);
+    }
+    copy.Players.clear();
+    for (const auto& p : copy._ownedPlayers) copy.Players.push_back(p.get());
 }
 
 float Team::NewRoundEffect(bool newMatch) {

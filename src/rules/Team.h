@@ -59,6 +59,9 @@ class Team {
     void MatchOver(bool /*win*/) {}
     // Copies of the scoring fields and a Player::Clone of each seat (owned by the copy).
     std::unique_ptr<Team> Clone() const;
+    // The same into `copy`, an earlier Clone() whose seat copies are filled again (no allocation when the
+    // team has as many seats as before).
+    void CopyInto(Team& copy) const;
     float NewRoundEffect(bool newMatch);
 
   private:

@@ -273,7 +273,7 @@ void VisitMatchFields(V& v, Match& m) {
     v("MatchPoint", m.MatchPoint);
     v("MercyScore", m.MercyScore);
     v("NilScore", m.NilScore);
-    v("RemainingCards", m.RemainingCards);
+    v("RemainingCards", m.RemainingCards.Edit());
     v("TrickStarter", m.TrickStarter);
     v("RoundStarter", m.RoundStarter);
     v("SpadesBroken", m.SpadesBroken);

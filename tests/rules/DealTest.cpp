@@ -83,6 +83,33 @@ TEST_F(DealTest, RemovingRemainingCardsKeepsTheDealOrder) {
     EXPECT_EQ(match->RemainingCardsGroupBySuit(), groups);
 }
 
+// Cards played between two readings of the list (a whole trick, a copy taken midway, then more cards) leave
+// it together, the rest in deal order.
+TEST_F(DealTest, CardsPlayedBetweenReadingsLeaveTogether) {
+    Seat();
+    match->NewRound();
+    std::vector<int> expected = match->DealCards();
+    auto play = [&](std::initializer_list<size_t> places) {
+        std::vector<int> cards;
+        for (size_t k : places) cards.push_back(expected[k]);
+        for (int c : cards) {
+            match->RemoveRemainingCard(c);
+            expected.erase(std::find(expected.begin(), expected.end(), c));
+        }
+    };
+    play({0, 51, 20, 30});
+    RemainingCardList copy = match->RemainingCards;  // taken before the list was read
+    play({0, 47, 10});
+    EXPECT_EQ(match->RemainingCards, expected);
+    EXPECT_EQ(copy.size(), 48u);
+    play({44, 1, 2, 3});
+    match->RemoveRemainingCard(expected.front());
+    match->RemoveRemainingCard(expected.front());  // the same card again: no change the second time
+    expected.erase(expected.begin());
+    EXPECT_EQ(match->RemainingCards, expected);
+    EXPECT_EQ(match->RemainingCards.size(), 52u - 12u);
+}
+
 TEST_F(DealTest, SameSeedSameDeal) {
     Seat();
     match->NewRound();
