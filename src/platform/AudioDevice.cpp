@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <type_traits>
 
 #include "platform/Log.h"
 #include "platform/SharedLibrary.h"
@@ -43,14 +42,8 @@ const Mixer* LoadMixer(std::string* error) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!library.Open(&problem)) return;
-        bool complete = true;
-        auto bind = [&complete](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(library.Symbol(name));
-            if (!slot && complete) {
-                problem = std::string("the sound mixer library lacks ") + name;
-                complete = false;
-            }
-        };
+        std::string missing;
+        auto bind = [&missing](auto& slot, const char* name) { library.Bind(slot, name, missing); };
         bind(table.Init, "Mix_Init");
         bind(table.Quit, "Mix_Quit");
         bind(table.OpenAudio, "Mix_OpenAudio");
@@ -64,7 +57,8 @@ const Mixer* LoadMixer(std::string* error) {
         bind(table.HaltChannel, "Mix_HaltChannel");
         bind(table.Pause, "Mix_Pause");
         bind(table.Resume, "Mix_Resume");
-        ready = complete;
+        if (!missing.empty()) problem = "the sound mixer library lacks " + missing;
+        ready = missing.empty();
     });
     if (!ready && error) *error = problem;
     return ready ? &table : nullptr;

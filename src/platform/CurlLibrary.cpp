@@ -14,15 +14,8 @@ const CurlLibrary* CurlLibrary::Get(std::string* error) {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!library.Open(&problem)) return;
-        bool complete = true;
-        auto bind = [&complete](auto& slot, const char* name) {
-            using Pointer = std::remove_reference_t<decltype(slot)>;
-            slot = reinterpret_cast<Pointer>(library.Symbol(name));
-            if (!slot && complete) {
-                problem = std::string("the web client library lacks ") + name;
-                complete = false;
-            }
-        };
+        std::string missing;
+        auto bind = [&missing](auto& slot, const char* name) { library.Bind(slot, name, missing); };
         bind(table.global_init, "curl_global_init");
         bind(table.easy_init, "curl_easy_init");
         bind(table.easy_setopt, "curl_easy_setopt");
@@ -46,7 +39,10 @@ const CurlLibrary* CurlLibrary::Get(std::string* error) {
         bind(table.url_set, "curl_url_set");
         bind(table.url_get, "curl_url_get");
         bind(table.url_cleanup, "curl_url_cleanup");
-        if (!complete) return;
+        if (!missing.empty()) {
+            problem = "the web client library lacks " + missing;
+            return;
+        }
         if (const CURLcode code = table.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
             problem = std::string("the web client cannot start: ") + table.easy_strerror(code);
             return;

@@ -31,6 +31,13 @@ class SharedLibrary {
     F* Function(const char* name) const {
         return reinterpret_cast<F*>(Symbol(name));
     }
+    // Fills one slot of a table of the library's functions; the first name the library lacks is kept in
+    // missing, so that a table is filled by a run of calls and checked once after them.
+    template <class P>
+    void Bind(P& slot, const char* name, std::string& missing) const {
+        slot = reinterpret_cast<P>(Symbol(name));
+        if (!slot && missing.empty()) missing = name;
+    }
 
   private:
     std::vector<std::string> names_;
