@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "rules/BitCount.h"
+
 namespace Spades::Ai {
 
 using CardMask = uint64_t;
@@ -36,15 +38,7 @@ constexpr int RankOf(int card) {
     return card % 13;
 }
 inline int Count(CardMask m) {
-#if defined(__x86_64__) && !defined(__POPCNT__)
-    // Without the popcnt instruction std::popcount is a library call: count in the register instead.
-    m -= (m >> 1) & 0x5555555555555555ull;
-    m = (m & 0x3333333333333333ull) + ((m >> 2) & 0x3333333333333333ull);
-    m = (m + (m >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((m * 0x0101010101010101ull) >> 56);
-#else
-    return std::popcount(m);
-#endif
+    return Data::BitCount(m);
 }
 inline int Lowest(CardMask m) {
     return std::countr_zero(m);
