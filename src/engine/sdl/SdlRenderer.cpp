@@ -286,13 +286,8 @@ void SdlRenderer::BeginFrame(const Viewport& /*viewport*/, Color clearColor) {
     if (!renderer_) return;
     DropUnder();  // (a whole frame may follow any change of the list)
     if (!software_ && !DrawIntoKept()) keptValid_ = false;
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clipApplied_ = true;
-    appliedClip_.reset();
-    const SDL_Color c = ToSdl(clearColor);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    UnclipWholeTarget();
+    ClearTarget(clearColor);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     softwareTarget_ = nullptr;
     region_.reset();
@@ -316,6 +311,19 @@ SDL_Surface* SdlRenderer::Target() const {
 std::optional<RectI> SdlRenderer::Cut(const std::optional<RectI>& clip) const {
     if (!region_) return clip;
     return clip ? Intersect(*clip, *region_) : *region_;
+}
+
+void SdlRenderer::UnclipWholeTarget() {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipApplied_ = true;
+    appliedClip_.reset();
+}
+
+void SdlRenderer::ClearTarget(Color clearColor) {
+    const SDL_Color c = ToSdl(clearColor);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
 }
 
 bool SdlRenderer::DrawIntoKept() {
@@ -508,10 +516,7 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
         if (under_.id == 0 && !MakeUnder(now, same, clearColor)) return false;
         damage = {screen};
     }
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clipApplied_ = true;
-    appliedClip_.reset();
+    UnclipWholeTarget();
 
     RedrawRegions(damage, after, now, clearColor);
     return true;
@@ -535,10 +540,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
     batchClip_.reset();
     region_.reset();
     presentRects_.clear();
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clipApplied_ = true;
-    appliedClip_.reset();
+    UnclipWholeTarget();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     softwareTarget_ = target;
 
@@ -635,23 +637,15 @@ bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t len
     if (!texture) return false;
     auto restore = [this] {
         SDL_SetRenderTarget(renderer_, drawingKept_ ? kept_ : nullptr);
-        SDL_RenderSetViewport(renderer_, nullptr);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        clipApplied_ = true;
-        appliedClip_.reset();
+        UnclipWholeTarget();
     };
     if (SDL_SetRenderTarget(renderer_, texture) != 0) {
         SDL_DestroyTexture(texture);
         restore();
         return false;
     }
-    SDL_RenderSetViewport(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clipApplied_ = true;
-    appliedClip_.reset();
-    const SDL_Color c = ToSdl(clearColor);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    UnclipWholeTarget();
+    ClearTarget(clearColor);
     region_.reset();
     for (std::size_t j = 0; j < length && j < now.size(); ++j)
         if (!Empty(now[j].area)) DrawPlaced(now[j].placed);

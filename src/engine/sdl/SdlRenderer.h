@@ -223,6 +223,10 @@ class SdlRenderer final : public Renderer {
     // Accelerated renderer: makes the kept picture the target (made or remade at the window's size).
     // False when the renderer cannot draw into textures (then frames are drawn on the window itself).
     bool DrawIntoKept();
+    // The whole of the current target, unclipped, for the next draws (viewport, clip and the clip cache).
+    void UnclipWholeTarget();
+    // Fills the current target with the frame's clear colour.
+    void ClearTarget(Color clearColor);
     void DrawPlaced(const Placed& placed);
     // The clip cut to the region being redrawn.
     std::optional<RectI> Cut(const std::optional<RectI>& clip) const;
