@@ -23,17 +23,18 @@ SurfacePtr DecodeNow(const std::vector<std::uint8_t>& bytes, std::string* error)
 
 struct Ahead {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
-    std::future<SurfacePtr> picture;
+    std::future<DecodedPicture> picture;
 };
 std::mutex gAheadMutex;
+int gLearnWidth = 0, gLearnHeight = 0;  // LearnAheadFor's screen (guarded by gAheadMutex)
 std::vector<Ahead>& AheadPictures() {
     static std::vector<Ahead> pictures;
     return pictures;
 }
 
 // The picture decoded ahead from these bytes (waiting for its decoding); null when there is none.
-SurfacePtr TakeAhead(const std::vector<std::uint8_t>& bytes) {
-    std::future<SurfacePtr> picture;
+DecodedPicture TakeAhead(const std::vector<std::uint8_t>& bytes) {
+    std::future<DecodedPicture> picture;
     {
         std::lock_guard lock(gAheadMutex);
         auto& all = AheadPictures();
@@ -45,22 +46,45 @@ SurfacePtr TakeAhead(const std::vector<std::uint8_t>& bytes) {
                 break;
             }
     }
-    return picture.valid() ? picture.get() : nullptr;
+    return picture.valid() ? picture.get() : DecodedPicture{};
+}
+
+// The facts of a picture decoded ahead, for the screen of LearnAheadFor; on the thread that decoded it.
+void Learn(DecodedPicture& picture, int outW, int outH) {
+    if (picture.pixels && outW > 0 && outH > 0 && !(picture.facts && picture.facts->For(outW, outH)))
+        picture.facts = LearnPicture(picture.pixels.get(), outW, outH);
 }
 }  // namespace
 
 void DecodeAhead(std::vector<std::uint8_t> bytes) {
     if (bytes.empty()) return;
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    Ahead ahead{shared, std::async(std::launch::async, [shared] {
-                    SurfacePtr picture = DecodeNow(*shared, nullptr);
+    std::lock_guard lock(gAheadMutex);
+    Ahead ahead{shared, std::async(std::launch::async, [shared, w = gLearnWidth, h = gLearnHeight] {
+                    DecodedPicture picture{DecodeNow(*shared, nullptr), std::nullopt};
+                    Learn(picture, w, h);
                     // A failed decode leaves SDL's error text in this thread's storage, which only SDL's
                     // own threads free when they end.
                     SDL_TLSCleanup();
                     return picture;
                 })};
-    std::lock_guard lock(gAheadMutex);
     AheadPictures().push_back(std::move(ahead));
+}
+
+void LearnAheadFor(int outW, int outH) {
+    std::lock_guard lock(gAheadMutex);
+    gLearnWidth = std::max(0, outW);
+    gLearnHeight = std::max(0, outH);
+    if (gLearnWidth == 0 || gLearnHeight == 0) return;
+    // Those handed over already learn theirs on a thread of their own once decoded.
+    for (Ahead& a : AheadPictures())
+        a.picture = std::async(std::launch::async, [decoding = std::move(a.picture), w = gLearnWidth,
+                                                    h = gLearnHeight]() mutable {
+            DecodedPicture picture = decoding.get();
+            Learn(picture, w, h);
+            SDL_TLSCleanup();
+            return picture;
+        });
 }
 
 void DropDecodedAhead() {
@@ -87,8 +111,12 @@ bool DecodingAhead(const std::vector<std::uint8_t>& bytes) {
 }
 
 SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* error) {
-    if (SurfacePtr ahead = TakeAhead(bytes)) return ahead;
-    return DecodeNow(bytes, error);
+    return DecodePicture(bytes, error).pixels;
+}
+
+DecodedPicture DecodePicture(const std::vector<std::uint8_t>& bytes, std::string* error) {
+    if (DecodedPicture ahead = TakeAhead(bytes); ahead.pixels) return ahead;
+    return {DecodeNow(bytes, error), std::nullopt};
 }
 
 namespace {

@@ -6,17 +6,28 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render/PictureFacts.h"
 #include "engine/render/TextEngine.h"  // SurfacePtr
 
 namespace Engine {
 
 // The picture as ARGB8888 pixels; null (and error set) when the bytes are not a readable PNG or JPEG.
 SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
+// The same, with the accelerated renderer's facts of the picture when they were learnt ahead.
+struct DecodedPicture {
+    SurfacePtr pixels;
+    std::optional<PictureFacts> facts;
+};
+DecodedPicture DecodePicture(const std::vector<std::uint8_t>& bytes, std::string* error = nullptr);
 // Decoding ahead: pictures known before they are needed (the first screen's, while the window opens) are
 // decoded on helper threads; a DecodeImage of the very same bytes then takes that picture, waiting for it
 // when its decoding has not ended, instead of decoding again. Each picture decoded ahead is taken once;
 // DropDecodedAhead lets go of those nobody took (after the first screens).
 void DecodeAhead(std::vector<std::uint8_t> bytes);
+// From now on the pictures decoded ahead (those handed over already, and later ones) also have their facts
+// learnt, on the same helper threads, for an accelerated screen of outW x outH pixels: an accelerated window
+// asks for it as soon as its size is known, before its renderer is made. 0 x 0: no more.
+void LearnAheadFor(int outW, int outH);
 void DropDecodedAhead();
 // Pictures decoded ahead and not taken yet.
 std::size_t DecodedAheadCount();

@@ -1,4 +1,5 @@
 #include "engine/sdl/SdlRenderer.h"
+#include "engine/render/PictureFacts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -43,10 +44,9 @@ constexpr float kLargeCopyPixels = 200000;  // pictures about as large as the sc
 constexpr long long kWatchedSheetPixels = 256 * 1024;
 constexpr std::uint64_t kWatchFrames = 240;
 constexpr float kHalvedLargest = 0.55f;
-// Accelerated: pictures' opaque parts are known by blocks of this many pixels a side, and a cover keeps this
-// many of the picture's pixels from any that is not opaque (the GPU's filter reaches a pixel beyond its
-// sample, two in a sheet stored at half its size).
-constexpr int kOpaqueBlock = 4;
+// Accelerated: pictures' opaque parts are known by blocks of kOpaqueBlock pixels a side (PictureFacts.h),
+// and a cover keeps this many of the picture's pixels from any that is not opaque (the GPU's filter reaches
+// a pixel beyond its sample, two in a sheet stored at half its size).
 constexpr float kCoverMargin = 4;
 // A command is cut apart from at most this many pieces' worth of covers.
 constexpr std::size_t kMostPieces = 24;
@@ -1834,83 +1834,7 @@ std::uint32_t SdlRenderer::Register(SDL_Texture* texture, SDL_Surface* pixels,
     return id;
 }
 
-namespace {
-
-// Whether every pixel of an ARGB8888 picture is opaque.
-bool AllOpaque(const SDL_Surface* s) {
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                 y * s->pitch);
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] >> 24) != 0xff) return false;
-    }
-    return true;
-}
-
-// Which blocks of kOpaqueBlock x kOpaqueBlock pixels of an ARGB8888 picture are opaque throughout (those at
-// its right and bottom edges hold what is left of the picture there).
-void OpaqueBlocks(const SDL_Surface* s, std::vector<bool>& blocks, int& wide, int& high) {
-    wide = (s->w + kOpaqueBlock - 1) / kOpaqueBlock;
-    high = (s->h + kOpaqueBlock - 1) / kOpaqueBlock;
-    blocks.assign(static_cast<std::size_t>(wide) * high, true);
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                 y * s->pitch);
-        const std::size_t at = static_cast<std::size_t>(y / kOpaqueBlock) * wide;
-        for (int x = 0; x < s->w; ++x)
-            if ((row[x] >> 24) != 0xff) blocks[at + static_cast<std::size_t>(x / kOpaqueBlock)] = false;
-    }
-}
-
-// The picture at w x h, each pixel filtered as the GPU filters the whole picture drawn over w x h pixels:
-// linearly between the four texels around the sample point of the pixel's centre (no mipmaps).
-SurfacePtr ScaledAsDrawn(const SDL_Surface* src, int w, int h) {
-    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    if (!out) return nullptr;
-    struct Tap {
-        int i0 = 0, i1 = 0;
-        std::uint32_t f = 0;  // weight of i1, in 1/256
-    };
-    auto taps = [](int from, int to) {
-        std::vector<Tap> t(static_cast<std::size_t>(to));
-        const double k = static_cast<double>(from) / to;
-        for (int i = 0; i < to; ++i) {
-            const double u = std::clamp((i + 0.5) * k - 0.5, 0.0, from - 1.0);
-            const int i0 = static_cast<int>(std::floor(u));
-            t[static_cast<std::size_t>(i)] = {i0, std::min(i0 + 1, from - 1),
-                                              static_cast<std::uint32_t>(std::lround((u - i0) * 256))};
-        }
-        return t;
-    };
-    const std::vector<Tap> xs = taps(src->w, w), ys = taps(src->h, h);
-    auto row = [&](int y) {
-        return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src->pixels) +
-                                                      static_cast<std::ptrdiff_t>(y) * src->pitch);
-    };
-    for (int y = 0; y < h; ++y) {
-        const Tap& ty = ys[static_cast<std::size_t>(y)];
-        const std::uint32_t *a = row(ty.i0), *b = row(ty.i1);
-        auto* o = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out->pixels) +
-                                                   static_cast<std::ptrdiff_t>(y) * out->pitch);
-        for (int x = 0; x < w; ++x) {
-            const Tap& tx = xs[static_cast<std::size_t>(x)];
-            const std::uint32_t p00 = a[tx.i0], p01 = a[tx.i1], p10 = b[tx.i0], p11 = b[tx.i1];
-            std::uint32_t px = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                auto ch = [shift](std::uint32_t v) { return (v >> shift) & 0xffu; };
-                const std::uint32_t top = ch(p00) * (256 - tx.f) + ch(p01) * tx.f;
-                const std::uint32_t bottom = ch(p10) * (256 - tx.f) + ch(p11) * tx.f;
-                px |= ((top * (256 - ty.f) + bottom * ty.f + (1u << 15)) >> 16) << shift;
-            }
-            o[x] = px;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& made) {
+SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& made, PictureFacts* learnt) {
     made.storedWidth = surface->w;
     made.storedHeight = surface->h;
     made.opaque = false;
@@ -1920,19 +1844,23 @@ SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& 
         converted.reset(SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0));
         if (!converted) return SDL_CreateTextureFromSurface(renderer_, surface);
         argb = converted.get();
+        learnt = nullptr;  // (of other pixels)
     }
-    made.opaque = AllOpaque(argb);
-    if (!made.opaque) OpaqueBlocks(argb, made.opaqueBlocks, made.blocksWide, made.blocksHigh);
     int outW = 0, outH = 0;
     OutputSize(outW, outH);
-    if (made.opaque && outW > 0 && outH > 0 && argb->w >= outW && argb->h >= outH &&
-        (argb->w > outW || argb->h > outH)) {
-        if (SurfacePtr scaled = ScaledAsDrawn(argb, outW, outH)) {
-            if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, scaled.get())) {
-                made.storedWidth = outW;
-                made.storedHeight = outH;
-                return t;
-            }
+    // Facts learnt ahead (on a helper thread, for this screen) save going over the pixels here.
+    PictureFacts own;
+    PictureFacts& facts = learnt && learnt->For(outW, outH) ? *learnt : own;
+    if (&facts == &own) own = LearnPicture(argb, outW, outH);
+    made.opaque = facts.opaque;
+    made.opaqueBlocks = std::move(facts.opaqueBlocks);
+    made.blocksWide = facts.blocksWide;
+    made.blocksHigh = facts.blocksHigh;
+    if (facts.fitted) {
+        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, facts.fitted.get())) {
+            made.storedWidth = outW;
+            made.storedHeight = outH;
+            return t;
         }
     }
     return SDL_CreateTextureFromSurface(renderer_, argb);
@@ -2044,7 +1972,7 @@ void SdlRenderer::Release(std::uint32_t id) {
     textures_.erase(it);
 }
 
-TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) {
+TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface, PictureFacts* learnt) {
     // A key already made is the same texture (a key that failed before is tried again with these pixels).
     if (auto it = byKey_.find(key); it != byKey_.end() && it->second != 0) {
         auto t = textures_.find(it->second);
@@ -2054,7 +1982,8 @@ TextureInfo SdlRenderer::AddTexture(std::string_view key, SDL_Surface* surface) 
     if (surface && renderer_) {
         std::shared_ptr<SDL_Surface> kept;
         Texture made;
-        if (SDL_Texture* t = software_ ? MakeTexture(surface, kept) : MakeAcceleratedTexture(surface, made)) {
+        if (SDL_Texture* t =
+                software_ ? MakeTexture(surface, kept) : MakeAcceleratedTexture(surface, made, learnt)) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
             info = {Register(t, surface, std::move(kept)), surface->w, surface->h};
@@ -2098,24 +2027,31 @@ TextureInfo SdlRenderer::GetTexture(std::string_view key,
         return {};
     }
     std::string error;
-    auto surface = DecodeImage(*bytes, &error);
-    if (!surface) {
+    DecodedPicture picture = DecodePicture(*bytes, &error);
+    if (!picture.pixels) {
         Platform::LogWarn("Renderer", "Picture " + std::string(key) + " cannot be decoded: " + error);
         byKey_[std::string(key)] = 0;
         return {};
     }
-    return AddTexture(key, surface.get());
+    return AddTexture(key, picture.pixels.get(), picture.facts ? &*picture.facts : nullptr);
 }
 
 void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
     std::erase_if(pictures, [&](const EncodedPicture& p) { return byKey_.find(p.key) != byKey_.end(); });
     if (pictures.size() < 2) return;  // one alone: GetTexture decodes it as soon
-    std::vector<SurfacePtr> decoded(pictures.size());
+    std::vector<DecodedPicture> decoded(pictures.size());
     std::vector<std::string> errors(pictures.size());
     std::atomic<std::size_t> next{0};
+    // The accelerated renderer's facts of each picture are learnt on the same threads.
+    int outW = 0, outH = 0;
+    if (!software_) OutputSize(outW, outH);
     auto decode = [&] {
-        for (std::size_t i; (i = next++) < pictures.size();)
-            decoded[i] = DecodeImage(pictures[i].bytes, &errors[i]);
+        for (std::size_t i; (i = next++) < pictures.size();) {
+            DecodedPicture& d = decoded[i];
+            d = DecodePicture(pictures[i].bytes, &errors[i]);
+            if (d.pixels && !software_ && !(d.facts && d.facts->For(outW, outH)))
+                d.facts = LearnPicture(d.pixels.get(), outW, outH);
+        }
     };
     constexpr std::size_t kMostThreads = 8;
     const std::size_t threads = std::min(
@@ -2131,13 +2067,14 @@ void SdlRenderer::PrepareTextures(std::vector<EncodedPicture>& pictures) {
     decode();
     for (auto& t : helpers) t.join();
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (!decoded[i]) {
+        DecodedPicture& d = decoded[i];
+        if (!d.pixels) {
             Platform::LogWarn("Renderer", "Picture " + pictures[i].key + " cannot be decoded: " + errors[i]);
             byKey_[pictures[i].key] = 0;
             continue;
         }
-        AddTexture(pictures[i].key, decoded[i].get());
-        decoded[i].reset();  // the texture holds the pixels now
+        AddTexture(pictures[i].key, d.pixels.get(), d.facts ? &*d.facts : nullptr);
+        d = {};  // the texture holds the pixels now
     }
 }
 

@@ -42,6 +42,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Renderer.h"
+#include "engine/render/PictureFacts.h"
 #include "engine/render/TextEngine.h"
 #include "engine/sdl/SoftwareBands.h"
 
@@ -96,8 +97,10 @@ class SdlRenderer final : public Renderer {
     Vec2 MeasureText(std::string_view text, std::string_view font, float pixelSize, bool bold,
                      float maxWidth) override;
 
-    // A texture from pixels already decoded (ARGB8888 or anything SDL converts); cached under key.
-    TextureInfo AddTexture(std::string_view key, SDL_Surface* surface);
+    // A texture from pixels already decoded (ARGB8888 or anything SDL converts); cached under key. The
+    // accelerated renderer takes the facts of those pixels from learnt when they were learnt for its screen
+    // (taking their fitted copy).
+    TextureInfo AddTexture(std::string_view key, SDL_Surface* surface, PictureFacts* learnt = nullptr);
 
     SDL_Renderer* Native() const { return renderer_; }
     // The size of the picture the renderer draws into, in pixels.
@@ -280,7 +283,7 @@ class SdlRenderer final : public Renderer {
     // ways (a background) is stored at the window's size, its texels sampled where the GPU would sample the
     // whole picture drawn over the window. Sets the texture's stored size and whether every pixel is opaque,
     // and, when not, which blocks of it are.
-    SDL_Texture* MakeAcceleratedTexture(SDL_Surface* surface, Texture& made);
+    SDL_Texture* MakeAcceleratedTexture(SDL_Surface* surface, Texture& made, PictureFacts* learnt);
     // A texture of the picture; in software also its pixels as a picture (sharing the texture's memory).
     SDL_Texture* MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels);
     void Release(std::uint32_t id);

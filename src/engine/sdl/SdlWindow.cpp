@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/render/Image.h"
 #include "platform/Log.h"
 
 namespace Engine {
@@ -107,6 +108,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     }
     SDL_Renderer* r = nullptr;
     if (!options.software) {
+        // Making the renderer takes tens of milliseconds on this thread (the GL context, its shaders); the
+        // pictures decoded ahead for the first frame meanwhile have their facts learnt for this screen on
+        // their helper threads, which the first frame's textures would otherwise learn here.
+        int pixelW = 0, pixelH = 0;
+        SDL_GetWindowSizeInPixels(w->window_, &pixelW, &pixelH);
+        LearnAheadFor(pixelW, pixelH);
+        w->learnsAhead_ = true;
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         r = SDL_CreateRenderer(w->window_, -1, rflags);
         if (r == nullptr)
@@ -115,6 +123,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     }
     ReleaseGlAhead();
     if (r == nullptr) {
+        if (w->learnsAhead_) LearnAheadFor(0, 0);
+        w->learnsAhead_ = false;
         // The software renderer draws into the window's own picture. Left to itself, SDL on Linux first
         // opens a throw-away OpenGL window to see whether a GPU could show that picture faster (about a
         // hundred milliseconds of loading and compiling the GL driver at start), and keeps the plain
@@ -133,6 +143,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
 }
 
 SdlWindow::~SdlWindow() {
+    if (learnsAhead_) LearnAheadFor(0, 0);
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (wakeFd_ >= 0) ::close(wakeFd_);

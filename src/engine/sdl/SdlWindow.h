@@ -88,6 +88,7 @@ class SdlWindow final : public EventSource {
     std::optional<SDL_FingerID> finger_;
     SDL_TouchID touch_ = 0;
     bool paused_ = false;
+    bool learnsAhead_ = false;                    // asked LearnAheadFor for its screen
     int displayFd_ = -1;                          // the X11 display connection, when the wait uses it
     int wakeFd_ = -1;                             // written by Wake
     Uint32 wakeEvent_ = static_cast<Uint32>(-1);  // pushed by Wake where SDL's own wait is used
