@@ -62,12 +62,6 @@ std::vector<std::string> TablePictures() {
     return sprites;
 }
 
-// Decoded on helper threads while this screen waits for its steps, so that the table's first frame finds
-// them ready (a resumed hand's card faces took it past 30 ms).
-void DecodeTablePicturesAhead() {
-    Quillmere::Helpers::LoaderHelper::Instance().DecodePicturesAhead(TablePictures());
-}
-
 // Whether the table opens on dealt cards (a resumed hand): then its first frame draws the card faces.
 bool HandOnTheTable() {
     Data::GameData* data = Data::GameData::Instance();
@@ -89,6 +83,19 @@ std::vector<std::string> FirstTablePictures() {
                 !atlas.empty())
                 std::erase(sprites, atlas + "[Suit_1_s]");
     return sprites;
+}
+
+// The table's first frame's pictures are decoded on helper threads while this screen waits for its steps,
+// so that the frame finds them ready (a resumed hand's card faces took it past 30 ms). The card faces of a
+// hand not dealt yet wait for the table to be on screen: on two cores their decoding took time from the
+// loading steps and the table's first frame, and the first deal comes a second or more later.
+void DecodeTablePicturesAhead() {
+    Quillmere::Helpers::LoaderHelper::Instance().DecodePicturesAhead(FirstTablePictures());
+}
+
+// The rest of the table's pictures (those decoded ahead already are not decoded again).
+void DecodeLaterTablePicturesAhead() {
+    Quillmere::Helpers::LoaderHelper::Instance().DecodePicturesAhead(TablePictures());
 }
 }  // namespace
 
@@ -158,9 +165,11 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     }
     co_await Engine::NextFrame();
 
-    // 6. The play screen replaces this one.
+    // 6. The play screen replaces this one; once its first frame is drawn, the rest of its pictures go
+    // ahead.
     reach(6);
     OpenPlayScreen();
+    if (Engine::App* app = Engine::App::Current()) app->PostToMainThread(DecodeLaterTablePicturesAhead);
 
     // 7. The theme-event notice.
     reach(7);
