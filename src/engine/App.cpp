@@ -328,11 +328,14 @@ bool App::Busy() const {
 void App::Run() {
     while (!quitRequested_) {
         double frameStart = clock_->Now();
+        const auto drawnBefore = framesRendered_;
         RunFrame();
         if (quitRequested_) break;
         double next = frameStart + 1.0 / targetFrameRate_;
         double now = clock_->Now();
         if (lastBusy_) {
+            // Work split over frames that show no change (Soon) goes on at once: the screen shows the same.
+            if (framesRendered_ == drawnBefore && RoutineRunner::PendingWaits().soon > 0) continue;
             clock_->SleepUntil(next);
             continue;
         }

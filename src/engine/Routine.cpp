@@ -43,6 +43,7 @@ bool Ready(detail::RoutinePromise& leaf, const FrameTime& t) {
     switch (leaf.waitKind) {
         case WaitKind::None:
         case WaitKind::NextFrame:
+        case WaitKind::Soon:
             return true;
         case WaitKind::Seconds:
             return t.time >= leaf.waitUntil - kTimeEpsilon;
@@ -328,6 +329,10 @@ RoutineRunner::Pending RoutineRunner::PendingWaits() {
                         ++pending.timed;
                         pending.nextUnscaled = std::min(pending.nextUnscaled, leaf.waitUntil);
                     }
+                    break;
+                case WaitKind::Soon:
+                    ++pending.soon;
+                    ++pending.everyFrame;
                     break;
                 default:
                     ++pending.everyFrame;

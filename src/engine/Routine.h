@@ -12,6 +12,9 @@
 //
 // Waits:
 //   NextFrame()       resumes on the next frame.
+//   Soon()            the same, for work split over frames that shows no change (the loading screen's
+//                     steps): after a frame that drew nothing the loop runs the next one at once instead of
+//                     keeping the frame rate. Not a way to wait for a condition (that spins): use Until.
 //   Seconds(s)        resumes on the first frame whose scaled time is >= (time when the wait began) + s.
 //   RealSeconds(s)    the same with unscaled time (ignores the time scale).
 //   Until(predicate)  checks at once: true continues without waiting; otherwise resumes on the first later
@@ -47,7 +50,7 @@
 
 namespace Engine {
 
-enum class WaitKind { None, NextFrame, Seconds, RealSeconds, Until };
+enum class WaitKind { None, NextFrame, Soon, Seconds, RealSeconds, Until };
 
 struct WaitRequest {
     WaitKind kind = WaitKind::NextFrame;
@@ -152,6 +155,9 @@ struct Routine::Awaiter {
 inline WaitRequest NextFrame() {
     return {WaitKind::NextFrame, 0, {}};
 }
+inline WaitRequest Soon() {
+    return {WaitKind::Soon, 0, {}};
+}
 inline WaitRequest Seconds(double s) {
     return {WaitKind::Seconds, s, {}};
 }
@@ -245,6 +251,7 @@ class RoutineRunner {
     // frame loop busy) and the earliest time a timed wait ends (scaled and real), for the idle loop.
     struct Pending {
         std::size_t everyFrame = 0;  // waiting for the next frame
+        std::size_t soon = 0;        // of which Soon
         std::size_t polling = 0;     // Until / While: their predicates can only change when something happens
         std::size_t timed = 0;       // Seconds, RealSeconds and UntilPolled (its next check)
         double nextScaled = 0;       // valid when timed > 0 (+inf when only real waits)

@@ -205,6 +205,46 @@ TEST(AppTest, TheLoopSleepsUntilSomethingIsDue) {
     EXPECT_GE(busy.Time().frame, 120u);
 }
 
+Routine Steps(int count, bool soon, std::vector<double>* at) {
+    for (int i = 0; i < count; ++i) {
+        if (soon)
+            co_await Soon();
+        else
+            co_await NextFrame();
+        at->push_back(CurrentTime().unscaledTime);
+    }
+}
+
+TEST(AppTest, SoonStepsGoOnAtOnceOnlyWhileNothingIsDrawn) {
+    // Steps a frame apart keep the frame rate; Soon's steps after frames that drew nothing do not wait for
+    // it (only the first frame draws the still picture), and those after frames that drew something (a
+    // moving picture) do.
+    struct Case {
+        bool soon, moving;
+        double lastStep;
+    };
+    for (const Case c :
+         {Case{false, false, 4 * kFrame}, Case{true, false, kFrame}, Case{true, true, 4 * kFrame}}) {
+        SCOPED_TRACE(testing::Message() << "soon " << c.soon << " moving " << c.moving);
+        EngineTest::RecordingRenderer renderer;
+        App::Options options;
+        options.clock = std::make_unique<SleepingClock>();
+        options.renderer = &renderer;
+        App app(std::move(options));
+        Node& n = app.Root().CreateChild("n");
+        n.Image().color = Color::White();
+        if (c.moving) Tween::MoveX(n, 300, 1);
+        RoutineRunner runner;
+        std::vector<double> at;
+        runner.Start(Steps(5, c.soon, &at));
+        runner.Start(QuitAfter(0.5, &app));
+        app.Run();
+        ASSERT_EQ(at.size(), 5u);
+        EXPECT_NEAR(at.back(), c.lastStep, 1e-6);
+        EXPECT_NEAR(app.Time().unscaledTime, 0.5, kFrame);  // the loop still sleeps once nothing is due
+    }
+}
+
 Routine WaitForClock(const SleepingClock* clock, double every, double* resumedAt) {
     auto passed = [clock] { return clock->now >= 2.3; };
     if (every > 0)

@@ -113,7 +113,7 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     MyLogger::Init();
     services.ads.InitBusyRelay();
     DecodeTablePicturesAhead();
-    co_await Engine::NextFrame();
+    co_await Engine::Soon();
 
     // 3. Theme events, translations, sound configuration.
     reach(3);
@@ -141,7 +141,7 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
     // Both ways: a restart after the player switched sound back on unmutes it.
     Quillmere::Helpers::AudioHelper::GetSound().SetMuteVolume(!data.SoundOn);
     MusicManager::GetMusicManager();
-    co_await Engine::NextFrame();
+    co_await Engine::Soon();
 
     // 5. Remote content five seconds later, unless the tutorial is due.
     reach(5);
@@ -163,7 +163,7 @@ Engine::Routine LoadingScene::Sequence(Engine::NodeHandle self, LoadingServices 
         }
         app->Sprites().Prepare(first, *app->GetRenderer());
     }
-    co_await Engine::NextFrame();
+    co_await Engine::Soon();
 
     // 6. The play screen replaces this one; once its first frame is drawn, the rest of its pictures go
     // ahead.
