@@ -9,6 +9,7 @@
 //
 // Every rule list is tried in order; the first rule that yields a card decides. Nothing here allocates
 // unless a log listener is attached (the information line is only formatted then).
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
@@ -35,12 +36,16 @@ constexpr CardMask kAll = HandPokers::kAllCards;
 constexpr CardMask kSpades = HandPokers::SuitCards(kSpade);
 constexpr CardMask kSides = kAll & ~kSpades;
 
-// The cards of the suits in `suits` (bit s for suit s).
+// The cards of the suits in `suits` (bit s for suit s), for every set of suits.
+constexpr std::array<CardMask, 32> kCardsOfSuits = [] {
+    std::array<CardMask, 32> table{};
+    for (unsigned suits = 0; suits < 32; ++suits)
+        for (int s = 1; s <= 4; ++s)
+            if (((suits >> s) & 1u) != 0) table[suits] |= HandPokers::SuitCards(s);
+    return table;
+}();
 constexpr CardMask CardsOfSuits(uint8_t suits) {
-    CardMask m = 0;
-    for (int s = 1; s <= 4; ++s)
-        if (((suits >> s) & 1u) != 0) m |= HandPokers::SuitCards(s);
-    return m;
+    return kCardsOfSuits[suits & 0x1Fu];
 }
 
 // The cards that beat `winning` (Poker::BigThan): higher ones of its suit, and any spade over a side card.
@@ -56,16 +61,13 @@ SuitSet SuitsOf(const Player* seat) {
     return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
 }
 
-bool IsSameSeat(const Player* a, const Player* b) {
-    return a != nullptr && b != nullptr && (a == b || SameId(a->PlayerId, b->PlayerId));
+// Two seats are the same when they are one object or carry the same id.
+inline bool IsSameSeat(const Player* a, const Player* b) {
+    return a != nullptr && (a == b || (b != nullptr && SameId(a->PlayerId, b->PlayerId)));
 }
 
 bool HasTableCard(const Player* seat) {
     return seat != nullptr && seat->TableCard >= 0;
-}
-
-Poker* TableObject(const Player* seat) {
-    return seat != nullptr ? seat->TablePoker.get() : nullptr;
 }
 
 int SpadesHeld(const Player* seat) {
@@ -141,57 +143,66 @@ struct Situation {
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
-Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
-    Poker* winner = nullptr;
-    for (Poker* p : {TableObject(next), TableObject(partner), TableObject(previous)}) {
-        if (p == nullptr || p->Collected) continue;
-        if (winner == nullptr || p->BigThan(*winner)) winner = p;
-    }
-    return winner;
+void ConsiderTableCard(const Player* seat, Poker*& winner) {
+    if (seat == nullptr) return;
+    Poker* p = seat->TablePoker.get();
+    if (p == nullptr || p->Collected) return;
+    if (winner == nullptr || Poker::BigThan(p->Index, winner->Index)) winner = p;
 }
 
 Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickStarter, bool spadesBroken,
                         const Match* match) {
     Situation s;
     s.self = &player;
-    s.previous = player.Previous;
-    s.next = player.Next;
-    s.partner = player.Partner;
+    Player* const previous = player.Previous;
+    Player* const next = player.Next;
+    Player* const partner = player.Partner;
+    s.previous = previous;
+    s.next = next;
+    s.partner = partner;
     s.match = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
+    s.hand = &hand;
+    s.legalReady_ = false;
+    s.remainingReady_ = false;
 
+    const bool previousDown = HasTableCard(previous);
+    const bool partnerDown = HasTableCard(partner);
+    const bool nextDown = HasTableCard(next);
     if (trickStarter == nullptr) {
         // No known starter: the seat that led is the one with a card on the table whose previous seat has
         // none; with no card on the table this seat leads.
-        for (Player* seat : {s.next, s.partner, s.previous})
+        for (Player* seat : {next, partner, previous})
             if (HasTableCard(seat) && !HasTableCard(seat->Previous)) trickStarter = seat;
         if (trickStarter == nullptr) trickStarter = &player;
     }
     s.leading = IsSameSeat(trickStarter, &player);
     s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
-    s.winning = WinningCard(s.next, s.partner, s.previous);
-    s.beats = CardsBeating(s.winning);
-    s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;
-    s.partnerWinning = s.winner != nullptr && IsSameSeat(s.winner, s.partner);
-    s.opponentNilWinning =
-        s.winner != nullptr && !s.partnerWinning && s.winner->IsNil() && !s.winner->NilBroken;
+    Poker* winning = nullptr;
+    ConsiderTableCard(next, winning);
+    ConsiderTableCard(partner, winning);
+    ConsiderTableCard(previous, winning);
+    s.winning = winning;
+    s.beats = CardsBeating(winning);
+    Player* const winner = winning != nullptr ? winning->Owner : nullptr;
+    s.winner = winner;
+    s.partnerWinning = winner != nullptr && IsSameSeat(winner, partner);
+    s.opponentNilWinning = winner != nullptr && !s.partnerWinning && winner->IsNil() && !winner->NilBroken;
     s.ledSuitCount = hand.Count(s.trickSuit);
-    s.thirdToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && !HasTableCard(s.next);
-    s.lastToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && HasTableCard(s.next);
-    s.hand = &hand;
-    s.legalReady_ = false;
+    s.thirdToPlay = previousDown && partnerDown && !nextDown;
+    s.lastToPlay = previousDown && partnerDown && nextDown;
     s.trickNumber = 14 - hand.Count();
     s.ownNilIntact = player.IsNil() && !player.NilBroken;
-    s.partnerNilIntact = s.partner != nullptr && s.partner->IsNil() && !s.partner->NilBroken;
+    s.partnerNilIntact = partner != nullptr && partner->IsNil() && !partner->NilBroken;
 
-    const Team* team = player.team;
-    const Team* opponents = team != nullptr ? team->Opponents : nullptr;
-    s.bagsAvoidance = s.match != nullptr && s.match->SandbagEnabled && team != nullptr &&
-                      opponents != nullptr && team->RoundTricks >= team->RoundBid &&
-                      opponents->RoundTricks >= opponents->RoundBid && !s.ownNilIntact && !s.partnerNilIntact;
-
-    s.remainingReady_ = false;
+    s.bagsAvoidance = false;
+    if (s.match != nullptr && s.match->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
+        const Team* team = player.team;
+        const Team* opponents = team != nullptr ? team->Opponents : nullptr;
+        s.bagsAvoidance = opponents != nullptr && team->RoundTricks >= team->RoundBid &&
+                          opponents->RoundTricks >= opponents->RoundBid;
+    }
     return s;
 }
 
@@ -297,8 +308,15 @@ Poker* BiggestSingleton(const HandPokers& hand) {
 bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool partnerHasVoid = s.partner != nullptr && !s.partner->RunOutSuits.empty();
     if (partnerHasVoid) {
-        if (TakeShort(d, PartnerVoidLead(hand, s, true), kL1)) return true;
-        if (TakeShort(d, PartnerVoidLead(hand, s, false), kL2)) return true;
+        // L1 then L2: the side cards of the suits the partner is out of, first without those an opponent
+        // is out of too.
+        const uint8_t partnerVoids = SuitsOf(s.partner).Bits();
+        const uint8_t opponentVoids = SuitsOf(s.previous).Bits() | SuitsOf(s.next).Bits();
+        const uint8_t first = static_cast<uint8_t>(partnerVoids & ~opponentVoids);
+        if (TakeShort(d, hand.LessSuitHighest(CardsOfSuits(first) & kSides), kL1)) return true;
+        if (first != partnerVoids &&
+            TakeShort(d, hand.LessSuitHighest(CardsOfSuits(partnerVoids) & kSides), kL2))
+            return true;
     }
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
