@@ -96,14 +96,15 @@ class Checker : public MatchFlowListener {
         const Trick& t = *d.Match().CurrentTrick();
         ASSERT_TRUE(t.IsCompleted());
         int best = t.PlayerSteps[0].Card;
-        std::string bestId = t.PlayerSteps[0].Id;
+        int bestSeat = t.PlayerSteps[0].Seat;
         for (int i = 1; i < 4; ++i) {
             if (Poker::BigThan(t.PlayerSteps[i].Card, best)) {
                 best = t.PlayerSteps[i].Card;
-                bestId = t.PlayerSteps[i].Id;
+                bestSeat = t.PlayerSteps[i].Seat;
             }
         }
-        EXPECT_EQ(winner.PlayerId, bestId);
+        ASSERT_GE(bestSeat, 0);
+        EXPECT_EQ(d.Match().Players[bestSeat], &winner);
         playsInTrick = 0;
         ++tricksInRound;
         log << "trick " << trick << " " << winner.PlayerIndex << "\n";
@@ -288,8 +289,8 @@ TEST_F(HeadlessMatchTest, OneSeedOneMatch) {
 TEST_F(HeadlessMatchTest, AMatchOnTheRecordsOfAFinishedOnePlaysAsOnNewOnes) {
     auto savedSteps = [&] {
         match->OnBeforeSerialize();
-        std::vector<std::pair<std::string, std::vector<PlayerStepData>>> out;
-        for (const TeamTrick& t : match->currentRoundTricks_team)
+        std::vector<std::pair<std::string, std::vector<SavedStepData>>> out;
+        for (const SavedTeamTrick& t : match->currentRoundTricks_team)
             out.emplace_back(t.TrickStarter, t.PlayerSteps);
         return out;
     };
@@ -403,7 +404,7 @@ TEST_F(HeadlessMatchTest, MatchSavedOverStartsANewOne) {
 
 TEST_F(HeadlessMatchTest, SaveFormOfTheTrickList) {
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
-    match->CurrentRoundTricks.back()->PlayerSteps.push_back({"me", 5, 1, false});
+    match->CurrentRoundTricks.back()->PlayerSteps.push_back({0, 5, 1, false});
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
     match->OnBeforeSerialize();
     ASSERT_EQ(match->currentRoundTricks_team.size(), 2u);
