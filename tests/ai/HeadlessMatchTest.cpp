@@ -402,6 +402,33 @@ TEST_F(HeadlessMatchTest, MatchSavedOverStartsANewOne) {
     EXPECT_EQ(match->State, MatchState::NewMatch);
 }
 
+// A seat that finds no card stops the match at its turn: the driver fails and says so once, the seat still
+// waits to play, and only the seats before it in the trick have played.
+TEST_F(HeadlessMatchTest, ASeatWithNoCardFailsTheMatchAtItsTurn) {
+    struct EmptyHand : MatchFlowListener {
+        int bids = 0;
+        int played = 0;
+        void OnBid(MatchFlow& d, Player&, int) override {
+            if (++bids != 4) return;
+            Player& seat = *d.Match().Players[2];
+            seat.HandCards.clear();
+            seat.HandPokers->Clear();
+        }
+        void OnPlay(MatchFlow&, Player&, int, int) override { ++played; }
+    } emptied;
+    LogCapture errors("HeadlessMatch");
+    Platform::SeedAllRandom(5);
+    HeadlessMatch driver(*match, Seats());
+    driver.AddListener(&emptied);
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::Failed);
+    ASSERT_NE(match->GetTrickStarter(), nullptr);
+    EXPECT_EQ(emptied.played, (2 - match->GetTrickStarter()->PlayerIndex + 4) % 4);
+    EXPECT_EQ(match->Players[2]->State, PlayerState::WaitPlayTrick);
+    EXPECT_EQ(errors.lines.size(), 1u);
+    EXPECT_FALSE(driver.Step());
+    EXPECT_EQ(emptied.played, (2 - match->GetTrickStarter()->PlayerIndex + 4) % 4);
+}
+
 TEST_F(HeadlessMatchTest, SaveFormOfTheTrickList) {
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
     match->CurrentRoundTricks.back()->PlayerSteps.push_back({0, 5, 1, false});
