@@ -87,6 +87,9 @@ constexpr uint16_t Between(int low, int high) {
 
 // ---- 1. situation ----
 
+// The remaining numbers seen without a match: none.
+constexpr RemainingMasks kNoneRemaining{};
+
 // Every field is set by MakeSituation (no default initializers, so building one costs no memset).
 struct Situation {
     Player* self;
@@ -109,45 +112,49 @@ struct Situation {
     bool bagsAvoidance;
     bool spadesBroken;
 
-    // The numbers not yet played, by suit: read from the match when a rule first needs them.
-    const RemainingMasks& Remaining() const {
-        if (!remainingReady_) {
-            remaining_ = match != nullptr ? match->RemainingNumbers() : RemainingMasks{};
-            remainingReady_ = true;
-        }
-        return remaining_;
-    }
-    uint16_t Remaining(int suit) const { return Remaining().bySuit[static_cast<size_t>(suit)]; }
+    // The numbers not yet played, by suit: the match's own masks (none without a match).
+    const RemainingMasks& Remaining() const { return *remaining; }
+    uint16_t Remaining(int suit) const { return remaining->bySuit[static_cast<size_t>(suit)]; }
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
-    const SuitList& LegalSuits() const {
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
+    SuitSet LegalSuits() const {
         if (!legalReady_) {
-            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken);
+            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken).ToSet();
             legalReady_ = true;
         }
         return legal_;
     }
 
     const HandPokers* hand;
-    mutable RemainingMasks remaining_;
-    mutable bool remainingReady_;
-    mutable SuitList legal_;
+    const RemainingMasks* remaining;
+    mutable SuitSet legal_;
     mutable bool legalReady_;
     // The cards that beat the winning card (none when no card is down), and the others.
     CardMask beats;
     CardMask Under() const { return kAll & ~beats; }
-    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().ToSet().Bits()); }
+    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
 };
+
+// A seat's table card while it still counts for the trick (present and not collected), else nullptr.
+Poker* CardInPlay(const Player* seat) {
+    if (seat == nullptr) return nullptr;
+    Poker* p = seat->TablePoker.get();
+    return p != nullptr && !p->Collected ? p : nullptr;
+}
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
-void ConsiderTableCard(const Player* seat, Poker*& winner) {
-    if (seat == nullptr) return;
-    Poker* p = seat->TablePoker.get();
-    if (p == nullptr || p->Collected) return;
-    if (winner == nullptr || Poker::BigThan(p->Index, winner->Index)) winner = p;
+Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
+    Poker* winner = CardInPlay(next);
+    if (Poker* p = CardInPlay(partner);
+        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        winner = p;
+    if (Poker* p = CardInPlay(previous);
+        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        winner = p;
+    return winner;
 }
 
 Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickStarter, bool spadesBroken,
@@ -164,7 +171,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.spadesBroken = spadesBroken;
     s.hand = &hand;
     s.legalReady_ = false;
-    s.remainingReady_ = false;
+    s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
 
     const bool previousDown = HasTableCard(previous);
     const bool partnerDown = HasTableCard(partner);
@@ -179,10 +186,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.leading = IsSameSeat(trickStarter, &player);
     s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
-    Poker* winning = nullptr;
-    ConsiderTableCard(next, winning);
-    ConsiderTableCard(partner, winning);
-    ConsiderTableCard(previous, winning);
+    Poker* const winning = WinningCard(next, partner, previous);
     s.winning = winning;
     s.beats = CardsBeating(winning);
     Player* const winner = winning != nullptr ? winning->Owner : nullptr;
@@ -488,13 +492,7 @@ Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Pl
     return DiscardChoice(*this, match.RemainingNumbers(), next, previous);
 }
 
-namespace {
-thread_local const char* lastHintRule = nullptr;
-}
-
-const char* LastHintRule() {
-    return lastHintRule;
-}
+thread_local constinit const char* HintDetail::lastHintRule = nullptr;
 
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
@@ -518,14 +516,14 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
         d.card = LowestOf(s.LegalCards());
-        lastHintRule = nullptr;
+        HintDetail::lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
             Platform::LogWarn("Hint", "no rule chose a card for seat " + std::to_string(player.PlayerIndex) +
                                           "; playing the smallest legal card " + d.card->ToString());
         return d.card;
     }
-    lastHintRule = d.text;
+    HintDetail::lastHintRule = d.text;
     if (Platform::LogActive())
         Platform::LogInfo("Hint", FormatHintLine(d.text, s.trickNumber, player.PlayerIndex, d.arg2, d.arg3));
     return d.card;
