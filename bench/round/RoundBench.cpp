@@ -16,10 +16,10 @@
 //   with --save-dir D --save-frames 3,17,250 writes those frames there as PNG files to compare.
 //   --band-threads N: the software renderer draws its regions' bands on N threads (1: all on the frame's
 //   own; default: as many as it picks). A child run by hand takes --frames FILE too: one line a frame
-//   (time, processor time, regions and drawings) to find the slow ones, and --stop-at F: the child ends
-//   at once after its frame F (from 0; -1: where the table's heap is read, the startup child too), freeing
-//   nothing, so that under heaptrack the memory left unfreed is what it held there (its RESULT line
-//   names the frame of the heap's peak: heap_peak_frame).
+//   (time, processor time, regions, drawings and, accelerated, the pixels filled; the heap after it) to
+//   find the slow ones, and --stop-at F: the child ends at once after its frame F (from 0; -1: where the
+//   table's heap is read, the startup child too), freeing nothing, so that under heaptrack the memory left
+//   unfreed is what it held there (its RESULT line names the frame of the heap's peak: heap_peak_frame).
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
 //   and to the first frame of the table, on a fresh data folder and resuming a saved match, and the
 //   longest frame from the second frame until a second after the table.
@@ -221,6 +221,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!sdl) return 2;
     sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
     if (bandThreads > 0) sdl->SetBandThreads(bandThreads);
+    sdl->SetCountFilled(!framesFile.empty());
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -242,7 +243,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!framesFile.empty()) {
         frameLog.open(framesFile);
         frameLog << "frame ms cpu_ms dealt drawn regions region_pixels quads texts turned rects recorded "
-                    "started_ms batches veiled heap_mb\n";
+                    "started_ms batches veiled filled_pixels heap_mb\n";
     }
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
@@ -291,7 +292,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
                      << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' ' << st.texts
                      << ' ' << st.turnedDraws << ' ' << st.rectDraws << ' ' << st.recordedRegions << ' '
                      << std::fixed << startedMs << std::defaultfloat << ' ' << st.batches << ' ' << st.veiled
-                     << ' ' << HeapMb() << '\n';
+                     << ' ' << st.filledPixels << ' ' << HeapMb() << '\n';
         }
         if (const double heap = HeapMb(); heap > heapPeak) {
             heapPeak = heap;
