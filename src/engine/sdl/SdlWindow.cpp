@@ -89,6 +89,10 @@ bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
     return true;
 }
 
+void PrepareAcceleratedRenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string* error) {
     if (!StartSdlVideo({}, error)) return nullptr;
     Uint32 flags = 0;
@@ -115,6 +119,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
         SDL_GetWindowSizeInPixels(w->window_, &pixelW, &pixelH);
         LearnAheadFor(pixelW, pixelH);
         w->learnsAhead_ = true;
+        PrepareAcceleratedRenderer();
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         r = SDL_CreateRenderer(w->window_, -1, rflags);
         if (r == nullptr)
