@@ -124,8 +124,13 @@ class SdlRenderer final : public Renderer {
         int recordedRegions = 0;  // software renderer: regions drawn from their recorded drawings (in bands)
         int veiled =
             0;  // accelerated: regions whose kept picture was drawn darkened in place of a black veil
+        // Accelerated, when counted (SetCountFilled): the pixels the GPU was given to fill, every triangle's
+        // area inside its clip (a pixel drawn over by three layers counts three times).
+        long long filledPixels = 0;
     };
     const FrameStats& Stats() const { return stats_; }
+    // Accelerated: counts FrameStats::filledPixels (a little work for each batch; off by default).
+    void SetCountFilled(bool on) { countFilled_ = on; }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
     // The spare the text cache keeps beyond the texts of the frame on show (sized to the window unless set;
     // 0: sized to the window).
@@ -433,6 +438,7 @@ class SdlRenderer final : public Renderer {
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;
+    bool countFilled_ = false;
     bool captureRequested_ = false;
     SurfacePtr capture_;
 };
