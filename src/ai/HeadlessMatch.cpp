@@ -12,6 +12,7 @@ constexpr float kComputerPlayDelay = 0.3f;
 
 HeadlessMatch::HeadlessMatch(TeamMatch& match, std::vector<Player*> seats) : flow_(match, std::move(seats)) {
     flow_.SetTableBeats(false);  // nothing here waits or draws
+    flow_.SetActor(this);        // nor asks anyone: the seats act as the flow reaches them
 }
 
 bool HeadlessMatch::Carry(const FlowStep& step) {
@@ -51,7 +52,7 @@ HeadlessMatch::Outcome HeadlessMatch::Advance(MatchFlowTask& task) {
     while (true) {
         const std::optional<FlowStep> step = task.Next();
         if (!step) return Outcome::Going;
-        if (!Carry(*step)) {
+        if (!step->carried && !Carry(*step)) {
             failed_ = true;
             return Outcome::Failed;
         }

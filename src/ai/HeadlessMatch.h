@@ -19,7 +19,7 @@
 
 namespace Spades::Data {
 
-class HeadlessMatch {
+class HeadlessMatch : private MatchFlowActor {
   public:
     enum class Result { MatchOver, Stopped, Failed };
 
@@ -51,6 +51,8 @@ class HeadlessMatch {
     Outcome Advance(MatchFlowTask& task);
     // The seats' acts and the result screens' continuations; false when a seat could not act.
     bool Carry(const FlowStep& step);
+    // The flow hands the seats' acts over at once (MatchFlowActor).
+    bool Act(const FlowStep& step) override { return Carry(step); }
 
     MatchFlow flow_;
     MatchFlowTask main_;

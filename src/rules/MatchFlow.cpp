@@ -48,6 +48,16 @@ FlowStep MatchFlow::WaitBeat(double seconds) {
     return s;
 }
 
+bool MatchFlow::ActedAtOnce(FlowStep& step) {
+    if (actor_ == nullptr) return false;
+    if (!actor_->Act(step)) {
+        step = Beat(Kind::Stuck);
+        return false;
+    }
+    step.carried = true;
+    return !stop_;
+}
+
 bool MatchFlow::AnyHoldsCards() const {
     return std::any_of(match_.Players.begin(), match_.Players.end(),
                        [](const Player* p) { return !p->HandCards.empty(); });
@@ -195,7 +205,8 @@ MatchFlowTask MatchFlow::WaitBid(bool restore) {
                 co_yield Beat(Kind::HumanCardsDown);
             for (Player* p : m.AllPlayers()) {
                 if (p->State < PlayerState::WaitPlayTrick) {
-                    co_yield SeatBeat(Kind::SeatBid, *p);
+                    FlowStep bid = SeatBeat(Kind::SeatBid, *p);
+                    if (!ActedAtOnce(bid)) co_yield bid;
                 } else if (tableBeats_) {
                     FlowStep shown = SeatBeat(Kind::BidShown, *p);
                     shown.anim = !restore;
@@ -258,7 +269,8 @@ MatchFlowTask MatchFlow::PlayTrick() {
             co_yield Beat(Kind::WaitForTable);
             if (m.State != MatchState::PlayTrick) break;
         }
-        co_yield SeatBeat(Kind::SeatTurn, *seat);
+        FlowStep turn = SeatBeat(Kind::SeatTurn, *seat);
+        if (!ActedAtOnce(turn)) co_yield turn;
     }
     if (m.State != MatchState::PlayTrick) co_return;
     if (tableBeats_) {
