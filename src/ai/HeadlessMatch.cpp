@@ -75,12 +75,14 @@ void HeadlessMatch::Restore() {
 
 bool HeadlessMatch::Step() {
     if (failed_ || over_) return false;
+    flow_.SetStepDones(true);  // one dispatch ends at its StepDone
     if (!main_.Valid()) main_ = flow_.PlayRound();
     Advance(main_);
     return !failed_ && !over_;
 }
 
 HeadlessMatch::Result HeadlessMatch::PlayMatch() {
+    flow_.SetStepDones(false);  // only a stop asked for ends the run before the match does
     if (!main_.Valid()) main_ = flow_.PlayRound();
     while (!failed_ && !over_) {
         if (flow_.StopRequested()) return Result::Stopped;

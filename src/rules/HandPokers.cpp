@@ -21,8 +21,8 @@ void SuitList::Remove(int suit) {
 
 std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
     std::unique_ptr<Poker> out = std::move(items_[i]);
-    // The emptied place moves to the end: an exchange of two pointers per card, nothing to delete.
-    for (int k = i + 1; k < count_; ++k) items_[k - 1].swap(items_[k]);
+    // The cards after it move up one place each, into emptied places: nothing to delete.
+    for (int k = i + 1; k < count_; ++k) items_[k - 1] = std::move(items_[k]);
     --count_;
     if (repeated_)
         RebuildMask();

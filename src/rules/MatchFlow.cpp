@@ -102,9 +102,11 @@ MatchFlowTask MatchFlow::PlayRound() {
                 co_yield Beat(Kind::Stuck);
                 break;
         }
-        FlowStep done = Beat(Kind::StepDone);
-        done.state = before;
-        co_yield done;
+        if (stepDones_ || stop_) {
+            FlowStep done = Beat(Kind::StepDone);
+            done.state = before;
+            co_yield done;
+        }
     }
 }
 

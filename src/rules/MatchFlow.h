@@ -191,6 +191,9 @@ class MatchFlow {
     // marked carried, when a stop was asked for while it was carried out, so that the driver stops right
     // after it as it would after carrying it out itself.
     void SetActor(MatchFlowActor* actor) { actor_ = actor; }
+    // Off: StepDone is given only when a stop was asked for during the dispatch, for a driver that runs the
+    // flow to its end and looks at the end of a step only to stop there.
+    void SetStepDones(bool on) { stepDones_ = on; }
 
     // ---- stopping (the headless runs: stop as if the application were killed here) ----------------------
     void RequestStop() { stop_ = true; }
@@ -242,6 +245,7 @@ class MatchFlow {
     bool stop_ = false;
     bool tableBeats_ = true;
     MatchFlowActor* actor_ = nullptr;
+    bool stepDones_ = true;
     int tricksPlayed_ = 0;
     std::shared_ptr<TeamRoundResult> spareResult_;  // without the table: the last round's result record
 };

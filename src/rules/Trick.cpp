@@ -9,7 +9,7 @@ namespace Spades::Data {
 namespace {
 // The seat's place in its match's seat list: its PlayerIndex while it sits there (always, once the seats
 // are assigned), else found by the seat object; -1 when the seat is not in a match's list.
-int SeatIndexOf(const Player& player) {
+inline int SeatIndexOf(const Player& player) {
     const Match* m = player._match;
     if (m == nullptr) return -1;
     const int n = static_cast<int>(m->Players.size());
@@ -19,11 +19,17 @@ int SeatIndexOf(const Player& player) {
         if (m->Players[i] == &player) return i;
     return -1;
 }
+
+// The step of `player` appended to `trick` (both kinds of record, without a call of its own).
+inline void AppendStep(Trick& trick, const Player& player, bool isBig) {
+    trick.PlayerSteps.push_back(
+        {SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
+    if (isBig) trick.BiggestCard = player.TableCard;
+}
 }  // namespace
 
 void Trick::PutCard(const Player& player, bool isBig) {
-    PlayerSteps.push_back({SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
-    if (isBig) BiggestCard = player.TableCard;
+    AppendStep(*this, player, isBig);
 }
 
 TeamStepData TeamTrick::Snapshot(const Team& team) {
@@ -39,7 +45,7 @@ TeamStepData TeamTrick::Snapshot(const Team& team) {
 }
 
 void TeamTrick::PutCard(const Player& player, bool isBig) {
-    Trick::PutCard(player, isBig);
+    AppendStep(*this, player, isBig);
     if (player.team == nullptr) return;
     (player.team->IsMyTeam ? OurTeamStep : TheirTeamStep) = Snapshot(*player.team);
 }
