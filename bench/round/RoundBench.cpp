@@ -14,7 +14,7 @@
 //   deal on) and --check compares them with such a file: the pictures must stay the same, pixel for pixel.
 //   --band-threads N: the software renderer draws its regions' bands on N threads (1: all on the frame's
 //   own; default: as many as it picks). A child run by hand takes --frames FILE too: one line a frame
-//   (time, processor time, regions and drawings) to find the slow ones.
+//   (time, processor time, regions, drawings and, accelerated, the pixels filled) to find the slow ones.
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
 //   and to the first frame of the table, on a fresh data folder and resuming a saved match, and the
 //   longest frame from the second frame until a second after the table. A child run by hand takes
@@ -207,6 +207,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!sdl) return 2;
     sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
     if (bandThreads > 0) sdl->SetBandThreads(bandThreads);
+    sdl->SetCountFilled(!framesFile.empty());
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -227,7 +228,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!framesFile.empty()) {
         frameLog.open(framesFile);
         frameLog << "frame ms cpu_ms dealt drawn regions region_pixels quads texts turned rects recorded "
-                    "started_ms batches veiled\n";
+                    "started_ms batches veiled filled_pixels\n";
     }
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
@@ -265,7 +266,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
                      << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' ' << st.texts
                      << ' ' << st.turnedDraws << ' ' << st.rectDraws << ' ' << st.recordedRegions << ' '
                      << std::fixed << startedMs << std::defaultfloat << ' ' << st.batches << ' ' << st.veiled
-                     << '\n';
+                     << ' ' << st.filledPixels << '\n';
         }
         heapPeak = std::max(heapPeak, HeapMb());
         ++frames;

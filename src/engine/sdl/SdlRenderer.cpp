@@ -1224,6 +1224,23 @@ void SdlRenderer::Flush() {
             batchInfo_->nearest = batchMode_.straight;
         }
     }
+    if (countFilled_ && !software_) {
+        // What the GPU fills: each triangle cut to the clip (the window when there is none).
+        const RectI clip = batchClip_ ? *batchClip_ : RectI{0, 0, shownWidth_, shownHeight_};
+        double filled = 0;
+        CutPiece triangle(3);
+        for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                const SDL_FPoint& at = vertices_[static_cast<std::size_t>(indices_[i + k])].position;
+                triangle[k] = {{at.x, at.y}, 0, 0};
+            }
+            const CutPiece inside =
+                CutToRect(triangle, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                          static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h));
+            filled += std::abs(TwiceArea(inside)) / 2;
+        }
+        stats_.filledPixels += std::llround(filled);
+    }
     if (SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size())) != 0) {
         Platform::LogWarn("Renderer", std::string("Drawing failed: ") + SDL_GetError());

@@ -126,8 +126,13 @@ class SdlRenderer final : public Renderer {
         int veiled =
             0;  // accelerated: regions whose kept picture was drawn darkened in place of a black veil
         int largeCopies = 0;  // software renderer: large pictures drawn from their scaled copy
+        // Accelerated, when counted (SetCountFilled): the pixels the GPU was given to fill, every triangle's
+        // area inside its clip (a pixel drawn over by three layers counts three times).
+        long long filledPixels = 0;
     };
     const FrameStats& Stats() const { return stats_; }
+    // Accelerated: counts FrameStats::filledPixels (a little work for each batch; off by default).
+    void SetCountFilled(bool on) { countFilled_ = on; }
     // Waits until the scaled copies of large pictures being made on helper threads are done, so that the
     // next frame asking for one of them takes it.
     void FinishLargeCopies();
@@ -457,6 +462,7 @@ class SdlRenderer final : public Renderer {
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;
+    bool countFilled_ = false;
     bool captureRequested_ = false;
     SurfacePtr capture_;
 };
