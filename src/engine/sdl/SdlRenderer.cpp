@@ -350,6 +350,7 @@ bool SdlRenderer::DrawIntoKept() {
     if (!kept_ || w != keptWidth_ || h != keptHeight_) {
         if (kept_) SDL_DestroyTexture(kept_);
         keptValid_ = false;
+        BeforeTextureMade();
         kept_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!kept_) {
             Platform::LogWarn(
@@ -635,6 +636,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
 
 bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor) {
     DropUnder();
+    BeforeTextureMade();
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                              keptWidth_, keptHeight_);
     if (!texture) return false;
@@ -1953,7 +1955,17 @@ SurfacePtr ScaledAsDrawn(const SDL_Surface* src, int w, int h) {
 
 }  // namespace
 
+void SdlRenderer::BeforeTextureMade() {
+    if (software_ || !renderer_) return;
+    const SDL_Vertex nothing[3] = {{{-16, -16}, {0, 0, 0, 0}, {0, 0}},
+                                   {{-16, -16}, {0, 0, 0, 0}, {0, 0}},
+                                   {{-16, -16}, {0, 0, 0, 0}, {0, 0}}};
+    SDL_RenderGeometry(renderer_, nullptr, nothing, 3, nullptr, 0);
+    SDL_RenderFlush(renderer_);
+}
+
 SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& made) {
+    BeforeTextureMade();
     made.storedWidth = surface->w;
     made.storedHeight = surface->h;
     made.opaque = false;
@@ -1983,9 +1995,11 @@ SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& 
 
 SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels) {
     pixels.reset();
-    if (!software_)
+    if (!software_) {
+        BeforeTextureMade();
         return SDL_CreateTextureFromSurface(renderer_,
                                             surface);  // (texts: pictures use MakeAcceleratedTexture)
+    }
     // In software the texture is a picture in memory: it is filled once and its own pixels serve the
     // quads drawn straight into the target, so the decoded picture is not kept a second time.
     // (Decoded pictures are ARGB8888 already: copied straight, without a converted copy in between.)
@@ -2039,6 +2053,7 @@ void SdlRenderer::HalveWatchedSheets() {
         at = watched_.erase(at);
         // Drawn by the GPU at half its size into a texture of that size: each texel as those frames drew it.
         const int w = std::max(1, (t->storedWidth + 1) / 2), h = std::max(1, (t->storedHeight + 1) / 2);
+        BeforeTextureMade();
         SDL_Texture* half =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!half) continue;

@@ -100,6 +100,13 @@ class SdlRenderer final : public Renderer {
     TextureInfo AddTexture(std::string_view key, SDL_Surface* surface);
 
     SDL_Renderer* Native() const { return renderer_; }
+    // Accelerated renderer: called before every texture is made (here, and by those who make one with SDL
+    // directly on this renderer). SDL's OpenGL renderer (2.26) turns
+    // texturing off when it makes a texture without noting it in its record of the drawing state; with its
+    // shader programs that does not matter, without them (PrepareAcceleratedRenderer) the next drawing
+    // of the texture drawn last would come out in its vertex colours alone. An untextured drawing that
+    // draws nothing, run first, leaves the record saying off, as the driver then is.
+    void BeforeTextureMade();
     // The size of the picture the renderer draws into, in pixels.
     void OutputSize(int& width, int& height) const;
     // Draws into this surface (offscreen renderers only; null otherwise).
