@@ -222,64 +222,73 @@ int Highest(unsigned bits) {
 }
 }  // namespace
 
+// The choices below go through the suits in visit order (4, 3, 2, 1) and keep the first suit on ties,
+// comparing numbers (bit positions within a suit) only.
+
 Poker* HandPokers::LowestOf(CardMask allowed) const {
     if (repeated_ != 0) return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
     const CardMask m = cards_ & allowed;
-    int best = -1;
-    for (int s : _suitOrder) {
+    int bestSuit = 0;
+    int bestNumber = 13;
+    for (int s = 4; s >= 1; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
-        const int card = 13 * (s - 1) + Lowest(bits);
-        if (best < 0 || card % 13 < best % 13) best = card;
+        const int number = Lowest(bits);
+        if (number < bestNumber) {
+            bestNumber = number;
+            bestSuit = s;
+        }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
 Poker* HandPokers::HighestOf(CardMask allowed) const {
     if (repeated_ != 0) return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
     const CardMask m = cards_ & allowed;
     if (const unsigned spades = SuitBits(m, 1); spades != 0) return Object(Highest(spades));
-    int best = -1;
-    for (int s : {4, 3, 2}) {
+    int bestSuit = 0;
+    int bestNumber = -1;
+    for (int s = 4; s >= 2; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
-        const int card = 13 * (s - 1) + Highest(bits);
-        if (best < 0 || card % 13 > best % 13) best = card;
+        const int number = Highest(bits);
+        if (number > bestNumber) {
+            bestNumber = number;
+            bestSuit = s;
+        }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
-Poker* HandPokers::LowestIn(int suit, CardMask allowed) const {
+Poker* HandPokers::WalkLowestIn(int suit, CardMask allowed) const {
     if (!ValidSuit(suit)) return nullptr;
-    if (repeated_ != 0) return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
-    const unsigned bits = SuitBits(cards_ & allowed, suit);
-    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Lowest(bits));
+    return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
 }
 
-Poker* HandPokers::HighestIn(int suit, CardMask allowed) const {
+Poker* HandPokers::WalkHighestIn(int suit, CardMask allowed) const {
     if (!ValidSuit(suit)) return nullptr;
-    if (repeated_ != 0) return FindBiggest(suit, [&](const Poker& p) { return InMask(allowed, p); });
-    const unsigned bits = SuitBits(cards_ & allowed, suit);
-    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Highest(bits));
+    return FindBiggest(suit, [&](const Poker& p) { return InMask(allowed, p); });
 }
 
 Poker* HandPokers::LessSuitOf(bool biggest, CardMask allowed) const {
     if (repeated_ != 0) return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
     const CardMask m = cards_ & allowed;
-    int best = -1;
+    int bestSuit = 0;
+    int bestNumber = 0;
     int bestLen = 14;
-    for (int s : _suitOrder) {
-        const int len = Pokers[s].size();
-        if (len == 0 || len > bestLen) continue;
+    for (int s = 4; s >= 1; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
+        const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
+        if (len > bestLen) continue;
         const int number = biggest ? Highest(bits) : Lowest(bits);
-        if (len < bestLen || best < 0 || (biggest ? number > best % 13 : number < best % 13)) {
-            best = 13 * (s - 1) + number;
+        if (len < bestLen || (biggest ? number > bestNumber : number < bestNumber)) {
+            bestSuit = s;
+            bestNumber = number;
             bestLen = len;
         }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
 Poker* HandPokers::LessSuitLowest(CardMask allowed) const {
@@ -295,17 +304,16 @@ Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowe
     const CardMask m = cards_ & allowed;
     int best = -1;
     int bestKey = 0;
-    for (int s : _suitOrder) {
-        const int len = Pokers[s].size();
-        if (len == 0) continue;
+    for (int s = 4; s >= 1; --s) {
         // A number qualifies when no remaining number of its suit is higher: it is at least the top one.
         const unsigned rest = remaining.bySuit[static_cast<size_t>(s)] & 0x3FFEu;  // bit n for number n
         const int top = rest == 0 ? 1 : Highest(rest);
         const unsigned bits = SuitBits(m, s) & ~((1u << (top - 1)) - 1u);
         if (bits == 0) continue;
+        const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
         const int number = Highest(bits) + 1;
         const int key = ((len == 1) << 8) | ((s == 1) << 7) | ((number == 13) << 6) | (14 - len);
-        if (best < 0 || key > bestKey) {
+        if (key > bestKey) {
             best = 13 * (s - 1) + number - 1;
             bestKey = key;
         }

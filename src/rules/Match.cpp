@@ -261,7 +261,10 @@ void Match::NewRound() {
     }
     if (starter == nullptr) starter = CE::RandomElement(Players);
 
-    RoundStarter = starter != nullptr ? starter->PlayerId : std::string();
+    if (starter != nullptr)
+        RoundStarter = starter->PlayerId;  // the storage of the id is kept
+    else
+        RoundStarter.clear();
     SetTrickStarter(starter);
     SpadesBroken = false;
     RemainingCards.clear();
@@ -431,10 +434,6 @@ void Match::TrickOver() {
     if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr) {
         SetTrickStarter(_biggestTrickPoker->Owner);
     }
-}
-
-Player* Match::GetBiggestPokerOwner() const {
-    return _biggestTrickPoker != nullptr ? _biggestTrickPoker->Owner : nullptr;
 }
 
 void Match::ReCalcBiggestPoker() {

@@ -157,8 +157,8 @@ class Match {
     template <class F>
     void EachPlayer(F&& action) const {
         const int n = static_cast<int>(Players.size());
-        const int start = TrickStarterPosition();
-        for (int i = 0; i < n; ++i) action(Players[(start + i) % n]);
+        const int start = TrickStarterPosition();  // 0 <= start < n: a seat's place wraps round once
+        for (int i = 0; i < n; ++i) action(Players[start + i < n ? start + i : start + i - n]);
     }
 
     // Lazy walk in turn order from the trick starter, keeping the seats that pass the predicate; the
@@ -191,7 +191,11 @@ class Match {
         iterator end() const { return iterator(this, count_); }
 
       private:
-        Player* At(int step) const { return match_.Players[(start_ + step) % count_]; }
+        // 0 <= start_ < count_ and 0 <= step < count_: the place wraps round once at most.
+        Player* At(int step) const {
+            const int at = start_ + step;
+            return match_.Players[at < count_ ? at : at - count_];
+        }
         bool Passes(int step) const { return predicate_ == nullptr || predicate_(At(step)); }
         const Match& match_;
         Predicate predicate_;
@@ -236,7 +240,9 @@ class Match {
     bool OpenTrickIfNeeded();
     // State = TrickOver; the winner leads next.
     void TrickOver();
-    Player* GetBiggestPokerOwner() const;
+    Player* GetBiggestPokerOwner() const {
+        return _biggestTrickPoker != nullptr ? _biggestTrickPoker->Owner : nullptr;
+    }
     // End of the collect animation of a finished trick: while the tutorial runs a trick of the human's
     // partner also counts on the human's RoundTricks; every seat returns to WaitPlayTrick and its table
     // card object is removed.

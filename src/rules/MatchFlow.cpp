@@ -265,7 +265,13 @@ MatchFlowTask MatchFlow::PlayTrick() {
     if (tricks < 13) m.OpenTrickIfNeeded();
     const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
 
-    for (Player* seat : m.AllPlayers([](Player* p) { return p->State == PlayerState::WaitPlayTrick; })) {
+    // The seats in turn order from the trick starter, each asked whether it waits to play when the turn
+    // reaches it.
+    const int seats = static_cast<int>(m.Players.size());
+    const int leader = m.TrickStarterPosition();  // 0 <= leader < seats: a place wraps round once
+    for (int i = 0; i < seats; ++i) {
+        Player* seat = m.Players[leader + i < seats ? leader + i : leader + i - seats];
+        if (seat->State != PlayerState::WaitPlayTrick) continue;
         if (m.State != MatchState::PlayTrick) break;
         if (tableBeats_) {
             co_yield Beat(Kind::WaitForTable);
