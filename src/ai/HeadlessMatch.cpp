@@ -15,6 +15,13 @@ HeadlessMatch::HeadlessMatch(TeamMatch& match, std::vector<Player*> seats) : flo
     flow_.SetActor(this);        // nor asks anyone: the seats act as the flow reaches them
 }
 
+void HeadlessMatch::NextMatch(TeamMatch& match, std::vector<Player*> seats) {
+    main_ = {};  // the routine of the match before ends here, before the flow moves on
+    failed_ = false;
+    over_ = false;
+    flow_.NextMatch(match, std::move(seats));
+}
+
 bool HeadlessMatch::Carry(const FlowStep& step) {
     using Kind = FlowStep::Kind;
     switch (step.kind) {

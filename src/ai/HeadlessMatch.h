@@ -27,6 +27,10 @@ class HeadlessMatch : private MatchFlowActor {
     HeadlessMatch(TeamMatch& match, std::vector<Player*> seats);
 
     void AddListener(MatchFlowListener* listener) { flow_.AddListener(listener); }
+    void RemoveListener(MatchFlowListener* listener) { flow_.RemoveListener(listener); }
+    // The driver moves on to `match` (a session's next match, `seats` as for the constructor) with its
+    // listeners, as a new driver would play it; the match it played before is left as it is.
+    void NextMatch(TeamMatch& match, std::vector<Player*> seats);
     TeamMatch& Match() { return flow_.Match(); }
     const std::vector<Player*>& Seats() const { return flow_.Seats(); }
     MatchFlow& Flow() { return flow_; }

@@ -17,7 +17,14 @@ constexpr std::string_view kRestoreTag = "RestoreMatch";
 }
 
 MatchFlow::MatchFlow(TeamMatch& match, std::vector<Player*> seats, RestoreCheck restoreCheck)
-    : match_(match), seats_(std::move(seats)), restoreCheck_(std::move(restoreCheck)) {}
+    : match_(&match), seats_(std::move(seats)), restoreCheck_(std::move(restoreCheck)) {}
+
+void MatchFlow::NextMatch(TeamMatch& match, std::vector<Player*> seats) {
+    match_ = &match;
+    seats_ = std::move(seats);
+    stop_ = false;
+    tricksPlayed_ = 0;
+}
 
 void MatchFlow::AddListener(MatchFlowListener* listener) {
     if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
@@ -59,7 +66,7 @@ bool MatchFlow::ActedAtOnce(FlowStep& step) {
 }
 
 bool MatchFlow::AnyHoldsCards() const {
-    return std::any_of(match_.Players.begin(), match_.Players.end(),
+    return std::any_of(match_->Players.begin(), match_->Players.end(),
                        [](const Player* p) { return !p->HandCards.empty(); });
 }
 
@@ -69,7 +76,7 @@ bool MatchFlow::AnyHoldsCards() const {
 
 MatchFlowTask MatchFlow::PlayRound() {
     while (true) {
-        const MatchState before = match_.State;
+        const MatchState before = match_->State;
         switch (before) {
             case MatchState::NewMatch:
                 co_await NewMatch();
@@ -120,7 +127,7 @@ MatchFlowTask MatchFlow::RestoreAndPlay() {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::NewMatch() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     m.NewMatch();
     m.TrickStarter.clear();
     if (m.Players.empty())
@@ -133,7 +140,7 @@ MatchFlowTask MatchFlow::NewMatch() {
 }
 
 MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     for (Player* p : m.Players) {
         p->SitDown();
         p->RecordOthers();
@@ -149,7 +156,7 @@ MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
 }
 
 MatchFlowTask MatchFlow::DealCards(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     std::vector<int> dealt;
     if (!restore) dealt = m.DealCards();
     const bool sortDesc = MatchSettings::Current().SortCardsDesc();
@@ -174,7 +181,7 @@ MatchFlowTask MatchFlow::DealCards(bool restore) {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::WaitBid(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (m.IsTutorialMatch) {
         // The teaching round: every seat bids the predetermined bid of its seat, at least 1.
         if (!m.SpecifyRoundData) {
@@ -246,13 +253,13 @@ void MatchFlow::BidTheAdvice(Player& seat, int advice, int maxBid) {
 float MatchFlow::PlayCard(Player& seat, Poker* card, float delay) {
     if (card == nullptr) return 0.f;
     const int index = card->Index;
-    const int trick = static_cast<int>(match_.CurrentRoundTricks.size());
+    const int trick = static_cast<int>(match_->CurrentRoundTricks.size());
     Emit([&](MatchFlowListener& l) { l.OnPlay(*this, seat, index, trick); });
     return seat.PutCard(card, delay);
 }
 
 MatchFlowTask MatchFlow::PlayTrick() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (m.State != MatchState::PlayTrick) co_return;
     if (tableBeats_) co_yield Beat(Kind::WaitForTable);
     const int tricks = static_cast<int>(m.CurrentRoundTricks.size());
@@ -329,7 +336,7 @@ std::shared_ptr<TeamRoundResult> MatchFlow::RoundResultRecord() {
 }
 
 MatchFlowTask MatchFlow::TrickOver() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (tableBeats_ && std::any_of(m.Players.begin(), m.Players.end(),
                                    [](const Player* p) { return p->State == PlayerState::WaitNextTrick; }))
         co_yield Beat(Kind::NextFrame);
@@ -388,19 +395,19 @@ MatchFlowTask MatchFlow::TrickOver() {
 
 bool MatchFlow::NextTrickOpens() {
     if (!AnyHoldsCards()) return false;
-    match_.State = MatchState::PlayTrick;
+    match_->State = MatchState::PlayTrick;
     Emit([&](MatchFlowListener& l) { l.OnAfterTrick(*this); });
     return true;
 }
 
 void MatchFlow::ContinueAfterRoundResult() {
-    if (match_.State == MatchState::RoundOver) match_.NewRound();
+    if (match_->State == MatchState::RoundOver) match_->NewRound();
 }
 
 void MatchFlow::Redeal() {
-    match_.ClearSeats();
-    match_.Round -= 1;
-    match_.NewRound();
+    match_->ClearSeats();
+    match_->Round -= 1;
+    match_->NewRound();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -408,7 +415,7 @@ void MatchFlow::Redeal() {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::RestoreMatch() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     Platform::LogInfo(kRestoreTag, "开始恢复游戏，当前状态" + ToString(m.State));
     m.IsTutorialMatch = MatchSettings::Current().PlayTeamModeTutorial();
     if (m.State == MatchState::MatchOver) {

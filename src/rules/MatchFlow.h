@@ -152,7 +152,12 @@ class MatchFlow {
     void AddListener(MatchFlowListener* listener);
     void RemoveListener(MatchFlowListener* listener);
 
-    TeamMatch& Match() const { return match_; }
+    TeamMatch& Match() const { return *match_; }
+
+    // The flow moves on to another match (a session's next one) with its listeners, actor and settings, as
+    // a new flow would start it: a stop asked for and the tricks counted are forgotten; the round result
+    // record is reused when no one else holds it. No routine of this flow may be running.
+    void NextMatch(TeamMatch& match, std::vector<Player*> seats);
     const std::vector<Player*>& Seats() const { return seats_; }
 
     // ---- routines ----------------------------------------------------------------------------------------
@@ -238,7 +243,7 @@ class MatchFlow {
     // the round before is filled again when nothing else holds it any more.
     std::shared_ptr<TeamRoundResult> RoundResultRecord();
 
-    TeamMatch& match_;
+    TeamMatch* match_;
     std::vector<Player*> seats_;
     RestoreCheck restoreCheck_;
     std::vector<MatchFlowListener*> listeners_;

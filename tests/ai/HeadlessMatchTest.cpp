@@ -429,6 +429,33 @@ TEST_F(HeadlessMatchTest, ASeatWithNoCardFailsTheMatchAtItsTurn) {
     EXPECT_EQ(emptied.played, (2 - match->GetTrickStarter()->PlayerIndex + 4) % 4);
 }
 
+// A driver moved on to the next match plays it as a new driver would: the same deals, bids and cards, the
+// stop asked for in the match before forgotten and its tricks counted afresh.
+TEST_F(HeadlessMatchTest, ADriverMovedOnToTheNextMatchPlaysItAsANewOne) {
+    Checker onNew;
+    const std::string expected = PlayWhole(9, onNew);
+
+    match = std::make_unique<TeamMatch>();
+    Platform::SeedAllRandom(17);
+    Checker first;
+    first.stopAtRoundEnd = true;
+    HeadlessMatch driver(*match, Seats());
+    driver.AddListener(&first);
+    ASSERT_EQ(driver.PlayMatch(), HeadlessMatch::Result::Stopped);
+
+    auto next = std::make_unique<TeamMatch>();
+    Platform::SeedAllRandom(9);
+    Checker moved;
+    driver.RemoveListener(&first);
+    driver.AddListener(&moved);
+    driver.NextMatch(*next, Seats());
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
+    EXPECT_EQ(moved.log.str(), expected);
+    EXPECT_EQ(driver.TricksPlayed() * 4, moved.plays);
+    EXPECT_EQ(&driver.Match(), next.get());
+    EXPECT_EQ(match->Round, 1);  // the match before is left as it stopped
+}
+
 TEST_F(HeadlessMatchTest, SaveFormOfTheTrickList) {
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
     match->CurrentRoundTricks.back()->PlayerSteps.push_back({0, 5, 1, false});
