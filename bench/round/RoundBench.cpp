@@ -22,7 +22,8 @@
 //   unfreed is what it held there (its RESULT line names the frame of the heap's peak: heap_peak_frame).
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
 //   and to the first frame of the table, on a fresh data folder and resuming a saved match, and the
-//   longest frame from the second frame until a second after the table.
+//   longest frame from the second frame until a second after the table. A child run by hand takes
+//   --frames FILE: one line a frame (its work and where it went, the loading screen's step, the drawing).
 // - idle: the real loop in a window, waiting for the human's card on the table: the share of one core the
 //   whole process uses over `--idle-seconds` (30 by default).
 // Every figure comes from its own process (fresh statics, fresh heap) and is the median of --repeat runs.
@@ -369,7 +370,8 @@ bool OpenWindowed(Windowed& w, const std::string& renderer, int width) {
 
 // ---- startup ---------------------------------------------------------------------------------------------
 
-int ChildStartup(const std::string& renderer, const std::string& dataDir, double launchedMs, bool stop) {
+int ChildStartup(const std::string& renderer, const std::string& dataDir, double launchedMs, bool stop,
+                 const std::string& framesFile) {
     Marks marks;
     PrepareGame(dataDir, true, &marks, renderer);
     Windowed w;
@@ -382,9 +384,30 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     double tableAt = 0, worst = 0;
     std::uint64_t drawnAtStart = 0;
     bool quitting = false;
+    std::ofstream frameLog;
+    if (!framesFile.empty()) {
+        frameLog.open(framesFile);
+        frameLog << "frame ms input update drawlist draw end drawn step started table_ms regions "
+                    "region_pixels quads texts text_renders next_at_ms\n";
+    }
+    std::uint64_t drawnBefore = app.FramesRendered();
     app.AddFrameCallback([&](const Engine::FrameTime& t) {
         // The work of the frame before, from the second frame on (this callback first runs in frame 2).
         if (t.frame > 2) worst = std::max(worst, app.LastFrameWorkSeconds() * 1e3);
+        if (frameLog.is_open()) {
+            // The frame before, as this one starts (its drawing's counters are still the renderer's).
+            std::vector<Scenes::LoadingScene*> loading;
+            app.Root().GetComponentsInChildren(loading);
+            const auto& ph = app.LastFramePhases();
+            const auto& st = w.window->Renderer().Stats();
+            frameLog << t.frame - 1 << ' ' << app.LastFrameWorkSeconds() * 1e3 << ' ' << ph.input * 1e3 << ' '
+                     << ph.update * 1e3 << ' ' << ph.drawList * 1e3 << ' ' << ph.draw * 1e3 << ' '
+                     << ph.end * 1e3 << ' ' << (app.FramesRendered() != drawnBefore) << ' '
+                     << (loading.empty() ? 0 : loading.front()->StepReached()) << ' ' << marks.started << ' '
+                     << tableAt << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' '
+                     << st.texts << ' ' << st.textRenders << ' ' << MonotonicMs() - launchedMs << '\n';
+            drawnBefore = app.FramesRendered();
+        }
         if (!marks.started || quitting) return;
         if (drawnAtStart == 0) {
             drawnAtStart = app.FramesRendered() + 1;
@@ -600,7 +623,8 @@ int main(int argc, char** argv) {
                           std::atoi(Arg(argc, argv, "--stop-at", "-2").c_str()),
                           Arg(argc, argv, "--save-dir"), FrameList(Arg(argc, argv, "--save-frames")));
     if (child == "startup")
-        return ChildStartup(renderer, data, launched, Arg(argc, argv, "--stop-at") == "-1");
+        return ChildStartup(renderer, data, launched, Arg(argc, argv, "--stop-at") == "-1",
+                            Arg(argc, argv, "--frames"));
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")
         return ChildIdle(renderer, data, std::atof(Arg(argc, argv, "--idle-seconds", "30").c_str()));

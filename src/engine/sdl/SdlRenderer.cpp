@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +96,92 @@ std::vector<std::uint32_t> ScaledUniformRows(SDL_Surface* from, const SDL_Rect& 
     if (!narrow || SDL_SoftStretchLinear(from, &region, narrow.get(), nullptr) != 0) return {};
     return UniformRows(narrow.get());
 }
+
+// Whether every pixel of the ARGB8888 picture's `src` is opaque.
+bool Opaque(SDL_Surface* pixels, const SDL_Rect& src) {
+    bool opaque = true;
+    if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
+    for (int row = src.y; row < src.y + src.h && opaque; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels->pixels) + row * pixels->pitch);
+        for (int col = src.x; col < src.x + src.w; ++col)
+            if ((line[col] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
+    return opaque;
+}
+
+}  // namespace
+
+// The scaled copy of an ARGB8888 picture (its pixels in memory, read only) as the software renderer draws
+// its `src` at `dst` (whole pixels, wholly on the window), on any thread: drawn once by a software renderer
+// of its own, the same way as it would be drawn every frame (same texture settings, same place on the
+// picture), so the copy holds the very same pixels. Kept as its rows' colours when each row is one colour.
+SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int width, int height, int pitch,
+                                                      SDL_Rect src, SDL_FRect dst) {
+    LargeCopyMade made;
+    // A picture of its own over the pixels, so that nothing of the renderer's is touched here.
+    SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(memory), width, height, 32, pitch,
+                                                         SDL_PIXELFORMAT_ARGB8888));
+    if (!pixels) return made;
+    made.opaque = Opaque(pixels.get(), src);
+    if (!made.opaque) return made;
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
+    SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels.get()) : nullptr;
+    bool drawn = false;
+    if (picture && scaled) {
+        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
+        SDL_RenderClear(once);
+        SDL_RenderCopyF(once, picture, &src, &dst);
+        SDL_RenderFlush(once);
+        SDL_Rect from{x, y, w, h};
+        SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
+        drawn = SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0;
+    }
+    if (picture) SDL_DestroyTexture(picture);
+    if (once) SDL_DestroyRenderer(once);
+    if (drawn) {
+        made.rows = UniformRows(scaled.get());
+        if (made.rows.empty()) made.scaled = std::move(scaled);
+    }
+    return made;
+}
+
+void SdlRenderer::StartLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
+                                 const SDL_FRect& dst) {
+    // One at a time: a picture scaled through many sizes (an animation) keeps at most one helper busy.
+    std::erase_if(largeCopyJobs_, [this](LargeCopyJob& job) {
+        if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        // Done, and its size no longer waited for: let go.
+        return std::none_of(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
+            return s.textureId == job.textureId && s.srcX == job.srcX && s.srcY == job.srcY &&
+                   s.srcW == job.srcW && s.srcH == job.srcH && s.dstW == job.dstW && s.dstH == job.dstH;
+        });
+    });
+    for (LargeCopyJob& job : largeCopyJobs_)
+        if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    SDL_Surface* pixels = texture.pixels.get();
+    if (!pixels || SDL_MUSTLOCK(pixels) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    LargeCopyJob job{id, src.x, src.y, src.w, src.h, static_cast<int>(dst.w), static_cast<int>(dst.h), {}};
+    job.made = std::async(std::launch::async, MakeLargeCopy, static_cast<const void*>(pixels->pixels),
+                          pixels->w, pixels->h, pixels->pitch, src, dst);
+    largeCopyJobs_.push_back(std::move(job));
+}
+
+void SdlRenderer::FinishLargeCopies() {
+    for (LargeCopyJob& job : largeCopyJobs_) job.made.wait();
+}
+
+namespace {
 
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
@@ -1368,6 +1455,7 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
                                   const SDL_FRect& dst, SDL_Color k, const std::optional<RectI>& clip) {
     LargeCopy* entry = FindLargeCopy(id, texture, src, dst, k, clip);
     if (!entry) return false;
+    if (entry->scaled || !entry->rows.empty()) ++stats_.largeCopies;
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const SDL_Rect to{x, y, w, h};
@@ -1452,8 +1540,9 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             e.dstW == w && e.dstH == h)
             entry = &e;
     if (!entry && software_ && (w != src.w || h != src.h)) {
-        // Making a scaled copy costs more than drawing the picture once: only a size asked for again in a
-        // later frame (a picture at rest) gets one.
+        // Making a scaled copy costs more than drawing the picture once: it is made on a helper thread from
+        // the first time a size is asked for, and only a size asked for again in a later frame (a picture at
+        // rest) takes it, once it is done.
         auto seen = std::find_if(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
             return s.textureId == id && s.srcX == src.x && s.srcY == src.y && s.srcW == src.w &&
                    s.srcH == src.h && s.dstW == w && s.dstH == h;
@@ -1463,56 +1552,37 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             if (largeCopySightings_.size() >= kMostSightings)
                 largeCopySightings_.erase(largeCopySightings_.begin());
             largeCopySightings_.push_back({id, src.x, src.y, src.w, src.h, w, h, frame_});
+            StartLargeCopy(id, texture, src, dst);
             return nullptr;
         }
         if (seen->frame == frame_) return nullptr;
+        auto job = std::find_if(largeCopyJobs_.begin(), largeCopyJobs_.end(), [&](const LargeCopyJob& j) {
+            return j.textureId == id && j.srcX == src.x && j.srcY == src.y && j.srcW == src.w &&
+                   j.srcH == src.h && j.dstW == w && j.dstH == h;
+        });
+        if (job == largeCopyJobs_.end()) {
+            StartLargeCopy(id, texture, src, dst);  // (another was being made when it was first asked for)
+            return nullptr;
+        }
+        if (job->made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        LargeCopyMade made = job->made.get();
+        largeCopyJobs_.erase(job);
         largeCopySightings_.erase(seen);
+        LargeCopy kept{
+            id, src.x, src.y, src.w, src.h, w, h, made.opaque, nullptr, nullptr, std::move(made.rows)};
+        if (kept.opaque && kept.rows.empty()) {
+            kept.scaled = made.scaled ? MakeTexture(made.scaled.get(), kept.scaledPixels) : nullptr;
+            if (kept.scaled)
+                SDL_SetTextureBlendMode(kept.scaled, SDL_BLENDMODE_NONE);
+            else
+                kept.opaque = false;  // could not make it: draw as before
+        }
+        largeCopies_.push_back(std::move(kept));
+        entry = &largeCopies_.back();
     }
     if (!entry) {
-        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr, {}};
-        if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
-        for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(
-                static_cast<const std::uint8_t*>(pixels->pixels) + row * pixels->pitch);
-            for (int col = src.x; col < src.x + src.w; ++col)
-                if ((line[col] >> 24) != 0xff) {
-                    made.opaque = false;
-                    break;
-                }
-        }
-        if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
-        if (made.opaque && (w != src.w || h != src.h)) {
-            // Drawn once by a software renderer of its own, the same way as it would be drawn every frame
-            // (same texture settings, same place on the picture), so the copy holds the very same pixels.
-            SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
-            SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-            SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
-            SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels) : nullptr;
-            if (picture && scaled) {
-                SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
-                SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
-                SDL_RenderClear(once);
-                const SDL_FRect at{dst.x, dst.y, dst.w, dst.h};
-                SDL_RenderCopyF(once, picture, &src, &at);
-                SDL_RenderFlush(once);
-                SDL_Rect from{x, y, w, h};
-                SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0) {
-                    made.rows = UniformRows(scaled.get());
-                    if (made.rows.empty()) made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
-                }
-            }
-            if (picture) SDL_DestroyTexture(picture);
-            if (once) SDL_DestroyRenderer(once);
-            if (!made.rows.empty()) {
-                // (drawn as fills)
-            } else if (made.scaled) {
-                SDL_SetTextureBlendMode(made.scaled, SDL_BLENDMODE_NONE);
-            } else {
-                made.opaque = false;  // could not make it: draw as before
-            }
-        }
+        // At its own size: only whether it is opaque throughout.
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, Opaque(pixels, src), nullptr, nullptr, {}};
         largeCopies_.push_back(made);
         entry = &largeCopies_.back();
     }
@@ -1696,6 +1766,11 @@ void SdlRenderer::TrimScaledCopies() {
 }
 
 void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
+    std::erase_if(largeCopyJobs_, [&](LargeCopyJob& job) {
+        if (textureId != 0 && job.textureId != textureId) return false;
+        job.made.wait();
+        return true;
+    });
     std::erase_if(largeCopySightings_,
                   [&](const LargeCopySighting& s) { return textureId == 0 || s.textureId == textureId; });
     for (auto it = largeCopies_.begin(); it != largeCopies_.end();) {
