@@ -86,6 +86,7 @@ struct Side {
     Node* strip = nullptr;
     Node* badge = nullptr;
     Node* dim = nullptr;
+    Node* result = nullptr;
 
     bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
               const std::string& panel) {
@@ -134,6 +135,12 @@ struct Side {
         dim->Stretch();
         dim->Image().color = Color{0, 0, 0, 0.6f};
         dim->opacity = 0;
+        // An opaque panel over the backdrop, shown and grown while it fades in.
+        result = &root.CreateChild("Result");
+        result->position = {0, 200};
+        result->size = {600, 700};
+        result->Image().sprite = felt;
+        result->SetActive(false);
         badge = &root.CreateChild("Badge");
         badge->position = {350, -50};
         badge->size = {200, 80};
@@ -167,6 +174,8 @@ struct Side {
         if (f >= 28 && f < 36) cards[2]->rotation += 3;
         // The backdrop fades in over a scene that stays (then a card under it turns, and it fades on).
         if (f >= 36 && f <= 41) dim->opacity = 0.15f * (f - 35);
+        if (f == 37) result->SetActive(true);
+        if (f >= 38 && f <= 41) result->scale = {1 + 0.05f * (f - 37), 1 + 0.05f * (f - 37)};
         if (f == 42) cards[2]->rotation += 5;
         if (f == 43) dim->opacity = 1;
     }
@@ -220,6 +229,7 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
     }
+    changes.gl.renderer->SetCountFilled(true);
     int partial = 0, compared = 0;
     long long redrawn = 0;
     for (int f = 0; f < 44; ++f) {
@@ -235,6 +245,11 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
             EXPECT_EQ(stats.regions, 1) << "frame " << f;
             // And the black backdrop is the copy darkened, not a pass of its own over it.
             EXPECT_EQ(stats.veiled, 1) << "frame " << f;
+        }
+        // Nor is the copy drawn where the opaque panel over it paints (the panel is 200 x 233 pixels or
+        // more): the screen filled about once, not once and the panel again.
+        if (f >= 38 && f <= 41) {
+            EXPECT_LT(stats.filledPixels, kWidth * kHeight + 200 * 233 / 2) << "frame " << f;
         }
         if (stats.regions > 0) {
             ++partial;

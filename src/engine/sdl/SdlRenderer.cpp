@@ -56,6 +56,9 @@ constexpr float kLeastCut = 1024;
 // A frame that changes most of the screen keeps the picture of the commands before the first that changed
 // when there are at least this many.
 constexpr std::size_t kLeastUnder = 4;
+// That picture (as large as the screen) is cut apart from the opaque drawings over it when that takes off at
+// least this share of it.
+constexpr float kLeastUnderShare = 0.05f;
 
 bool Parallelogram(const Vec2 (&c)[4]) {
     const Vec2 far = c[1] + (c[3] - c[0]);
@@ -736,8 +739,23 @@ bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t len
     UnclipWholeTarget();
     ClearTarget(clearColor);
     region_.reset();
-    for (std::size_t j = 0; j < length && j < now.size(); ++j)
-        if (!Empty(now[j].area)) DrawPlaced(now[j].placed);
+    // Each command apart from what the opaque ones drawn after it paint over, as regions are drawn.
+    length = std::min(length, now.size());
+    std::vector<Cover> covers(length);
+    std::vector<std::size_t> covering;
+    for (std::size_t j = 0; j < length; ++j) {
+        if (Empty(now[j].area)) continue;
+        covers[j] = CoverOf(now[j].placed);
+        if (!covers[j].corners.empty()) covering.push_back(j);
+    }
+    const RectI screen{0, 0, keptWidth_, keptHeight_};
+    std::size_t next = 0;  // the first of `covering` drawn after the present command
+    for (std::size_t j = 0; j < length; ++j) {
+        if (Empty(now[j].area)) continue;
+        while (next < covering.size() && covering[next] <= j) ++next;
+        if (next == covering.size() || !DrawUncovered(now[j].placed, screen, covering, next, covers))
+            DrawPlaced(now[j].placed);
+    }
     Flush();
     SDL_RenderFlush(renderer_);
     restore();
@@ -823,7 +841,15 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
                 ++stats_.veiled;
                 ++stats_.quads;
             }
-            DrawPlaced(drawn);
+            // Apart from what the opaque drawings above it paint over (a panel over the darkened table): the
+            // picture is as large as the region, so a cut that takes off a twentieth of it is worth its
+            // edges.
+            covering.clear();
+            for (std::size_t j = first; j < after.size(); ++j)
+                if (!covers[j].corners.empty() && !Empty(now[j].area) && Overlap(now[j].area, r))
+                    covering.push_back(j);
+            if (covering.empty() || !DrawUncovered(drawn, r, covering, 0, covers, kLeastUnderShare))
+                DrawPlaced(drawn);
         } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
@@ -1099,7 +1125,7 @@ SdlRenderer::Cover SdlRenderer::CoverOf(const Placed& p) {
 }
 
 bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vector<std::size_t>& covering,
-                                std::size_t from, const std::vector<Cover>& covers) {
+                                std::size_t from, const std::vector<Cover>& covers, float leastShare) {
     if (software_ || !Parallelogram(p.corners)) return false;
     // What of the quad the region holds (a pixel wider: the scissor cuts there), and its bounds.
     std::vector<CutPiece> pieces{CutToRect(QuadPiece(p.corners), static_cast<float>(r.x - 1),
@@ -1126,7 +1152,7 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
     // Cut only where that leaves much less to draw: each piece's edges cost the GPU as well.
     float left = 0;
     for (const CutPiece& piece : pieces) left += std::abs(TwiceArea(piece)) / 2;
-    if (before - left < std::max(kLeastCut, before / 4)) return false;
+    if (before - left < std::max(kLeastCut, before * leastShare)) return false;
     ShareCorners(pieces);
     if (!JoinBatch(p)) return true;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;

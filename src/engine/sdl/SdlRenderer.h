@@ -209,10 +209,10 @@ class SdlRenderer final : public Renderer {
     };
     Cover CoverOf(const Placed& placed);
     // Draws a command cut to the region apart from what the covers of the commands drawn after it in the
-    // region paint over (those of covers[covering[from...]]). False when nothing of it is covered (then it
-    // is to be drawn as it is).
+    // region paint over (those of covers[covering[from...]]). False when nothing of it is covered or the cut
+    // would take off less than `leastShare` of it (then it is to be drawn as it is).
     bool DrawUncovered(const Placed& placed, const RectI& region, const std::vector<std::size_t>& covering,
-                       std::size_t from, const std::vector<Cover>& covers);
+                       std::size_t from, const std::vector<Cover>& covers, float leastShare = 0.25f);
     // Starts or goes on with the batch a command of this texture, clip and mode joins; false when its clip
     // leaves nothing.
     bool JoinBatch(const Placed& placed);
