@@ -226,8 +226,9 @@ int Highest(unsigned bits) {
 // comparing numbers (bit positions within a suit) only.
 
 Poker* HandPokers::LowestOf(CardMask allowed) const {
-    if (repeated_ != 0) return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkLowestOf(allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     int bestSuit = 0;
     int bestNumber = 13;
     for (int s = 4; s >= 1; --s) {
@@ -243,8 +244,9 @@ Poker* HandPokers::LowestOf(CardMask allowed) const {
 }
 
 Poker* HandPokers::HighestOf(CardMask allowed) const {
-    if (repeated_ != 0) return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkHighestOf(allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     if (const unsigned spades = SuitBits(m, 1); spades != 0) return Object(Highest(spades));
     int bestSuit = 0;
     int bestNumber = -1;
@@ -260,6 +262,22 @@ Poker* HandPokers::HighestOf(CardMask allowed) const {
     return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
+[[gnu::noinline]] Poker* HandPokers::WalkLowestOf(CardMask allowed) const {
+    return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
+}
+
+[[gnu::noinline]] Poker* HandPokers::WalkHighestOf(CardMask allowed) const {
+    return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
+}
+
+[[gnu::noinline]] Poker* HandPokers::WalkLessSuit(bool biggest, CardMask allowed) const {
+    return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
+}
+
+[[gnu::noinline]] Poker* HandPokers::WalkSureWinner(const RemainingMasks& remaining, CardMask allowed) const {
+    return FindAbsoluteBig(remaining, [&](const Poker& p) { return InMask(allowed, p); });
+}
+
 Poker* HandPokers::WalkLowestIn(int suit, CardMask allowed) const {
     if (!ValidSuit(suit)) return nullptr;
     return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
@@ -271,8 +289,9 @@ Poker* HandPokers::WalkHighestIn(int suit, CardMask allowed) const {
 }
 
 Poker* HandPokers::LessSuitOf(bool biggest, CardMask allowed) const {
-    if (repeated_ != 0) return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkLessSuit(biggest, allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     int bestSuit = 0;
     int bestNumber = 0;
     int bestLen = 14;
@@ -300,8 +319,9 @@ Poker* HandPokers::LessSuitHighest(CardMask allowed) const {
 }
 
 Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowed) const {
-    if (repeated_ != 0) return FindAbsoluteBig(remaining, [&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkSureWinner(remaining, allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     int best = -1;
     int bestKey = 0;
     for (int s = 4; s >= 1; --s) {

@@ -421,9 +421,14 @@ class HandPokers {
     static unsigned SuitNumbers(CardMask mask, int suit) {
         return static_cast<unsigned>((mask >> (13 * (suit - 1))) & 0x1FFFu);
     }
-    // LowestIn and HighestIn by walking the card objects (a card held twice) or for a suit outside 1..4.
+    // The mask queries by walking the card objects, for a hand that holds a card twice (LowestIn and
+    // HighestIn also for a suit outside 1..4). Out of line, so that the mask paths stay small.
     Poker* WalkLowestIn(int suit, CardMask allowed) const;
     Poker* WalkHighestIn(int suit, CardMask allowed) const;
+    Poker* WalkLowestOf(CardMask allowed) const;
+    Poker* WalkHighestOf(CardMask allowed) const;
+    Poker* WalkLessSuit(bool biggest, CardMask allowed) const;
+    Poker* WalkSureWinner(const RemainingMasks& remaining, CardMask allowed) const;
     // The card object of a held card index (the first added when a hand holds a card twice).
     Poker* Object(int cardIndex) const { return objects_[static_cast<size_t>(cardIndex)]; }
     // The mask and the objects read again from the suit lists (after a card held twice was taken out).
