@@ -56,11 +56,28 @@ void Learn(DecodedPicture& picture, int outW, int outH) {
 }
 }  // namespace
 
-void DecodeAhead(std::vector<std::uint8_t> bytes) {
+namespace {
+// The end of the decoding last handed over in turn (invalid: none).
+std::shared_future<void> gLastInTurn;
+
+void Decode(std::vector<std::uint8_t> bytes, bool inTurn) {
     if (bytes.empty()) return;
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     std::lock_guard lock(gAheadMutex);
-    Ahead ahead{shared, std::async(std::launch::async, [shared, w = gLearnWidth, h = gLearnHeight] {
+    std::shared_future<void> before;
+    auto done = std::make_shared<std::promise<void>>();
+    if (inTurn) {
+        before = gLastInTurn;
+        gLastInTurn = done->get_future().share();
+    }
+    Ahead ahead{shared,
+                std::async(std::launch::async, [shared, before, done, w = gLearnWidth, h = gLearnHeight] {
+                    if (before.valid()) before.wait();
+                    // (The next in turn starts however this one ends.)
+                    struct Ended {
+                        std::shared_ptr<std::promise<void>> done;
+                        ~Ended() { done->set_value(); }
+                    } ended{done};
                     DecodedPicture picture{DecodeNow(*shared, nullptr), std::nullopt};
                     Learn(picture, w, h);
                     // A failed decode leaves SDL's error text in this thread's storage, which only SDL's
@@ -69,6 +86,15 @@ void DecodeAhead(std::vector<std::uint8_t> bytes) {
                     return picture;
                 })};
     AheadPictures().push_back(std::move(ahead));
+}
+}  // namespace
+
+void DecodeAhead(std::vector<std::uint8_t> bytes) {
+    Decode(std::move(bytes), false);
+}
+
+void DecodeAheadInTurn(std::vector<std::uint8_t> bytes) {
+    Decode(std::move(bytes), true);
 }
 
 void LearnAheadFor(int outW, int outH) {

@@ -24,6 +24,9 @@ DecodedPicture DecodePicture(const std::vector<std::uint8_t>& bytes, std::string
 // when its decoding has not ended, instead of decoding again. Each picture decoded ahead is taken once;
 // DropDecodedAhead lets go of those nobody took (after the first screens).
 void DecodeAhead(std::vector<std::uint8_t> bytes);
+// The same, decoded after every picture handed over in turn before it has been: one at a time, for
+// pictures wanted long after (each decoding holds its picture twice for a moment).
+void DecodeAheadInTurn(std::vector<std::uint8_t> bytes);
 // From now on the pictures decoded ahead (those handed over already, and later ones) also have their facts
 // learnt, on the same helper threads, for an accelerated screen of outW x outH pixels: an accelerated window
 // asks for it as soon as its size is known, before its renderer is made. 0 x 0: no more.
