@@ -12,12 +12,18 @@
 //   wall times include the waits for a core, the processor times do not.
 //   --hashes writes a hash of every software frame of the round (relative frame number and hash, from the
 //   deal on) and --check compares them with such a file: the pictures must stay the same, pixel for pixel.
+//   A child run by hand with --hashes hashes the accelerated frames too (read back from the window), and
+//   with --save-dir D --save-frames 3,17,250 writes those frames there as PNG files to compare.
 //   --band-threads N: the software renderer draws its regions' bands on N threads (1: all on the frame's
 //   own; default: as many as it picks). A child run by hand takes --frames FILE too: one line a frame
-//   (time, processor time, regions and drawings) to find the slow ones.
+//   (time, processor time, regions, drawings and, accelerated, the pixels filled; the heap after it) to
+//   find the slow ones, and --stop-at F: the child ends at once after its frame F (from 0; -1: where the
+//   table's heap is read, the startup child too), freeing nothing, so that under heaptrack the memory left
+//   unfreed is what it held there (its RESULT line names the frame of the heap's peak: heap_peak_frame).
 // - startup: the real loop on the real clock in a window: launch (the parent's fork) to the first frame
 //   and to the first frame of the table, on a fresh data folder and resuming a saved match, and the
-//   longest frame from the second frame until a second after the table.
+//   longest frame from the second frame until a second after the table. A child run by hand takes
+//   --frames FILE: one line a frame (its work and where it went, the loading screen's step, the drawing).
 // - idle: the real loop in a window, waiting for the human's card on the table: the share of one core the
 //   whole process uses over `--idle-seconds` (30 by default).
 // Every figure comes from its own process (fresh statics, fresh heap) and is the median of --repeat runs.
@@ -53,6 +59,7 @@
 #include "engine/App.h"
 #include "engine/Clock.h"
 #include "engine/render/HeadlessRenderer.h"
+#include "engine/render/Image.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlWindow.h"
 #include "platform/AudioDevice.h"
@@ -157,6 +164,14 @@ double Percentile(std::vector<double> v, double p) {
     return v[lo] + (v[hi] - v[lo]) * (at - static_cast<double>(lo));
 }
 
+// Ends the process at once, freeing nothing: a heap profiler then counts as unfreed exactly what the
+// process held at this moment (a child run by hand with --stop-at).
+[[noreturn]] void StopForProfiler() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(0);
+}
+
 // One result line of a child: "key=value key=value ...".
 void Emit(const std::map<std::string, double>& values) {
     std::string line = "RESULT";
@@ -172,7 +187,8 @@ void Emit(const std::map<std::string, double>& values) {
 // ---- round -----------------------------------------------------------------------------------------------
 
 int ChildRound(const std::string& renderer, int width, const std::string& dataDir, const std::string& hashes,
-               bool whole, const std::string& framesFile, int bandThreads) {
+               bool whole, const std::string& framesFile, int bandThreads, int stopAt,
+               const std::string& saveDir, const std::vector<std::uint64_t>& saveFrames) {
     const int height = width * 20 / 9;
     Marks marks;
     Quillmere::Helpers::AudioHelper::UseDevice(Quillmere::Helpers::MakeSilentDevice());
@@ -206,6 +222,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!sdl) return 2;
     sdl->SetDrawChanges(!whole);  // --whole 1: every frame drawn whole (the pictures to compare with)
     if (bandThreads > 0) sdl->SetBandThreads(bandThreads);
+    sdl->SetCountFilled(!framesFile.empty());
 
     Engine::App::Options ao;
     ao.renderer = sdl;
@@ -219,6 +236,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     std::vector<double> startup, round;  // ms per frame (startup: every frame before the deal but the first)
     std::vector<double> roundCpu;        // the same frames' processor time (all threads), ms
     double over33 = 0, worstAfterFirst = 0, heapPeak = 0, tableHeap = 0;
+    int heapPeakFrame = 0;
     std::uint64_t dealFrame = 0;
     double dealtAt = 0, worstAt = 0;  // game seconds: the deal, the longest frame after it
     std::vector<std::pair<std::uint64_t, std::uint64_t>> frameHashes;
@@ -226,7 +244,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
     if (!framesFile.empty()) {
         frameLog.open(framesFile);
         frameLog << "frame ms cpu_ms dealt drawn regions region_pixels quads texts turned rects recorded "
-                    "started_ms batches veiled\n";
+                    "started_ms batches veiled filled_pixels heap_mb\n";
     }
     int frames = 0;
     while (!(marks.scored && app.Time().time >= marks.scoredAt + kResultShown)) {
@@ -254,9 +272,20 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
                 worstAt = app.Time().time - dealtAt;
             round.push_back(ms);
             roundCpu.push_back(cpuMs);
-            if (!hashes.empty() && offscreen)
+            if (!hashes.empty() && offscreen) {
                 frameHashes.emplace_back(app.FramesRun() - dealFrame,
                                          HashSurface(offscreen->OffscreenSurface()));
+            } else if (!hashes.empty()) {
+                // Accelerated: the picture read back from the window (it stays there after presenting on
+                // the drivers that draw frames as their changes; elsewhere this reads what the driver left).
+                const std::uint64_t at = app.FramesRun() - dealFrame;
+                if (Engine::SurfacePtr picture = sdl->ReadPixels()) {
+                    frameHashes.emplace_back(at, HashSurface(picture.get()));
+                    if (!saveDir.empty() &&
+                        std::find(saveFrames.begin(), saveFrames.end(), at) != saveFrames.end())
+                        Engine::SavePng(picture.get(), saveDir + "/frame-" + std::to_string(at) + ".png");
+                }
+            }
         }
         if (frameLog.is_open()) {
             const auto& st = sdl->Stats();
@@ -264,9 +293,13 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
                      << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' ' << st.texts
                      << ' ' << st.turnedDraws << ' ' << st.rectDraws << ' ' << st.recordedRegions << ' '
                      << std::fixed << startedMs << std::defaultfloat << ' ' << st.batches << ' ' << st.veiled
-                     << '\n';
+                     << ' ' << st.filledPixels << ' ' << HeapMb() << '\n';
         }
-        heapPeak = std::max(heapPeak, HeapMb());
+        if (const double heap = HeapMb(); heap > heapPeak) {
+            heapPeak = heap;
+            heapPeakFrame = frames;
+        }
+        if (frames == stopAt) StopForProfiler();
         ++frames;
         if (app.Time().time > 900) {
             std::fprintf(stderr, "the round did not end (started %d dealt %d plays %d scored %d)\n",
@@ -275,7 +308,8 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
         }
     }
     tableHeap = HeapMb();
-    if (!hashes.empty() && offscreen) {
+    if (stopAt == -1) StopForProfiler();
+    if (!hashes.empty()) {
         std::ofstream out(hashes);
         for (const auto& [frame, hash] : frameHashes)
             out << frame << ' ' << std::hex << hash << std::dec << '\n';
@@ -294,6 +328,7 @@ int ChildRound(const std::string& renderer, int width, const std::string& dataDi
           {"worst_after_first", worstAfterFirst},
           {"over33", over33},
           {"heap_peak_mb", heapPeak},
+          {"heap_peak_frame", heapPeakFrame},
           {"heap_table_mb", tableHeap},
           {"text_cache_mb", static_cast<double>(sdl->TextCacheBytes()) / (1024.0 * 1024.0)},
           {"frames", static_cast<double>(frames)}});
@@ -335,7 +370,8 @@ bool OpenWindowed(Windowed& w, const std::string& renderer, int width) {
 
 // ---- startup ---------------------------------------------------------------------------------------------
 
-int ChildStartup(const std::string& renderer, const std::string& dataDir, double launchedMs) {
+int ChildStartup(const std::string& renderer, const std::string& dataDir, double launchedMs, bool stop,
+                 const std::string& framesFile) {
     Marks marks;
     PrepareGame(dataDir, true, &marks, renderer);
     Windowed w;
@@ -348,9 +384,30 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
     double tableAt = 0, worst = 0;
     std::uint64_t drawnAtStart = 0;
     bool quitting = false;
+    std::ofstream frameLog;
+    if (!framesFile.empty()) {
+        frameLog.open(framesFile);
+        frameLog << "frame ms input update drawlist draw end drawn step started table_ms regions "
+                    "region_pixels quads texts text_renders next_at_ms\n";
+    }
+    std::uint64_t drawnBefore = app.FramesRendered();
     app.AddFrameCallback([&](const Engine::FrameTime& t) {
         // The work of the frame before, from the second frame on (this callback first runs in frame 2).
         if (t.frame > 2) worst = std::max(worst, app.LastFrameWorkSeconds() * 1e3);
+        if (frameLog.is_open()) {
+            // The frame before, as this one starts (its drawing's counters are still the renderer's).
+            std::vector<Scenes::LoadingScene*> loading;
+            app.Root().GetComponentsInChildren(loading);
+            const auto& ph = app.LastFramePhases();
+            const auto& st = w.window->Renderer().Stats();
+            frameLog << t.frame - 1 << ' ' << app.LastFrameWorkSeconds() * 1e3 << ' ' << ph.input * 1e3 << ' '
+                     << ph.update * 1e3 << ' ' << ph.drawList * 1e3 << ' ' << ph.draw * 1e3 << ' '
+                     << ph.end * 1e3 << ' ' << (app.FramesRendered() != drawnBefore) << ' '
+                     << (loading.empty() ? 0 : loading.front()->StepReached()) << ' ' << marks.started << ' '
+                     << tableAt << ' ' << st.regions << ' ' << st.regionPixels << ' ' << st.quads << ' '
+                     << st.texts << ' ' << st.textRenders << ' ' << MonotonicMs() - launchedMs << '\n';
+            drawnBefore = app.FramesRendered();
+        }
         if (!marks.started || quitting) return;
         if (drawnAtStart == 0) {
             drawnAtStart = app.FramesRendered() + 1;
@@ -375,6 +432,7 @@ int ChildStartup(const std::string& renderer, const std::string& dataDir, double
           {"worst_frame_ms", worst},
           {"heap_mb", HeapMb()},
           {"peak_rss_mb", PeakRssMb()}});
+    if (stop) StopForProfiler();
     return 0;
 }
 
@@ -535,6 +593,15 @@ int CompareHashes(const std::string& a, const std::string& b) {
     return differ ? 1 : 0;
 }
 
+// "3,17,250": frame numbers.
+std::vector<std::uint64_t> FrameList(const std::string& text) {
+    std::vector<std::uint64_t> out;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) out.push_back(std::strtoull(item.c_str(), nullptr, 10));
+    return out;
+}
+
 std::string Arg(int argc, char** argv, const std::string& name, const std::string& fallback = {}) {
     for (int i = 1; i + 1 < argc; ++i)
         if (name == argv[i]) return argv[i + 1];
@@ -552,8 +619,12 @@ int main(int argc, char** argv) {
         return ChildRound(renderer, std::atoi(Arg(argc, argv, "--width", "540").c_str()), data,
                           Arg(argc, argv, "--hashes"), Arg(argc, argv, "--whole") == "1",
                           Arg(argc, argv, "--frames"),
-                          std::atoi(Arg(argc, argv, "--band-threads", "0").c_str()));
-    if (child == "startup") return ChildStartup(renderer, data, launched);
+                          std::atoi(Arg(argc, argv, "--band-threads", "0").c_str()),
+                          std::atoi(Arg(argc, argv, "--stop-at", "-2").c_str()),
+                          Arg(argc, argv, "--save-dir"), FrameList(Arg(argc, argv, "--save-frames")));
+    if (child == "startup")
+        return ChildStartup(renderer, data, launched, Arg(argc, argv, "--stop-at") == "-1",
+                            Arg(argc, argv, "--frames"));
     if (child == "prepare") return ChildPrepareResume(data);
     if (child == "idle")
         return ChildIdle(renderer, data, std::atof(Arg(argc, argv, "--idle-seconds", "30").c_str()));

@@ -9,6 +9,7 @@
 //
 // Every rule list is tried in order; the first rule that yields a card decides. Nothing here allocates
 // unless a log listener is attached (the information line is only formatted then).
+#include <array>
 #include <bit>
 #include <string>
 #include <vector>
@@ -35,12 +36,16 @@ constexpr CardMask kAll = HandPokers::kAllCards;
 constexpr CardMask kSpades = HandPokers::SuitCards(kSpade);
 constexpr CardMask kSides = kAll & ~kSpades;
 
-// The cards of the suits in `suits` (bit s for suit s).
+// The cards of the suits in `suits` (bit s for suit s), for every set of suits.
+constexpr std::array<CardMask, 32> kCardsOfSuits = [] {
+    std::array<CardMask, 32> table{};
+    for (unsigned suits = 0; suits < 32; ++suits)
+        for (int s = 1; s <= 4; ++s)
+            if (((suits >> s) & 1u) != 0) table[suits] |= HandPokers::SuitCards(s);
+    return table;
+}();
 constexpr CardMask CardsOfSuits(uint8_t suits) {
-    CardMask m = 0;
-    for (int s = 1; s <= 4; ++s)
-        if (((suits >> s) & 1u) != 0) m |= HandPokers::SuitCards(s);
-    return m;
+    return kCardsOfSuits[suits & 0x1Fu];
 }
 
 // The cards that beat `winning` (Poker::BigThan): higher ones of its suit, and any spade over a side card.
@@ -56,16 +61,13 @@ SuitSet SuitsOf(const Player* seat) {
     return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
 }
 
-bool IsSameSeat(const Player* a, const Player* b) {
-    return a != nullptr && b != nullptr && (a == b || SameId(a->PlayerId, b->PlayerId));
+// Two seats are the same when they are one object or carry the same id.
+inline bool IsSameSeat(const Player* a, const Player* b) {
+    return a != nullptr && (a == b || (b != nullptr && SameId(a->PlayerId, b->PlayerId)));
 }
 
 bool HasTableCard(const Player* seat) {
     return seat != nullptr && seat->TableCard >= 0;
-}
-
-Poker* TableObject(const Player* seat) {
-    return seat != nullptr ? seat->TablePoker.get() : nullptr;
 }
 
 int SpadesHeld(const Player* seat) {
@@ -84,6 +86,9 @@ constexpr uint16_t Between(int low, int high) {
 }
 
 // ---- 1. situation ----
+
+// The remaining numbers seen without a match: none.
+constexpr RemainingMasks kNoneRemaining{};
 
 // Every field is set by MakeSituation (no default initializers, so building one costs no memset).
 struct Situation {
@@ -107,46 +112,48 @@ struct Situation {
     bool bagsAvoidance;
     bool spadesBroken;
 
-    // The numbers not yet played, by suit: read from the match when a rule first needs them.
-    const RemainingMasks& Remaining() const {
-        if (!remainingReady_) {
-            remaining_ = match != nullptr ? match->RemainingNumbers() : RemainingMasks{};
-            remainingReady_ = true;
-        }
-        return remaining_;
-    }
-    uint16_t Remaining(int suit) const { return Remaining().bySuit[static_cast<size_t>(suit)]; }
+    // The numbers not yet played, by suit: the match's own masks (none without a match).
+    const RemainingMasks& Remaining() const { return *remaining; }
+    uint16_t Remaining(int suit) const { return remaining->bySuit[static_cast<size_t>(suit)]; }
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
-    const SuitList& LegalSuits() const {
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
+    SuitSet LegalSuits() const {
         if (!legalReady_) {
-            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken);
+            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken).ToSet();
             legalReady_ = true;
         }
         return legal_;
     }
 
     const HandPokers* hand;
-    mutable RemainingMasks remaining_;
-    mutable bool remainingReady_;
-    mutable SuitList legal_;
+    const RemainingMasks* remaining;
+    mutable SuitSet legal_;
     mutable bool legalReady_;
     // The cards that beat the winning card (none when no card is down), and the others.
     CardMask beats;
     CardMask Under() const { return kAll & ~beats; }
-    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().ToSet().Bits()); }
+    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
 };
+
+// A seat's table card while it still counts for the trick (present and not collected), else nullptr.
+Poker* CardInPlay(const Player* seat) {
+    if (seat == nullptr) return nullptr;
+    Poker* p = seat->TablePoker.get();
+    return p != nullptr && !p->Collected ? p : nullptr;
+}
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
 Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
-    Poker* winner = nullptr;
-    for (Poker* p : {TableObject(next), TableObject(partner), TableObject(previous)}) {
-        if (p == nullptr || p->Collected) continue;
-        if (winner == nullptr || p->BigThan(*winner)) winner = p;
-    }
+    Poker* winner = CardInPlay(next);
+    if (Poker* p = CardInPlay(partner);
+        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        winner = p;
+    if (Poker* p = CardInPlay(previous);
+        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        winner = p;
     return winner;
 }
 
@@ -154,44 +161,52 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
                         const Match* match) {
     Situation s;
     s.self = &player;
-    s.previous = player.Previous;
-    s.next = player.Next;
-    s.partner = player.Partner;
+    Player* const previous = player.Previous;
+    Player* const next = player.Next;
+    Player* const partner = player.Partner;
+    s.previous = previous;
+    s.next = next;
+    s.partner = partner;
     s.match = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
+    s.hand = &hand;
+    s.legalReady_ = false;
+    s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
 
+    const bool previousDown = HasTableCard(previous);
+    const bool partnerDown = HasTableCard(partner);
+    const bool nextDown = HasTableCard(next);
     if (trickStarter == nullptr) {
         // No known starter: the seat that led is the one with a card on the table whose previous seat has
         // none; with no card on the table this seat leads.
-        for (Player* seat : {s.next, s.partner, s.previous})
+        for (Player* seat : {next, partner, previous})
             if (HasTableCard(seat) && !HasTableCard(seat->Previous)) trickStarter = seat;
         if (trickStarter == nullptr) trickStarter = &player;
     }
     s.leading = IsSameSeat(trickStarter, &player);
     s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
 
-    s.winning = WinningCard(s.next, s.partner, s.previous);
-    s.beats = CardsBeating(s.winning);
-    s.winner = s.winning != nullptr ? s.winning->Owner : nullptr;
-    s.partnerWinning = s.winner != nullptr && IsSameSeat(s.winner, s.partner);
-    s.opponentNilWinning =
-        s.winner != nullptr && !s.partnerWinning && s.winner->IsNil() && !s.winner->NilBroken;
+    Poker* const winning = WinningCard(next, partner, previous);
+    s.winning = winning;
+    s.beats = CardsBeating(winning);
+    Player* const winner = winning != nullptr ? winning->Owner : nullptr;
+    s.winner = winner;
+    s.partnerWinning = winner != nullptr && IsSameSeat(winner, partner);
+    s.opponentNilWinning = winner != nullptr && !s.partnerWinning && winner->IsNil() && !winner->NilBroken;
     s.ledSuitCount = hand.Count(s.trickSuit);
-    s.thirdToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && !HasTableCard(s.next);
-    s.lastToPlay = HasTableCard(s.previous) && HasTableCard(s.partner) && HasTableCard(s.next);
-    s.hand = &hand;
-    s.legalReady_ = false;
+    s.thirdToPlay = previousDown && partnerDown && !nextDown;
+    s.lastToPlay = previousDown && partnerDown && nextDown;
     s.trickNumber = 14 - hand.Count();
     s.ownNilIntact = player.IsNil() && !player.NilBroken;
-    s.partnerNilIntact = s.partner != nullptr && s.partner->IsNil() && !s.partner->NilBroken;
+    s.partnerNilIntact = partner != nullptr && partner->IsNil() && !partner->NilBroken;
 
-    const Team* team = player.team;
-    const Team* opponents = team != nullptr ? team->Opponents : nullptr;
-    s.bagsAvoidance = s.match != nullptr && s.match->SandbagEnabled && team != nullptr &&
-                      opponents != nullptr && team->RoundTricks >= team->RoundBid &&
-                      opponents->RoundTricks >= opponents->RoundBid && !s.ownNilIntact && !s.partnerNilIntact;
-
-    s.remainingReady_ = false;
+    s.bagsAvoidance = false;
+    if (s.match != nullptr && s.match->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
+        const Team* team = player.team;
+        const Team* opponents = team != nullptr ? team->Opponents : nullptr;
+        s.bagsAvoidance = opponents != nullptr && team->RoundTricks >= team->RoundBid &&
+                          opponents->RoundTricks >= opponents->RoundBid;
+    }
     return s;
 }
 
@@ -297,8 +312,15 @@ Poker* BiggestSingleton(const HandPokers& hand) {
 bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool partnerHasVoid = s.partner != nullptr && !s.partner->RunOutSuits.empty();
     if (partnerHasVoid) {
-        if (TakeShort(d, PartnerVoidLead(hand, s, true), kL1)) return true;
-        if (TakeShort(d, PartnerVoidLead(hand, s, false), kL2)) return true;
+        // L1 then L2: the side cards of the suits the partner is out of, first without those an opponent
+        // is out of too.
+        const uint8_t partnerVoids = SuitsOf(s.partner).Bits();
+        const uint8_t opponentVoids = SuitsOf(s.previous).Bits() | SuitsOf(s.next).Bits();
+        const uint8_t first = static_cast<uint8_t>(partnerVoids & ~opponentVoids);
+        if (TakeShort(d, hand.LessSuitHighest(CardsOfSuits(first) & kSides), kL1)) return true;
+        if (first != partnerVoids &&
+            TakeShort(d, hand.LessSuitHighest(CardsOfSuits(partnerVoids) & kSides), kL2))
+            return true;
     }
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
@@ -470,13 +492,7 @@ Poker* HandPokers::FindSmallest(const Match& match, const Player* next, const Pl
     return DiscardChoice(*this, match.RemainingNumbers(), next, previous);
 }
 
-namespace {
-thread_local const char* lastHintRule = nullptr;
-}
-
-const char* LastHintRule() {
-    return lastHintRule;
-}
+thread_local constinit const char* HintDetail::lastHintRule = nullptr;
 
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
@@ -500,14 +516,14 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
         d.card = LowestOf(s.LegalCards());
-        lastHintRule = nullptr;
+        HintDetail::lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
             Platform::LogWarn("Hint", "no rule chose a card for seat " + std::to_string(player.PlayerIndex) +
                                           "; playing the smallest legal card " + d.card->ToString());
         return d.card;
     }
-    lastHintRule = d.text;
+    HintDetail::lastHintRule = d.text;
     if (Platform::LogActive())
         Platform::LogInfo("Hint", FormatHintLine(d.text, s.trickNumber, player.PlayerIndex, d.arg2, d.arg3));
     return d.card;

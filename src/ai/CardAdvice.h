@@ -21,12 +21,19 @@ Poker* HintCard(Player& seat);
 Poker* DiscardChoice(const HandPokers& hand, const RemainingMasks& remaining, const Player* next,
                      const Player* previous);
 
+namespace HintDetail {
+// Set by HandPokers::Hint on every card it chooses.
+extern thread_local constinit const char* lastHintRule;
+}  // namespace HintDetail
+
+// The message template of the rule that chose the last card on this thread (one of HintTexts), nullptr
+// before any. The "why" of a computer seat's card is read from it, on every card.
+inline const char* LastHintRule() {
+    return HintDetail::lastHintRule;
+}
+
 // Fills a message template: {0} trick number, {1} seat index, {2} and {3} cards in their text form
 // (an absent card is written as nothing).
-// The message template of the rule that chose the last card on this thread (one of HintTexts), nullptr
-// before any. The "why" of a computer seat's card is read from it.
-const char* LastHintRule();
-
 std::string FormatHintLine(const char* text, int trickNumber, int seatIndex, const Poker* arg2,
                            const Poker* arg3);
 

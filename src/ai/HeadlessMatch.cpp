@@ -12,6 +12,14 @@ constexpr float kComputerPlayDelay = 0.3f;
 
 HeadlessMatch::HeadlessMatch(TeamMatch& match, std::vector<Player*> seats) : flow_(match, std::move(seats)) {
     flow_.SetTableBeats(false);  // nothing here waits or draws
+    flow_.SetActor(this);        // nor asks anyone: the seats act as the flow reaches them
+}
+
+void HeadlessMatch::NextMatch(TeamMatch& match, std::vector<Player*> seats) {
+    main_ = {};  // the routine of the match before ends here, before the flow moves on
+    failed_ = false;
+    over_ = false;
+    flow_.NextMatch(match, std::move(seats));
 }
 
 bool HeadlessMatch::Carry(const FlowStep& step) {
@@ -51,7 +59,7 @@ HeadlessMatch::Outcome HeadlessMatch::Advance(MatchFlowTask& task) {
     while (true) {
         const std::optional<FlowStep> step = task.Next();
         if (!step) return Outcome::Going;
-        if (!Carry(*step)) {
+        if (!step->carried && !Carry(*step)) {
             failed_ = true;
             return Outcome::Failed;
         }
@@ -74,12 +82,14 @@ void HeadlessMatch::Restore() {
 
 bool HeadlessMatch::Step() {
     if (failed_ || over_) return false;
+    flow_.SetStepDones(true);  // one dispatch ends at its StepDone
     if (!main_.Valid()) main_ = flow_.PlayRound();
     Advance(main_);
     return !failed_ && !over_;
 }
 
 HeadlessMatch::Result HeadlessMatch::PlayMatch() {
+    flow_.SetStepDones(false);  // only a stop asked for ends the run before the match does
     if (!main_.Valid()) main_ = flow_.PlayRound();
     while (!failed_ && !over_) {
         if (flow_.StopRequested()) return Result::Stopped;

@@ -19,7 +19,7 @@
 
 namespace Spades::Data {
 
-class HeadlessMatch {
+class HeadlessMatch : private MatchFlowActor {
   public:
     enum class Result { MatchOver, Stopped, Failed };
 
@@ -27,6 +27,10 @@ class HeadlessMatch {
     HeadlessMatch(TeamMatch& match, std::vector<Player*> seats);
 
     void AddListener(MatchFlowListener* listener) { flow_.AddListener(listener); }
+    void RemoveListener(MatchFlowListener* listener) { flow_.RemoveListener(listener); }
+    // The driver moves on to `match` (a session's next match, `seats` as for the constructor) with its
+    // listeners, as a new driver would play it; the match it played before is left as it is.
+    void NextMatch(TeamMatch& match, std::vector<Player*> seats);
     TeamMatch& Match() { return flow_.Match(); }
     const std::vector<Player*>& Seats() const { return flow_.Seats(); }
     MatchFlow& Flow() { return flow_; }
@@ -51,6 +55,8 @@ class HeadlessMatch {
     Outcome Advance(MatchFlowTask& task);
     // The seats' acts and the result screens' continuations; false when a seat could not act.
     bool Carry(const FlowStep& step);
+    // The flow hands the seats' acts over at once (MatchFlowActor).
+    bool Act(const FlowStep& step) override { return Carry(step); }
 
     MatchFlow flow_;
     MatchFlowTask main_;

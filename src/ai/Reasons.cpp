@@ -123,14 +123,6 @@ const char* ReasonKey(const SeatReason& reason) {
     return nullptr;
 }
 
-SeatReason RuleCardReason(int card, int winningCard) {
-    SeatReason r;
-    r.rule = Data::LastHintRule();
-    r.subject = card;
-    r.cards = {winningCard, -1};
-    return r;
-}
-
 SeatReason RuleBidReason(int bid, unsigned long long handMask, bool predetermined) {
     SeatReason r;
     r.subject = bid;

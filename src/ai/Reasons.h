@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "ai/CardAdvice.h"
 #include "rules/SeatBrain.h"
 
 namespace Spades::Ai {
@@ -24,7 +25,13 @@ std::string FormatReason(const std::string& sentence, const SeatReason& reason);
 
 // The reason of the card advice's rule that decided last on this thread (the rule lists of the
 // computer players), with the chosen and the winning card. key nullptr when no rule decided yet.
-SeatReason RuleCardReason(int card, int winningCard);
+inline SeatReason RuleCardReason(int card, int winningCard) {
+    SeatReason r;
+    r.rule = Data::LastHintRule();
+    r.subject = card;
+    r.cards = {winningCard, -1};
+    return r;
+}
 // The reason of a bid given by the bid advice for a hand (card indices), naming its four terms.
 SeatReason RuleBidReason(int bid, unsigned long long handMask, bool predetermined);
 

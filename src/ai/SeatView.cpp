@@ -61,11 +61,6 @@ SeatView ViewOf(const Data::Player& seat) {
     v.rules.sandbag = m->SandbagEnabled;
     v.rules.nilValue = m->NilScore > 0 ? m->NilScore : 50;
 
-    auto seatOf = [m](const std::string& id) {
-        for (size_t i = 0; i < m->Players.size() && i < 4; ++i)
-            if (m->Players[i]->PlayerId == id) return static_cast<int>(i);
-        return -1;
-    };
     for (size_t i = 0; i < m->Players.size() && i < 4; ++i) {
         const Data::Player& p = *m->Players[i];
         const int s = static_cast<int>(i);
@@ -82,7 +77,9 @@ SeatView ViewOf(const Data::Player& seat) {
     for (const auto& t : m->CurrentRoundTricks) {
         if (t->IsCompleted()) ++v.tricksDone;
         for (const auto& step : t->PlayerSteps) {
-            const int s = seatOf(step.Id);
+            const int s = step.Seat >= 0 && step.Seat < 4 && step.Seat < static_cast<int>(m->Players.size())
+                              ? step.Seat
+                              : -1;
             if (s >= 0 && step.Card >= 0 && step.Card < 52) v.playedBy[s] |= Bit(step.Card);
         }
     }

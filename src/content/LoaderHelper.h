@@ -82,9 +82,10 @@ class LoaderHelper {
     std::vector<std::string> LayoutSprites(std::string address);
     // The same for the pictures of these sprite addresses. A picture goes once in the run, however many
     // of its sprites are named and however often: the renderer keeps what it took. With a renderer, the
-    // pictures it has made textures of already are left out.
+    // pictures it has made textures of already are left out. In turn: one picture decoded after another
+    // (Engine::DecodeAheadInTurn), for pictures wanted long after (a lower peak of memory).
     int DecodePicturesAhead(const std::vector<std::string>& sprites,
-                            const Engine::Renderer* renderer = nullptr);
+                            const Engine::Renderer* renderer = nullptr, bool inTurn = false);
     // Whether the picture of one of these sprite addresses is still being decoded ahead.
     bool DecodingAhead(const std::vector<std::string>& sprites);
 

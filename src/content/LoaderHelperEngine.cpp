@@ -73,7 +73,7 @@ int LoaderHelper::DecodeLayoutPicturesAhead(std::string address) {
 }
 
 int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites,
-                                      const Engine::Renderer* renderer) {
+                                      const Engine::Renderer* renderer, bool inTurn) {
     int handed = 0;
     for (const std::string& sprite : sprites) {
         if (sprite.empty()) continue;
@@ -83,7 +83,10 @@ int LoaderHelper::DecodePicturesAhead(const std::vector<std::string>& sprites,
         if (renderer != nullptr && renderer->HasTexture(picture)) continue;
         if (std::find(decodedAhead_.begin(), decodedAhead_.end(), picture) != decodedAhead_.end()) continue;
         decodedAhead_.push_back(picture);
-        Engine::DecodeAhead(found->picture->bytes);
+        if (inTurn)
+            Engine::DecodeAheadInTurn(found->picture->bytes);
+        else
+            Engine::DecodeAhead(found->picture->bytes);
         ++handed;
     }
     return handed;

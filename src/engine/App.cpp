@@ -214,6 +214,13 @@ void App::RunFrame() {
     if (!batch.empty()) activity_ = true;
     for (const InputEvent& e : batch) HandleEvent(e);
     RunPosted();
+    auto mark = workStart;
+    auto phase = [&mark](double& into) {
+        const auto now = std::chrono::steady_clock::now();
+        into = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
+    phase(phases_.input);
 
     // Tweens → routines → per-frame callbacks. Tweens go first so that a routine waiting exactly as long
     // as a tween it started finds the tween finished (end value set, OnComplete run) when it resumes.
@@ -225,10 +232,13 @@ void App::RunFrame() {
         if (fn) Guarded("frame callback", [&] { fn(t); });
     }
     std::erase_if(frameCallbacks_, [](const Callback& c) { return !c.fn; });
+    phase(phases_.update);
 
     // Render → present.
     const auto drawnBefore = framesRendered_;
     Render();
+    phase(phases_.draw);
+    phases_.draw -= phases_.drawList;
     if (framesRendered_ != drawnBefore) activity_ = true;
 
     // End of frame.
@@ -247,7 +257,8 @@ void App::RunFrame() {
     activity_ = false;
     frameRequested_ = false;
 
-    lastWork_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - workStart).count();
+    phase(phases_.end);
+    lastWork_ = std::chrono::duration<double>(mark - workStart).count();
     ++framesThisSecond_;
     if (t.unscaledTime - secondStart_ >= 1 - kTimeEpsilon) {
         fps_ = framesThisSecond_;
@@ -296,7 +307,11 @@ const DrawList& App::BuildDrawList() {
 void App::Render() {
     if (!renderer_) return;
     std::swap(previousDrawList_, drawList_);
-    drawList_.Build(*root_, viewport_, renderer_, &sprites_);
+    {
+        const auto built = std::chrono::steady_clock::now();
+        drawList_.Build(*root_, viewport_, renderer_, &sprites_);
+        phases_.drawList = std::chrono::duration<double>(std::chrono::steady_clock::now() - built).count();
+    }
     if (!needsRedraw_ && overlays_.empty() && drawList_.SameAs(previousDrawList_)) return;  // unchanged
     // The picture on screen is the previous list's, unless something else touched it (an overlay drawn
     // over it, a resize, lost pictures): then the whole frame is drawn.

@@ -153,6 +153,13 @@ class App {
     bool LastFrameBusy() const { return lastBusy_; }
     // Real seconds the last frame's work took (logic and drawing, without the wait for the next frame).
     double LastFrameWorkSeconds() const { return lastWork_; }
+    // Where the last frame's work went, in real seconds: events and posted actions, tweens, routines and
+    // per-frame callbacks, building the draw list, drawing and presenting it, the end-of-frame actions and
+    // freeing destroyed nodes.
+    struct FramePhases {
+        double input = 0, update = 0, drawList = 0, draw = 0, end = 0;
+    };
+    const FramePhases& LastFramePhases() const { return phases_; }
     // Frames run during the last full second of unscaled time.
     int FramesPerSecond() const { return fps_; }
 
@@ -160,6 +167,7 @@ class App {
     void HandleEvent(const InputEvent& event);
     void Render();
     bool Busy() const;
+    FramePhases phases_;
 
     std::unique_ptr<Clock> clock_;
     ManualClock* manual_ = nullptr;

@@ -18,12 +18,10 @@ struct Registry {
     std::mutex mutex;
     std::vector<Entry> listeners;
     int nextToken = 1;
-    std::atomic<int> count{0};      // every listener
-    std::atomic<int> infoCount{0};  // listeners that take information lines
 
     void Recount() {
-        count = static_cast<int>(listeners.size());
-        infoCount = static_cast<int>(std::count_if(
+        LogDetail::listenerCounts[0] = static_cast<int>(listeners.size());
+        LogDetail::listenerCounts[1] = static_cast<int>(std::count_if(
             listeners.begin(), listeners.end(), [](const Entry& e) { return e.minLevel == LogLevel::Info; }));
     }
 };
@@ -61,11 +59,6 @@ void RemoveLogListener(int token) {
     std::lock_guard lock(r.mutex);
     std::erase_if(r.listeners, [token](const Entry& e) { return e.token == token; });
     r.Recount();
-}
-
-bool LogActive(LogLevel level) {
-    const auto& r = GetRegistry();
-    return (level == LogLevel::Info ? r.infoCount : r.count).load(std::memory_order_relaxed) > 0;
 }
 
 void Log(LogLevel level, std::string_view tag, std::string_view message) {

@@ -2,6 +2,7 @@
 // The logging facade under the game. Code anywhere (rules, computer players, saved state) writes tagged
 // lines here; listeners (the daily-file logger, spades-cli's trace, tests) receive every line.
 // Callers building an expensive message check Platform::LogActive() first.
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,17 @@ using LogListener = std::function<void(const LogRecord&)>;
 int AddLogListener(LogListener listener, LogLevel minLevel = LogLevel::Info);
 void RemoveLogListener(int token);
 
+namespace LogDetail {
+// How many listeners are attached: [0] every listener, [1] those that take information lines. Written by
+// AddLogListener and RemoveLogListener under the registry's lock, read here without one.
+inline std::atomic<int> listenerCounts[2]{};
+}  // namespace LogDetail
+
 // True when at least one attached listener takes lines of `level` (information lines by default: the
-// check before building an expensive information line).
-bool LogActive(LogLevel level = LogLevel::Info);
+// check before building an expensive information line). Inline: the computer players ask it on every card.
+inline bool LogActive(LogLevel level = LogLevel::Info) {
+    return LogDetail::listenerCounts[level == LogLevel::Info ? 1 : 0].load(std::memory_order_relaxed) > 0;
+}
 
 void Log(LogLevel level, std::string_view tag, std::string_view message);
 inline void LogInfo(std::string_view tag, std::string_view message) {

@@ -31,7 +31,7 @@ std::optional<PlayedDeal> DealOfRound(const Match& match) {
     for (const auto& trick : match.CurrentRoundTricks) {
         if (!trick) continue;
         for (const PlayerStepData& step : trick->PlayerSteps) {
-            const int s = seatOf(step.Id);
+            const int s = step.Seat >= 0 && step.Seat < 4 ? step.Seat : -1;
             if (s < 0) return std::nullopt;
             put(step.Card, s);
         }
@@ -44,10 +44,12 @@ std::optional<PlayedDeal> DealOfRound(const Match& match) {
     }
     for (const auto& hand : deal.hands)
         if (hand.size() != 13) return std::nullopt;
-    std::string leader = match.RoundStarter;
-    if (!match.CurrentRoundTricks.empty() && match.CurrentRoundTricks.front())
-        leader = match.CurrentRoundTricks.front()->TrickStarter;
-    deal.starter = seatOf(leader);
+    if (!match.CurrentRoundTricks.empty() && match.CurrentRoundTricks.front()) {
+        const int leader = match.CurrentRoundTricks.front()->TrickStarter;
+        deal.starter = leader >= 0 && leader < 4 ? leader : -1;
+    } else {
+        deal.starter = seatOf(match.RoundStarter);
+    }
     return deal;
 }
 

@@ -21,8 +21,8 @@ void SuitList::Remove(int suit) {
 
 std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
     std::unique_ptr<Poker> out = std::move(items_[i]);
-    // The emptied place moves to the end: an exchange of two pointers per card, nothing to delete.
-    for (int k = i + 1; k < count_; ++k) items_[k - 1].swap(items_[k]);
+    // The cards after it move up one place each, into emptied places: nothing to delete.
+    for (int k = i + 1; k < count_; ++k) items_[k - 1] = std::move(items_[k]);
     --count_;
     if (repeated_)
         RebuildMask();
@@ -222,64 +222,92 @@ int Highest(unsigned bits) {
 }
 }  // namespace
 
+// The choices below go through the suits in visit order (4, 3, 2, 1) and keep the first suit on ties,
+// comparing numbers (bit positions within a suit) only.
+
 Poker* HandPokers::LowestOf(CardMask allowed) const {
-    if (repeated_ != 0) return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkLowestOf(allowed);
     const CardMask m = cards_ & allowed;
-    int best = -1;
-    for (int s : _suitOrder) {
+    if (m == 0) return nullptr;
+    int bestSuit = 0;
+    int bestNumber = 13;
+    for (int s = 4; s >= 1; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
-        const int card = 13 * (s - 1) + Lowest(bits);
-        if (best < 0 || card % 13 < best % 13) best = card;
+        const int number = Lowest(bits);
+        if (number < bestNumber) {
+            bestNumber = number;
+            bestSuit = s;
+        }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
 Poker* HandPokers::HighestOf(CardMask allowed) const {
-    if (repeated_ != 0) return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkHighestOf(allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     if (const unsigned spades = SuitBits(m, 1); spades != 0) return Object(Highest(spades));
-    int best = -1;
-    for (int s : {4, 3, 2}) {
+    int bestSuit = 0;
+    int bestNumber = -1;
+    for (int s = 4; s >= 2; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
-        const int card = 13 * (s - 1) + Highest(bits);
-        if (best < 0 || card % 13 > best % 13) best = card;
+        const int number = Highest(bits);
+        if (number > bestNumber) {
+            bestNumber = number;
+            bestSuit = s;
+        }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
-Poker* HandPokers::LowestIn(int suit, CardMask allowed) const {
-    if (!ValidSuit(suit)) return nullptr;
-    if (repeated_ != 0) return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
-    const unsigned bits = SuitBits(cards_ & allowed, suit);
-    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Lowest(bits));
+[[gnu::noinline]] Poker* HandPokers::WalkLowestOf(CardMask allowed) const {
+    return FindSmallest([&](const Poker& p) { return InMask(allowed, p); });
 }
 
-Poker* HandPokers::HighestIn(int suit, CardMask allowed) const {
+[[gnu::noinline]] Poker* HandPokers::WalkHighestOf(CardMask allowed) const {
+    return FindBiggest([&](const Poker& p) { return InMask(allowed, p); });
+}
+
+[[gnu::noinline]] Poker* HandPokers::WalkLessSuit(bool biggest, CardMask allowed) const {
+    return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
+}
+
+[[gnu::noinline]] Poker* HandPokers::WalkSureWinner(const RemainingMasks& remaining, CardMask allowed) const {
+    return FindAbsoluteBig(remaining, [&](const Poker& p) { return InMask(allowed, p); });
+}
+
+Poker* HandPokers::WalkLowestIn(int suit, CardMask allowed) const {
     if (!ValidSuit(suit)) return nullptr;
-    if (repeated_ != 0) return FindBiggest(suit, [&](const Poker& p) { return InMask(allowed, p); });
-    const unsigned bits = SuitBits(cards_ & allowed, suit);
-    return bits == 0 ? nullptr : Object(13 * (suit - 1) + Highest(bits));
+    return FindSmallest(suit, [&](const Poker& p) { return InMask(allowed, p); });
+}
+
+Poker* HandPokers::WalkHighestIn(int suit, CardMask allowed) const {
+    if (!ValidSuit(suit)) return nullptr;
+    return FindBiggest(suit, [&](const Poker& p) { return InMask(allowed, p); });
 }
 
 Poker* HandPokers::LessSuitOf(bool biggest, CardMask allowed) const {
-    if (repeated_ != 0) return LessSuit(biggest, [&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkLessSuit(biggest, allowed);
     const CardMask m = cards_ & allowed;
-    int best = -1;
+    if (m == 0) return nullptr;
+    int bestSuit = 0;
+    int bestNumber = 0;
     int bestLen = 14;
-    for (int s : _suitOrder) {
-        const int len = Pokers[s].size();
-        if (len == 0 || len > bestLen) continue;
+    for (int s = 4; s >= 1; --s) {
         const unsigned bits = SuitBits(m, s);
         if (bits == 0) continue;
+        const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
+        if (len > bestLen) continue;
         const int number = biggest ? Highest(bits) : Lowest(bits);
-        if (len < bestLen || best < 0 || (biggest ? number > best % 13 : number < best % 13)) {
-            best = 13 * (s - 1) + number;
+        if (len < bestLen || (biggest ? number > bestNumber : number < bestNumber)) {
+            bestSuit = s;
+            bestNumber = number;
             bestLen = len;
         }
     }
-    return best < 0 ? nullptr : Object(best);
+    return bestSuit == 0 ? nullptr : Object(13 * (bestSuit - 1) + bestNumber);
 }
 
 Poker* HandPokers::LessSuitLowest(CardMask allowed) const {
@@ -291,21 +319,21 @@ Poker* HandPokers::LessSuitHighest(CardMask allowed) const {
 }
 
 Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowed) const {
-    if (repeated_ != 0) return FindAbsoluteBig(remaining, [&](const Poker& p) { return InMask(allowed, p); });
+    if (repeated_ != 0) return WalkSureWinner(remaining, allowed);
     const CardMask m = cards_ & allowed;
+    if (m == 0) return nullptr;
     int best = -1;
     int bestKey = 0;
-    for (int s : _suitOrder) {
-        const int len = Pokers[s].size();
-        if (len == 0) continue;
+    for (int s = 4; s >= 1; --s) {
         // A number qualifies when no remaining number of its suit is higher: it is at least the top one.
         const unsigned rest = remaining.bySuit[static_cast<size_t>(s)] & 0x3FFEu;  // bit n for number n
         const int top = rest == 0 ? 1 : Highest(rest);
         const unsigned bits = SuitBits(m, s) & ~((1u << (top - 1)) - 1u);
         if (bits == 0) continue;
+        const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
         const int number = Highest(bits) + 1;
         const int key = ((len == 1) << 8) | ((s == 1) << 7) | ((number == 13) << 6) | (14 - len);
-        if (best < 0 || key > bestKey) {
+        if (key > bestKey) {
             best = 13 * (s - 1) + number - 1;
             bestKey = key;
         }

@@ -319,12 +319,22 @@ class HandPokers {
     // ---- the same choices over the cards of a mask (the card passes when its bit is set) ----
     // Each gives what the query named with the condition "the card's bit is in `allowed`" gives, read from
     // the hand's card mask instead of walking the card objects.
-    Poker* LowestOf(CardMask allowed) const;             // FindSmallest(match)
-    Poker* HighestOf(CardMask allowed) const;            // FindBiggest(match)
-    Poker* LowestIn(int suit, CardMask allowed) const;   // FindSmallest(suit, match)
-    Poker* HighestIn(int suit, CardMask allowed) const;  // FindBiggest(suit, match)
-    Poker* LessSuitLowest(CardMask allowed) const;       // FindLessSuitOrSmallest(match)
-    Poker* LessSuitHighest(CardMask allowed) const;      // FindLessSuitOrBiggest(match)
+    Poker* LowestOf(CardMask allowed) const;   // FindSmallest(match)
+    Poker* HighestOf(CardMask allowed) const;  // FindBiggest(match)
+    // FindSmallest(suit, match); inline, the rule lists ask it several times per card.
+    Poker* LowestIn(int suit, CardMask allowed) const {
+        if (repeated_ != 0 || !ValidSuit(suit)) return WalkLowestIn(suit, allowed);
+        const unsigned bits = SuitNumbers(cards_ & allowed, suit);
+        return bits == 0 ? nullptr : Object(13 * (suit - 1) + std::countr_zero(bits));
+    }
+    // FindBiggest(suit, match).
+    Poker* HighestIn(int suit, CardMask allowed) const {
+        if (repeated_ != 0 || !ValidSuit(suit)) return WalkHighestIn(suit, allowed);
+        const unsigned bits = SuitNumbers(cards_ & allowed, suit);
+        return bits == 0 ? nullptr : Object(13 * (suit - 1) + 31 - std::countl_zero(bits));
+    }
+    Poker* LessSuitLowest(CardMask allowed) const;   // FindLessSuitOrSmallest(match)
+    Poker* LessSuitHighest(CardMask allowed) const;  // FindLessSuitOrBiggest(match)
     Poker* SureWinnerOf(const RemainingMasks& remaining, CardMask allowed) const;  // FindAbsoluteBig
 
     // The smallest (biggest) passing card within the shortest contributing suits, see the .cpp.
@@ -407,6 +417,18 @@ class HandPokers {
 
   private:
     static bool InMask(CardMask mask, const Poker& p) { return ((mask >> p.Index) & 1u) != 0; }
+    // The numbers 1..13 of `suit` (1..4) in `mask`, bit n - 1 for number n.
+    static unsigned SuitNumbers(CardMask mask, int suit) {
+        return static_cast<unsigned>((mask >> (13 * (suit - 1))) & 0x1FFFu);
+    }
+    // The mask queries by walking the card objects, for a hand that holds a card twice (LowestIn and
+    // HighestIn also for a suit outside 1..4). Out of line, so that the mask paths stay small.
+    Poker* WalkLowestIn(int suit, CardMask allowed) const;
+    Poker* WalkHighestIn(int suit, CardMask allowed) const;
+    Poker* WalkLowestOf(CardMask allowed) const;
+    Poker* WalkHighestOf(CardMask allowed) const;
+    Poker* WalkLessSuit(bool biggest, CardMask allowed) const;
+    Poker* WalkSureWinner(const RemainingMasks& remaining, CardMask allowed) const;
     // The card object of a held card index (the first added when a hand holds a card twice).
     Poker* Object(int cardIndex) const { return objects_[static_cast<size_t>(cardIndex)]; }
     // The mask and the objects read again from the suit lists (after a card held twice was taken out).

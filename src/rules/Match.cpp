@@ -20,20 +20,44 @@ Match::~Match() = default;
 // ---------------------------------------------------------------------------------------------------------
 
 void Match::OnBeforeSerialize() {
+    if (loadedTricks_) return;  // the saved form as read, its seats not bound since
     currentRoundTricks_team.clear();
     if (CurrentRoundTricks.empty()) return;
     const Trick* first = CurrentRoundTricks.front().get();
     if (first == nullptr || typeid(*first) != typeid(TeamTrick)) return;
+    static const std::string kNoSeat;
+    auto idOf = [this](int seat) -> const std::string& {
+        if (seat < 0 || seat >= static_cast<int>(Players.size()) || Players[seat] == nullptr) return kNoSeat;
+        return Players[seat]->PlayerId;
+    };
     for (const auto& trick : CurrentRoundTricks) {
         if (const auto* t = dynamic_cast<const TeamTrick*>(trick.get()))
-            currentRoundTricks_team.push_back(*t);
+            currentRoundTricks_team.push_back(SavedTeamTrick::From(*t, idOf));
     }
 }
 
+int Match::SeatOfId(const std::string& id) const {
+    for (size_t i = 0; i < Players.size(); ++i)
+        if (Players[i] != nullptr && Players[i]->PlayerId == id) return static_cast<int>(i);
+    return -1;
+}
+
 void Match::OnAfterDeserialize() {
+    loadedTricks_ = true;
+    RecordsFromSavedForm();
+}
+
+void Match::RecordsFromSavedForm() {
     CurrentRoundTricks.clear();
+    auto seatOf = [this](const std::string& id) { return SeatOfId(id); };
     for (const auto& t : currentRoundTricks_team)
-        CurrentRoundTricks.push_back(std::make_unique<TeamTrick>(t));
+        CurrentRoundTricks.push_back(std::make_unique<TeamTrick>(t.ToRecord(seatOf)));
+}
+
+void Match::BindLoadedTricks() {
+    if (!loadedTricks_) return;
+    RecordsFromSavedForm();
+    loadedTricks_ = false;  // bound to the restored seats, the records are what a save writes from now on
 }
 
 void Match::RestoreData(const std::vector<std::unique_ptr<Player>>& seats) {
@@ -237,7 +261,10 @@ void Match::NewRound() {
     }
     if (starter == nullptr) starter = CE::RandomElement(Players);
 
-    RoundStarter = starter != nullptr ? starter->PlayerId : std::string();
+    if (starter != nullptr)
+        RoundStarter = starter->PlayerId;  // the storage of the id is kept
+    else
+        RoundStarter.clear();
     SetTrickStarter(starter);
     SpadesBroken = false;
     RemainingCards.clear();
@@ -247,6 +274,7 @@ void Match::NewRound() {
         spareTricks_.push_back(std::move(trick));
     }
     CurrentRoundTricks.clear();
+    loadedTricks_ = false;
     _biggestTrickPoker = nullptr;
 }
 
@@ -365,8 +393,10 @@ void Match::PutCard(Poker* card, float delay, bool& isBig, float& waitForSpadesB
 
     RemoveRemainingCard(card->Index);
 
-    if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr)
+    if (Trick* trick = CurrentTrick(); trick != nullptr && card->Owner != nullptr) {
         trick->PutCard(*card->Owner, isBig);
+        loadedTricks_ = false;
+    }
 
     if (Observer != nullptr) {
         if (card->Owner != nullptr && card->Owner->IsMe) Observer->OnHumanCardPlayed(*this, *card);
@@ -391,10 +421,11 @@ bool Match::OpenTrickIfNeeded() {
         record = NewTrickRecord();
     }
     if (!record) return false;
-    record->TrickStarter = TrickStarter.str();
+    record->TrickStarter = FindTrickStarter();
     record->SpadesBroken = SpadesBroken;
     record->PlayerSteps.reserve(4);
     CurrentRoundTricks.push_back(std::move(record));
+    loadedTricks_ = false;
     return true;
 }
 
@@ -403,10 +434,6 @@ void Match::TrickOver() {
     if (_biggestTrickPoker != nullptr && _biggestTrickPoker->Owner != nullptr) {
         SetTrickStarter(_biggestTrickPoker->Owner);
     }
-}
-
-Player* Match::GetBiggestPokerOwner() const {
-    return _biggestTrickPoker != nullptr ? _biggestTrickPoker->Owner : nullptr;
 }
 
 void Match::ReCalcBiggestPoker() {

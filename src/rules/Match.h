@@ -96,7 +96,7 @@ class Match {
     int NilSuccess = 0;
     int NilRounds = 0;
     int Shutouts = 0;
-    std::vector<TeamTrick> currentRoundTricks_team;  // the saved form of CurrentRoundTricks
+    std::vector<SavedTeamTrick> currentRoundTricks_team;  // the saved form of CurrentRoundTricks
 
     // ---- not saved ----
     std::vector<std::unique_ptr<Trick>> CurrentRoundTricks;
@@ -111,10 +111,13 @@ class Match {
     }
 
     // ---- virtual operations ----
-    // Before saving: currentRoundTricks_team = copies of CurrentRoundTricks when its first record is a
-    // TeamTrick, else empty.
+    // Before saving: currentRoundTricks_team = the saved form of CurrentRoundTricks (each seat named by the
+    // PlayerId of its place in Players) when its first record is a TeamTrick, else empty. A loaded saved
+    // form not bound to restored seats since (RestoreData, or a record changed) is kept as it was read.
     virtual void OnBeforeSerialize();
-    // After loading: CurrentRoundTricks = the records of currentRoundTricks_team, in order.
+    // After loading: CurrentRoundTricks = the records of currentRoundTricks_team, in order, their seats
+    // found by id among the current Players; RestoreData finds them again among the restored seats. An id
+    // no seat has becomes seat -1 (the resume check refuses such a match).
     virtual void OnAfterDeserialize();
     // A new empty match of the same kind with copies of the remaining-card lists.
     virtual std::unique_ptr<Match> Clone() const = 0;
@@ -130,7 +133,8 @@ class Match {
     virtual void RestoreBid(bool completeBid) = 0;
     virtual float CompleteBid() { return 0.f; }
     virtual void RoundOver() = 0;
-    // At load time: rebuild the seat list and links from the per-mode record's seats.
+    // At load time: rebuild the seat list and links from the per-mode record's seats (and the trick records'
+    // seats from the loaded saved form).
     virtual void RestoreData(const std::vector<Player*>& seats) = 0;
     void RestoreData(const std::vector<std::unique_ptr<Player>>& seats);
 
@@ -153,8 +157,8 @@ class Match {
     template <class F>
     void EachPlayer(F&& action) const {
         const int n = static_cast<int>(Players.size());
-        const int start = TrickStarterPosition();
-        for (int i = 0; i < n; ++i) action(Players[(start + i) % n]);
+        const int start = TrickStarterPosition();  // 0 <= start < n: a seat's place wraps round once
+        for (int i = 0; i < n; ++i) action(Players[start + i < n ? start + i : start + i - n]);
     }
 
     // Lazy walk in turn order from the trick starter, keeping the seats that pass the predicate; the
@@ -187,7 +191,11 @@ class Match {
         iterator end() const { return iterator(this, count_); }
 
       private:
-        Player* At(int step) const { return match_.Players[(start_ + step) % count_]; }
+        // 0 <= start_ < count_ and 0 <= step < count_: the place wraps round once at most.
+        Player* At(int step) const {
+            const int at = start_ + step;
+            return match_.Players[at < count_ ? at : at - count_];
+        }
         bool Passes(int step) const { return predicate_ == nullptr || predicate_(At(step)); }
         const Match& match_;
         Predicate predicate_;
@@ -232,7 +240,9 @@ class Match {
     bool OpenTrickIfNeeded();
     // State = TrickOver; the winner leads next.
     void TrickOver();
-    Player* GetBiggestPokerOwner() const;
+    Player* GetBiggestPokerOwner() const {
+        return _biggestTrickPoker != nullptr ? _biggestTrickPoker->Owner : nullptr;
+    }
     // End of the collect animation of a finished trick: while the tutorial runs a trick of the human's
     // partner also counts on the human's RoundTricks; every seat returns to WaitPlayTrick and its table
     // card object is removed.
@@ -242,6 +252,9 @@ class Match {
 
   protected:
     Match() = default;
+    // After the seats are restored: CurrentRoundTricks built again from a loaded saved form, its seats found
+    // among Players; nothing when the records were not loaded or have changed since.
+    void BindLoadedTricks();
     // A new trick record of this match's kind; nullptr when the kind keeps no records.
     virtual std::unique_ptr<Trick> NewTrickRecord() const { return nullptr; }
     void CopyRemainingCardsTo(Match& copy) const;
@@ -260,7 +273,13 @@ class Match {
     int SearchTrickStarter() const;
     // TrickStarter = the id of `seat` (nullptr: no starter), its position kept when it sits in Players.
     void SetTrickStarter(const Player* seat);
+    // The seat index of a seat id among Players, -1 when none is seated with it.
+    int SeatOfId(const std::string& id) const;
+    void RecordsFromSavedForm();
     RemainingMasks remainingNumbers_;
+    // currentRoundTricks_team was loaded and the records not bound to restored seats or changed since: the
+    // saved form is what a save writes, and RestoreData binds it to the restored seats.
+    bool loadedTricks_ = false;
     std::vector<std::unique_ptr<Trick>> spareTricks_;  // emptied records reused by the next round
 };
 

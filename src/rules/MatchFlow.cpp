@@ -17,7 +17,14 @@ constexpr std::string_view kRestoreTag = "RestoreMatch";
 }
 
 MatchFlow::MatchFlow(TeamMatch& match, std::vector<Player*> seats, RestoreCheck restoreCheck)
-    : match_(match), seats_(std::move(seats)), restoreCheck_(std::move(restoreCheck)) {}
+    : match_(&match), seats_(std::move(seats)), restoreCheck_(std::move(restoreCheck)) {}
+
+void MatchFlow::NextMatch(TeamMatch& match, std::vector<Player*> seats) {
+    match_ = &match;
+    seats_ = std::move(seats);
+    stop_ = false;
+    tricksPlayed_ = 0;
+}
 
 void MatchFlow::AddListener(MatchFlowListener* listener) {
     if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
@@ -48,8 +55,18 @@ FlowStep MatchFlow::WaitBeat(double seconds) {
     return s;
 }
 
+bool MatchFlow::ActedAtOnce(FlowStep& step) {
+    if (actor_ == nullptr) return false;
+    if (!actor_->Act(step)) {
+        step = Beat(Kind::Stuck);
+        return false;
+    }
+    step.carried = true;
+    return !stop_;
+}
+
 bool MatchFlow::AnyHoldsCards() const {
-    return std::any_of(match_.Players.begin(), match_.Players.end(),
+    return std::any_of(match_->Players.begin(), match_->Players.end(),
                        [](const Player* p) { return !p->HandCards.empty(); });
 }
 
@@ -59,7 +76,7 @@ bool MatchFlow::AnyHoldsCards() const {
 
 MatchFlowTask MatchFlow::PlayRound() {
     while (true) {
-        const MatchState before = match_.State;
+        const MatchState before = match_->State;
         switch (before) {
             case MatchState::NewMatch:
                 co_await NewMatch();
@@ -92,9 +109,11 @@ MatchFlowTask MatchFlow::PlayRound() {
                 co_yield Beat(Kind::Stuck);
                 break;
         }
-        FlowStep done = Beat(Kind::StepDone);
-        done.state = before;
-        co_yield done;
+        if (stepDones_ || stop_) {
+            FlowStep done = Beat(Kind::StepDone);
+            done.state = before;
+            co_yield done;
+        }
     }
 }
 
@@ -108,7 +127,7 @@ MatchFlowTask MatchFlow::RestoreAndPlay() {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::NewMatch() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     m.NewMatch();
     m.TrickStarter.clear();
     if (m.Players.empty())
@@ -121,7 +140,7 @@ MatchFlowTask MatchFlow::NewMatch() {
 }
 
 MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     for (Player* p : m.Players) {
         p->SitDown();
         p->RecordOthers();
@@ -137,7 +156,7 @@ MatchFlowTask MatchFlow::WaitPlayer(bool restore) {
 }
 
 MatchFlowTask MatchFlow::DealCards(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     std::vector<int> dealt;
     if (!restore) dealt = m.DealCards();
     const bool sortDesc = MatchSettings::Current().SortCardsDesc();
@@ -162,7 +181,7 @@ MatchFlowTask MatchFlow::DealCards(bool restore) {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::WaitBid(bool restore) {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (m.IsTutorialMatch) {
         // The teaching round: every seat bids the predetermined bid of its seat, at least 1.
         if (!m.SpecifyRoundData) {
@@ -195,7 +214,8 @@ MatchFlowTask MatchFlow::WaitBid(bool restore) {
                 co_yield Beat(Kind::HumanCardsDown);
             for (Player* p : m.AllPlayers()) {
                 if (p->State < PlayerState::WaitPlayTrick) {
-                    co_yield SeatBeat(Kind::SeatBid, *p);
+                    FlowStep bid = SeatBeat(Kind::SeatBid, *p);
+                    if (!ActedAtOnce(bid)) co_yield bid;
                 } else if (tableBeats_) {
                     FlowStep shown = SeatBeat(Kind::BidShown, *p);
                     shown.anim = !restore;
@@ -233,13 +253,13 @@ void MatchFlow::BidTheAdvice(Player& seat, int advice, int maxBid) {
 float MatchFlow::PlayCard(Player& seat, Poker* card, float delay) {
     if (card == nullptr) return 0.f;
     const int index = card->Index;
-    const int trick = static_cast<int>(match_.CurrentRoundTricks.size());
+    const int trick = static_cast<int>(match_->CurrentRoundTricks.size());
     Emit([&](MatchFlowListener& l) { l.OnPlay(*this, seat, index, trick); });
     return seat.PutCard(card, delay);
 }
 
 MatchFlowTask MatchFlow::PlayTrick() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (m.State != MatchState::PlayTrick) co_return;
     if (tableBeats_) co_yield Beat(Kind::WaitForTable);
     const int tricks = static_cast<int>(m.CurrentRoundTricks.size());
@@ -252,13 +272,20 @@ MatchFlowTask MatchFlow::PlayTrick() {
     if (tricks < 13) m.OpenTrickIfNeeded();
     const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
 
-    for (Player* seat : m.AllPlayers([](Player* p) { return p->State == PlayerState::WaitPlayTrick; })) {
+    // The seats in turn order from the trick starter, each asked whether it waits to play when the turn
+    // reaches it.
+    const int seats = static_cast<int>(m.Players.size());
+    const int leader = m.TrickStarterPosition();  // 0 <= leader < seats: a place wraps round once
+    for (int i = 0; i < seats; ++i) {
+        Player* seat = m.Players[leader + i < seats ? leader + i : leader + i - seats];
+        if (seat->State != PlayerState::WaitPlayTrick) continue;
         if (m.State != MatchState::PlayTrick) break;
         if (tableBeats_) {
             co_yield Beat(Kind::WaitForTable);
             if (m.State != MatchState::PlayTrick) break;
         }
-        co_yield SeatBeat(Kind::SeatTurn, *seat);
+        FlowStep turn = SeatBeat(Kind::SeatTurn, *seat);
+        if (!ActedAtOnce(turn)) co_yield turn;
     }
     if (m.State != MatchState::PlayTrick) co_return;
     if (tableBeats_) {
@@ -309,7 +336,7 @@ std::shared_ptr<TeamRoundResult> MatchFlow::RoundResultRecord() {
 }
 
 MatchFlowTask MatchFlow::TrickOver() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     if (tableBeats_ && std::any_of(m.Players.begin(), m.Players.end(),
                                    [](const Player* p) { return p->State == PlayerState::WaitNextTrick; }))
         co_yield Beat(Kind::NextFrame);
@@ -368,19 +395,19 @@ MatchFlowTask MatchFlow::TrickOver() {
 
 bool MatchFlow::NextTrickOpens() {
     if (!AnyHoldsCards()) return false;
-    match_.State = MatchState::PlayTrick;
+    match_->State = MatchState::PlayTrick;
     Emit([&](MatchFlowListener& l) { l.OnAfterTrick(*this); });
     return true;
 }
 
 void MatchFlow::ContinueAfterRoundResult() {
-    if (match_.State == MatchState::RoundOver) match_.NewRound();
+    if (match_->State == MatchState::RoundOver) match_->NewRound();
 }
 
 void MatchFlow::Redeal() {
-    match_.ClearSeats();
-    match_.Round -= 1;
-    match_.NewRound();
+    match_->ClearSeats();
+    match_->Round -= 1;
+    match_->NewRound();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -388,7 +415,7 @@ void MatchFlow::Redeal() {
 // ---------------------------------------------------------------------------------------------------------
 
 MatchFlowTask MatchFlow::RestoreMatch() {
-    TeamMatch& m = match_;
+    TeamMatch& m = *match_;
     Platform::LogInfo(kRestoreTag, "开始恢复游戏，当前状态" + ToString(m.State));
     m.IsTutorialMatch = MatchSettings::Current().PlayTeamModeTutorial();
     if (m.State == MatchState::MatchOver) {

@@ -81,6 +81,8 @@ struct FlowStep {
     int trick = 0;
     MatchState state = MatchState::NewMatch;
     std::shared_ptr<TeamRoundResult> result;
+    // A seat's act the flow's actor has carried out already (given only when a stop was asked for then).
+    bool carried = false;
 };
 
 using MatchFlowTask = FlowTask<FlowStep>;
@@ -118,6 +120,20 @@ class MatchFlowListener {
 };
 
 // ---------------------------------------------------------------------------------------------------------
+// MatchFlowActor
+// ---------------------------------------------------------------------------------------------------------
+
+// Carries out the seats' acts at once for a driver that asks nothing of anyone (the headless one): the
+// flow hands a SeatBid or SeatTurn over here instead of giving it as a step, and goes on at once. The
+// events and their order are the same either way.
+class MatchFlowActor {
+  public:
+    virtual ~MatchFlowActor() = default;
+    // Carries out a SeatBid or SeatTurn; false when the seat could not act (the flow then gives Stuck).
+    virtual bool Act(const FlowStep& step) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // MatchFlow
 // ---------------------------------------------------------------------------------------------------------
 
@@ -136,7 +152,12 @@ class MatchFlow {
     void AddListener(MatchFlowListener* listener);
     void RemoveListener(MatchFlowListener* listener);
 
-    TeamMatch& Match() const { return match_; }
+    TeamMatch& Match() const { return *match_; }
+
+    // The flow moves on to another match (a session's next one) with its listeners, actor and settings, as
+    // a new flow would start it: a stop asked for and the tricks counted are forgotten; the round result
+    // record is reused when no one else holds it. No routine of this flow may be running.
+    void NextMatch(TeamMatch& match, std::vector<Player*> seats);
     const std::vector<Player*>& Seats() const { return seats_; }
 
     // ---- routines ----------------------------------------------------------------------------------------
@@ -171,6 +192,13 @@ class MatchFlow {
     // their order are the same either way; only the seats' acts, the result steps and StepDone come out.
     void SetTableBeats(bool on) { tableBeats_ = on; }
     bool TableBeats() const { return tableBeats_; }
+    // The seats' acts carried out by `actor` (not owned; nullptr: given as steps). An act is still given,
+    // marked carried, when a stop was asked for while it was carried out, so that the driver stops right
+    // after it as it would after carrying it out itself.
+    void SetActor(MatchFlowActor* actor) { actor_ = actor; }
+    // Off: StepDone is given only when a stop was asked for during the dispatch, for a driver that runs the
+    // flow to its end and looks at the end of a step only to stop there.
+    void SetStepDones(bool on) { stepDones_ = on; }
 
     // ---- stopping (the headless runs: stop as if the application were killed here) ----------------------
     void RequestStop() { stop_ = true; }
@@ -205,6 +233,9 @@ class MatchFlow {
     static FlowStep SeatBeat(FlowStep::Kind kind, Player& seat);
     static FlowStep WaitBeat(double seconds);
     bool AnyHoldsCards() const;
+    // A seat's act handed to the actor. True when it is done and nothing need be given; otherwise `step` is
+    // what to give: the act itself (no actor), the act marked carried (a stop was asked for) or Stuck.
+    bool ActedAtOnce(FlowStep& step);
     // After a trick: when a seat still holds cards, State = PlayTrick and the listeners are told
     // (OnAfterTrick); false at the end of the round.
     bool NextTrickOpens();
@@ -212,12 +243,14 @@ class MatchFlow {
     // the round before is filled again when nothing else holds it any more.
     std::shared_ptr<TeamRoundResult> RoundResultRecord();
 
-    TeamMatch& match_;
+    TeamMatch* match_;
     std::vector<Player*> seats_;
     RestoreCheck restoreCheck_;
     std::vector<MatchFlowListener*> listeners_;
     bool stop_ = false;
     bool tableBeats_ = true;
+    MatchFlowActor* actor_ = nullptr;
+    bool stepDones_ = true;
     int tricksPlayed_ = 0;
     std::shared_ptr<TeamRoundResult> spareResult_;  // without the table: the last round's result record
 };

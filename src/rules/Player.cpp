@@ -75,9 +75,8 @@ void Player::NewRound() {
 }
 
 std::unique_ptr<Poker> Player::MakeCard(int index) {
-    if (_spareCards.empty()) return std::make_unique<Poker>(index, this, PlayerIndex);
-    std::unique_ptr<Poker> card = std::move(_spareCards.back());
-    _spareCards.pop_back();
+    if (_spareCount == 0) return std::make_unique<Poker>(index, this, PlayerIndex);
+    std::unique_ptr<Poker> card = std::move(_spareCards[static_cast<size_t>(--_spareCount)]);
     *card = Poker(index, this, PlayerIndex);
     return card;
 }
@@ -85,7 +84,8 @@ std::unique_ptr<Poker> Player::MakeCard(int index) {
 void Player::KeepTableCard() {
     if (_match != nullptr && _match->_biggestTrickPoker == TablePoker.get())
         _match->_biggestTrickPoker = nullptr;
-    if (_spareCards.size() < 13) _spareCards.push_back(std::move(TablePoker));
+    if (_spareCount < static_cast<int>(_spareCards.size()))
+        _spareCards[static_cast<size_t>(_spareCount++)] = std::move(TablePoker);
     TablePoker.reset();
 }
 

@@ -3,6 +3,7 @@
 // pointer with the match; a seat points to its match, team and neighbours (rebuilt after a load).
 // The seat owns its hand model (HandPokers, which owns the seat's card objects) and the card object it has
 // put on the table (TablePoker) until the trick is cleared.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -149,7 +150,9 @@ class Player {
 
   private:
     // Card objects taken off the table, reused for the next deal (saves an allocation per card).
-    std::vector<std::unique_ptr<Poker>> _spareCards;
+    // A fixed place for them: keeping one or taking one back is a pointer move and a count.
+    std::array<std::unique_ptr<Poker>, 13> _spareCards;
+    int _spareCount = 0;
     std::unique_ptr<Poker> MakeCard(int index);
     void RetireTableCard() {
         if (TablePoker) KeepTableCard();

@@ -169,6 +169,7 @@ void TeamMatch::RestoreData(const std::vector<Player*>& seats) {
         Platform::LogWarn("RestoreMatch", "saved teams are not two teams of two seats");
     }
     RebuildRemainingCardsGroupBySuit();
+    BindLoadedTricks();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -192,6 +193,7 @@ void SoloMatch::RestoreData(const std::vector<Player*>& seats) {
     for (Player* p : seats)
         if (p != nullptr) Players.push_back(p);
     RebuildRemainingCardsGroupBySuit();
+    BindLoadedTricks();
 }
 
 }  // namespace Spades::Data

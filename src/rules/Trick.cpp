@@ -1,32 +1,35 @@
 #include "rules/Trick.h"
 
-#include <cstring>
-
+#include "rules/Match.h"
 #include "rules/Player.h"
 #include "rules/Team.h"
 
 namespace Spades::Data {
 
 namespace {
-// The seat ids of a match are one length (the computer seats' 32-digit texts): a spare id of that length
-// takes the new letters in place, without a library call.
-void CopyId(std::string& to, const std::string& from) {
-    constexpr size_t kGuidDigits = 32;
-    if (from.size() == kGuidDigits && to.size() == kGuidDigits) {
-        std::memcpy(to.data(), from.data(), kGuidDigits);
-        return;
-    }
-    to.assign(from);
+// The seat's place in its match's seat list: its PlayerIndex while it sits there (always, once the seats
+// are assigned), else found by the seat object; -1 when the seat is not in a match's list.
+inline int SeatIndexOf(const Player& player) {
+    const Match* m = player._match;
+    if (m == nullptr) return -1;
+    const int n = static_cast<int>(m->Players.size());
+    if (player.PlayerIndex >= 0 && player.PlayerIndex < n && m->Players[player.PlayerIndex] == &player)
+        return player.PlayerIndex;
+    for (int i = 0; i < n; ++i)
+        if (m->Players[i] == &player) return i;
+    return -1;
+}
+
+// The step of `player` appended to `trick` (both kinds of record, without a call of its own).
+inline void AppendStep(Trick& trick, const Player& player, bool isBig) {
+    trick.PlayerSteps.push_back(
+        {SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
+    if (isBig) trick.BiggestCard = player.TableCard;
 }
 }  // namespace
 
 void Trick::PutCard(const Player& player, bool isBig) {
-    PlayerStepData& step = NewStep();
-    CopyId(step.Id, player.PlayerId);
-    step.Card = player.TableCard;
-    step.RoundTricks = player.RoundTricks;
-    step.NilBroken = player.NilBroken;
-    if (isBig) BiggestCard = player.TableCard;
+    AppendStep(*this, player, isBig);
 }
 
 TeamStepData TeamTrick::Snapshot(const Team& team) {
@@ -42,7 +45,7 @@ TeamStepData TeamTrick::Snapshot(const Team& team) {
 }
 
 void TeamTrick::PutCard(const Player& player, bool isBig) {
-    Trick::PutCard(player, isBig);
+    AppendStep(*this, player, isBig);
     if (player.team == nullptr) return;
     (player.team->IsMyTeam ? OurTeamStep : TheirTeamStep) = Snapshot(*player.team);
 }

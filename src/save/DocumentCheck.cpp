@@ -143,10 +143,10 @@ void CheckMatchBase(Faults& f, const Match& m) {
     f.Range("NilRounds", m.NilRounds, 0, kMaxRound);
     f.Range("Shutouts", m.Shutouts, 0, kMaxRound);
     if (m.currentRoundTricks_team.size() > 13) f.Add("more than 13 trick records");
-    for (const TeamTrick& t : m.currentRoundTricks_team) {
+    for (const SavedTeamTrick& t : m.currentRoundTricks_team) {
         if (t.PlayerSteps.size() > 4) f.Add("a trick of more than four cards");
         f.Range("BiggestCard", t.BiggestCard, -1, 51);
-        for (const PlayerStepData& s : t.PlayerSteps) {
+        for (const SavedStepData& s : t.PlayerSteps) {
             f.Range("played card", s.Card, 0, 51);
             f.Range("step RoundTricks", s.RoundTricks, 0, 13);
         }

@@ -192,7 +192,7 @@ struct UnlessDefault {
 };
 
 template <class V>
-void VisitFields(V& v, PlayerStepData& s) {
+void VisitFields(V& v, SavedStepData& s) {
     v("Id", s.Id);
     v("Card", s.Card);
     v("RoundTricks", s.RoundTricks);
@@ -212,7 +212,7 @@ void VisitFields(V& v, TeamStepData& s) {
 }
 
 template <class V>
-void VisitFields(V& v, TeamTrick& t) {
+void VisitFields(V& v, SavedTeamTrick& t) {
     v("TrickStarter", t.TrickStarter);
     v("PlayerSteps", t.PlayerSteps);
     v("BiggestCard", t.BiggestCard);

@@ -19,9 +19,7 @@ class GameData;
 class Player;
 class Team;
 class TeamMatch;
-class TeamTrick;
 class TeamGame;
-struct PlayerStepData;
 struct TeamStepData;
 
 namespace Document {

@@ -64,7 +64,8 @@ std::optional<std::string> CheckRestoredMatch(const TeamMatch& m) {
         if (t + 1 < m.CurrentRoundTricks.size() && !trick->IsCompleted())
             return "an earlier trick is incomplete";
         for (const auto& step : trick->PlayerSteps) {
-            if (!ids.count(step.Id)) return "a trick step names no seat";
+            if (step.Seat < 0 || step.Seat >= static_cast<int>(m.Players.size()))
+                return "a trick step names no seat";
             if (!count(step.Card))
                 return "played card " + std::to_string(step.Card) + " is out of range or twice";
         }
@@ -77,12 +78,14 @@ std::optional<std::string> CheckRestoredMatch(const TeamMatch& m) {
 
     // Cards on the table belong to the current trick, played by their seats.
     const Trick* current = m.CurrentTrick();
-    for (const Player* p : m.Players) {
+    for (size_t seat = 0; seat < m.Players.size(); ++seat) {
+        const Player* p = m.Players[seat];
         if (p->TableCard == -1) continue;
         if (!ValidCard(p->TableCard) || current == nullptr) return "a table card outside the current trick";
-        bool found = std::any_of(
-            current->PlayerSteps.begin(), current->PlayerSteps.end(),
-            [&](const PlayerStepData& s) { return s.Id == p->PlayerId && s.Card == p->TableCard; });
+        bool found = std::any_of(current->PlayerSteps.begin(), current->PlayerSteps.end(),
+                                 [&](const PlayerStepData& s) {
+                                     return s.Seat == static_cast<int>(seat) && s.Card == p->TableCard;
+                                 });
         if (!found) return "a table card outside the current trick";
     }
     // Every seat of the trick being played has its card on the table, and every hand holds what the
@@ -91,11 +94,12 @@ std::optional<std::string> CheckRestoredMatch(const TeamMatch& m) {
     for (const auto& t : m.CurrentRoundTricks)
         if (t->IsCompleted()) ++finished;
     const Trick* open = current != nullptr && !current->IsCompleted() ? current : nullptr;
-    for (const Player* p : m.Players) {
+    for (size_t seat = 0; seat < m.Players.size(); ++seat) {
+        const Player* p = m.Players[seat];
         bool played = false;
         if (open != nullptr) {
             for (const auto& s : open->PlayerSteps) {
-                if (s.Id != p->PlayerId) continue;
+                if (s.Seat != static_cast<int>(seat)) continue;
                 if (played || p->TableCard != s.Card)
                     return "a card of the current trick is not on the table";
                 played = true;

@@ -96,14 +96,15 @@ class Checker : public MatchFlowListener {
         const Trick& t = *d.Match().CurrentTrick();
         ASSERT_TRUE(t.IsCompleted());
         int best = t.PlayerSteps[0].Card;
-        std::string bestId = t.PlayerSteps[0].Id;
+        int bestSeat = t.PlayerSteps[0].Seat;
         for (int i = 1; i < 4; ++i) {
             if (Poker::BigThan(t.PlayerSteps[i].Card, best)) {
                 best = t.PlayerSteps[i].Card;
-                bestId = t.PlayerSteps[i].Id;
+                bestSeat = t.PlayerSteps[i].Seat;
             }
         }
-        EXPECT_EQ(winner.PlayerId, bestId);
+        ASSERT_GE(bestSeat, 0);
+        EXPECT_EQ(d.Match().Players[bestSeat], &winner);
         playsInTrick = 0;
         ++tricksInRound;
         log << "trick " << trick << " " << winner.PlayerIndex << "\n";
@@ -288,8 +289,8 @@ TEST_F(HeadlessMatchTest, OneSeedOneMatch) {
 TEST_F(HeadlessMatchTest, AMatchOnTheRecordsOfAFinishedOnePlaysAsOnNewOnes) {
     auto savedSteps = [&] {
         match->OnBeforeSerialize();
-        std::vector<std::pair<std::string, std::vector<PlayerStepData>>> out;
-        for (const TeamTrick& t : match->currentRoundTricks_team)
+        std::vector<std::pair<std::string, std::vector<SavedStepData>>> out;
+        for (const SavedTeamTrick& t : match->currentRoundTricks_team)
             out.emplace_back(t.TrickStarter, t.PlayerSteps);
         return out;
     };
@@ -401,9 +402,63 @@ TEST_F(HeadlessMatchTest, MatchSavedOverStartsANewOne) {
     EXPECT_EQ(match->State, MatchState::NewMatch);
 }
 
+// A seat that finds no card stops the match at its turn: the driver fails and says so once, the seat still
+// waits to play, and only the seats before it in the trick have played.
+TEST_F(HeadlessMatchTest, ASeatWithNoCardFailsTheMatchAtItsTurn) {
+    struct EmptyHand : MatchFlowListener {
+        int bids = 0;
+        int played = 0;
+        void OnBid(MatchFlow& d, Player&, int) override {
+            if (++bids != 4) return;
+            Player& seat = *d.Match().Players[2];
+            seat.HandCards.clear();
+            seat.HandPokers->Clear();
+        }
+        void OnPlay(MatchFlow&, Player&, int, int) override { ++played; }
+    } emptied;
+    LogCapture errors("HeadlessMatch");
+    Platform::SeedAllRandom(5);
+    HeadlessMatch driver(*match, Seats());
+    driver.AddListener(&emptied);
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::Failed);
+    ASSERT_NE(match->GetTrickStarter(), nullptr);
+    EXPECT_EQ(emptied.played, (2 - match->GetTrickStarter()->PlayerIndex + 4) % 4);
+    EXPECT_EQ(match->Players[2]->State, PlayerState::WaitPlayTrick);
+    EXPECT_EQ(errors.lines.size(), 1u);
+    EXPECT_FALSE(driver.Step());
+    EXPECT_EQ(emptied.played, (2 - match->GetTrickStarter()->PlayerIndex + 4) % 4);
+}
+
+// A driver moved on to the next match plays it as a new driver would: the same deals, bids and cards, the
+// stop asked for in the match before forgotten and its tricks counted afresh.
+TEST_F(HeadlessMatchTest, ADriverMovedOnToTheNextMatchPlaysItAsANewOne) {
+    Checker onNew;
+    const std::string expected = PlayWhole(9, onNew);
+
+    match = std::make_unique<TeamMatch>();
+    Platform::SeedAllRandom(17);
+    Checker first;
+    first.stopAtRoundEnd = true;
+    HeadlessMatch driver(*match, Seats());
+    driver.AddListener(&first);
+    ASSERT_EQ(driver.PlayMatch(), HeadlessMatch::Result::Stopped);
+
+    auto next = std::make_unique<TeamMatch>();
+    Platform::SeedAllRandom(9);
+    Checker moved;
+    driver.RemoveListener(&first);
+    driver.AddListener(&moved);
+    driver.NextMatch(*next, Seats());
+    EXPECT_EQ(driver.PlayMatch(), HeadlessMatch::Result::MatchOver);
+    EXPECT_EQ(moved.log.str(), expected);
+    EXPECT_EQ(driver.TricksPlayed() * 4, moved.plays);
+    EXPECT_EQ(&driver.Match(), next.get());
+    EXPECT_EQ(match->Round, 1);  // the match before is left as it stopped
+}
+
 TEST_F(HeadlessMatchTest, SaveFormOfTheTrickList) {
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
-    match->CurrentRoundTricks.back()->PlayerSteps.push_back({"me", 5, 1, false});
+    match->CurrentRoundTricks.back()->PlayerSteps.push_back({0, 5, 1, false});
     match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
     match->OnBeforeSerialize();
     ASSERT_EQ(match->currentRoundTricks_team.size(), 2u);

@@ -68,6 +68,7 @@ struct GlWindow {
         glDriverLoaded = true;
         window = SDL_CreateWindow("changes", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
         if (!window) return false;
+        PrepareAcceleratedRenderer();  // as the game's window makes it
         SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
         if (!r) return false;
         renderer = std::make_unique<SdlRenderer>(r, true);
@@ -85,6 +86,7 @@ struct Side {
     Node* strip = nullptr;
     Node* badge = nullptr;
     Node* dim = nullptr;
+    Node* result = nullptr;
 
     bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
               const std::string& panel) {
@@ -133,6 +135,12 @@ struct Side {
         dim->Stretch();
         dim->Image().color = Color{0, 0, 0, 0.6f};
         dim->opacity = 0;
+        // An opaque panel over the backdrop, shown and grown while it fades in.
+        result = &root.CreateChild("Result");
+        result->position = {0, 200};
+        result->size = {600, 700};
+        result->Image().sprite = felt;
+        result->SetActive(false);
         badge = &root.CreateChild("Badge");
         badge->position = {350, -50};
         badge->size = {200, 80};
@@ -166,6 +174,8 @@ struct Side {
         if (f >= 28 && f < 36) cards[2]->rotation += 3;
         // The backdrop fades in over a scene that stays (then a card under it turns, and it fades on).
         if (f >= 36 && f <= 41) dim->opacity = 0.15f * (f - 35);
+        if (f == 37) result->SetActive(true);
+        if (f >= 38 && f <= 41) result->scale = {1 + 0.05f * (f - 37), 1 + 0.05f * (f - 37)};
         if (f == 42) cards[2]->rotation += 5;
         if (f == 43) dim->opacity = 1;
     }
@@ -219,6 +229,7 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
         std::filesystem::remove_all(dir);
         GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
     }
+    changes.gl.renderer->SetCountFilled(true);
     int partial = 0, compared = 0;
     long long redrawn = 0;
     for (int f = 0; f < 44; ++f) {
@@ -234,6 +245,11 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
             EXPECT_EQ(stats.regions, 1) << "frame " << f;
             // And the black backdrop is the copy darkened, not a pass of its own over it.
             EXPECT_EQ(stats.veiled, 1) << "frame " << f;
+        }
+        // Nor is the copy drawn where the opaque panel over it paints (the panel is 200 x 233 pixels or
+        // more): the screen filled about once, not once and the panel again.
+        if (f >= 38 && f <= 41) {
+            EXPECT_LT(stats.filledPixels, kWidth * kHeight + 200 * 233 / 2) << "frame " << f;
         }
         if (stats.regions > 0) {
             ++partial;
@@ -305,6 +321,7 @@ TEST_F(AcceleratedChanges, LargeBackgroundIsStoredAtTheWindowsSize) {
         SurfacePtr drawn = r.TakeCapture();
 
         // The whole picture as a texture of its own, drawn by SDL the same way.
+        r.BeforeTextureMade();
         SDL_Texture* full = SDL_CreateTextureFromSurface(r.Native(), picture.get());
         ASSERT_NE(full, nullptr);
         SDL_SetTextureBlendMode(full, SDL_BLENDMODE_BLEND);
@@ -379,6 +396,61 @@ TEST_F(AcceleratedChanges, SheetDrawnSmallIsStoredAtHalfItsSize) {
         }
         EXPECT_LT(far, before->w * before->h * 4 / 100) << differ << " channels differ";
     }
+}
+
+// Pictures and texts are made between drawings (a text first shown, a sheet stored at half its size): the
+// picture drawn before one is made must still be drawn with its texels after it, not in its colour alone.
+TEST_F(AcceleratedChanges, PicturesMadeBetweenDrawingsKeepTheirTexels) {
+    GlWindow gl;
+    if (!gl.Open()) GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    SdlRenderer& r = *gl.renderer;
+    auto plain = [](std::uint32_t argb) {
+        SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_FillRect(s.get(), nullptr, argb);
+        return s;
+    };
+    SurfacePtr redPixels = plain(0xc0ff0000), bluePixels = plain(0xff0000ff);  // red blended, blue opaque
+    const TextureInfo red = r.AddTexture("red", redPixels.get());
+    ASSERT_TRUE(red.Valid());
+    auto quad = [&](const TextureInfo& t, float x) {
+        QuadCommand q;
+        q.texture = t;
+        q.source = {0, 0, 32, 32};
+        q.corners[0] = {x, 40};
+        q.corners[1] = {x + 64, 40};
+        q.corners[2] = {x + 64, 104};
+        q.corners[3] = {x, 104};
+        return q;
+    };
+    TextCommand text;
+    text.text = "Nil";
+    text.pixelSize = 30;
+    text.corners[0] = {0, 200};
+    text.corners[1] = {200, 200};
+    text.corners[2] = {200, 260};
+    text.corners[3] = {0, 260};
+    r.BeginFrame(Viewport::Fit(kWidth, kHeight), Color{0, 0, 0, 1});
+    r.DrawQuad(quad(red, 10));
+    r.EndFrame();
+    const TextureInfo blue = r.AddTexture("blue", bluePixels.get());  // made after red was drawn
+    ASSERT_TRUE(blue.Valid());
+    r.BeginFrame(Viewport::Fit(kWidth, kHeight), Color{0, 0, 0, 1});
+    r.DrawQuad(quad(red, 10));
+    r.DrawText(text);  // its texture made here, after red's drawing went to SDL
+    r.DrawQuad(quad(red, 100));
+    r.DrawQuad(quad(blue, 190));
+    r.CaptureNextFrame();
+    r.EndFrame();
+    SurfacePtr shot = r.TakeCapture();
+    ASSERT_TRUE(shot);
+    for (const int x : {40, 130}) {
+        const Rgba p = PixelAt(shot.get(), x, 70);
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(p.r, 0xc0, 2);  // red at 0xc0 alpha over black
+        EXPECT_LE(p.g, 2);
+        EXPECT_LE(p.b, 2);
+    }
+    EXPECT_EQ(PixelAt(shot.get(), 220, 70), (Rgba{0, 0, 255, 255}));
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(TableMenuTest, LastTrickShowsTheCompletedTrickUntilTheNextTap) {
     std::string winner;
     for (const auto& step : last->PlayerSteps)
         if (step.Card == last->BiggestCard)
-            for (auto* p : Match()->Players)
-                if (p->PlayerId == step.Id) winner = p->Nickname;
+            if (step.Seat >= 0 && step.Seat < static_cast<int>(Match()->Players.size()))
+                winner = Match()->Players[step.Seat]->Nickname;
     ASSERT_FALSE(winner.empty());
     EXPECT_EQ(view->Find("Winner")->DisplayText(),
               Quillmere::Localization::GetFormat("last_trick_winner", "", winner));

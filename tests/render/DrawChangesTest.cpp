@@ -171,7 +171,7 @@ TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
 }
 
 // A large opaque picture drawn scaled: at a size first shown it is drawn as it comes, at a size shown
-// again from a copy scaled once; both give the same pixels.
+// again from a copy scaled once (on a helper thread, from the first showing); both give the same pixels.
 TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
     const auto dir = std::filesystem::temp_directory_path() / ("spades-large-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -204,11 +204,15 @@ TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
         const Vec2 size{800.f + 20 * f, 1600.f + 40 * f};  // each well over the large-picture size
         resting->size = size;
         restingApp->Step(1.0 / 60);  // shown once at this size...
-        restingApp->Step(1.0 / 60);  // ...and again
+        restingRenderer->FinishLargeCopies();
+        restingApp->Step(1.0 / 60);  // ...and again, from its copy
+        EXPECT_EQ(restingRenderer->Stats().largeCopies, 1) << "at size " << f;
         moving->size = {size.x + 2, size.y + 2};
         movingApp->Step(1.0 / 60);
         moving->size = size;
         movingApp->Step(1.0 / 60);  // a size on its way to the next
+        movingRenderer->FinishLargeCopies();
+        EXPECT_EQ(movingRenderer->Stats().largeCopies, 0) << "at size " << f;
         SDL_Surface* a = restingRenderer->OffscreenSurface();
         SDL_Surface* b = movingRenderer->OffscreenSurface();
         int differ = 0;
@@ -216,6 +220,38 @@ TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
             differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
                                   static_cast<const char*>(b->pixels) + y * b->pitch, kW * 4) != 0;
         ASSERT_EQ(differ, 0) << "rows differ at size " << f;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A picture let go while its scaled copy is being made waits for it (the copy reads its pixels), and a
+// picture of the same address loaded again is scaled afresh.
+TEST(DrawChanges, ALargePictureLetGoWhileItsCopyIsMade) {
+    const auto dir = std::filesystem::temp_directory_path() / ("spades-letgo-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string picture = WritePicture(dir, "felt.png", 70, 150, 2, true);
+    constexpr int kW = 1080, kH = 2400;
+    auto renderer = SdlRenderer::CreateOffscreen(kW, kH);
+    renderer->SetDrawChanges(false);
+    App::Options o;
+    o.renderer = renderer.get();
+    o.windowWidth = kW;
+    o.windowHeight = kH;
+    App app(std::move(o));
+    Node& felt = app.Root().CreateChild("Felt");
+    felt.Image().sprite = picture;
+    felt.size = {900, 1900};
+    Node& tick = app.Root().CreateChild("Tick");
+    tick.size = {20, 20};
+    tick.Image().color = Color{1, 0, 0, 1};
+    app.AddFrameCallback([&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    for (int round = 0; round < 3; ++round) {
+        app.Step(1.0 / 60);  // the copy starts being made...
+        app.FreeCaches();    // ...and its picture goes at once
+        app.Step(1.0 / 60);  // loaded again: a new picture, first shown
+        renderer->FinishLargeCopies();
+        app.Step(1.0 / 60);
+        EXPECT_EQ(renderer->Stats().largeCopies, 1) << "round " << round;
     }
     std::filesystem::remove_all(dir);
 }

@@ -51,28 +51,32 @@ TEST(Image, PngAndJpegDecodeOtherBytesDoNot) {
     EXPECT_FALSE(SavePng(nullptr, "/tmp/x.png"));
 }
 
+// Side by side or in turn (where a picture that does not decode must not hold up the ones after it).
 TEST(Image, PicturesDecodedAheadAreTakenOnceByTheSameBytes) {
     const auto png = Encoded("png"), jpg = Encoded("jpg");
     const std::vector<std::uint8_t> broken{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
-    DecodeAhead(png);
-    DecodeAhead(jpg);
-    DecodeAhead(broken);
-    EXPECT_EQ(DecodedAheadCount(), 3u);
-    auto picture = DecodeImage(png);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->w, 16);
-    EXPECT_NEAR(PixelAt(picture.get(), 8, 4).r, 240, 6);
-    EXPECT_EQ(DecodedAheadCount(), 2u);
-    EXPECT_TRUE(DecodeImage(png));  // decoded again, as without the one ahead
-    EXPECT_EQ(DecodedAheadCount(), 2u);
-    // Bytes that do not decode still say why.
-    std::string error;
-    EXPECT_FALSE(DecodeImage(broken, &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_EQ(DecodedAheadCount(), 1u);
-    DropDecodedAhead();
-    EXPECT_EQ(DecodedAheadCount(), 0u);
-    EXPECT_TRUE(DecodeImage(jpg));
+    for (auto* decodeAhead : {&DecodeAhead, &DecodeAheadInTurn}) {
+        SCOPED_TRACE(decodeAhead == &DecodeAhead ? "side by side" : "in turn");
+        decodeAhead(broken);
+        decodeAhead(png);
+        decodeAhead(jpg);
+        EXPECT_EQ(DecodedAheadCount(), 3u);
+        auto picture = DecodeImage(png);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->w, 16);
+        EXPECT_NEAR(PixelAt(picture.get(), 8, 4).r, 240, 6);
+        EXPECT_EQ(DecodedAheadCount(), 2u);
+        EXPECT_TRUE(DecodeImage(png));  // decoded again, as without the one ahead
+        EXPECT_EQ(DecodedAheadCount(), 2u);
+        // Bytes that do not decode still say why.
+        std::string error;
+        EXPECT_FALSE(DecodeImage(broken, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(DecodedAheadCount(), 1u);
+        DropDecodedAhead();
+        EXPECT_EQ(DecodedAheadCount(), 0u);
+        EXPECT_TRUE(DecodeImage(jpg));
+    }
 }
 
 TEST(Image, HeadlessTexturesLoadOnceAndFailuresStayAbsent) {

@@ -87,7 +87,8 @@ TEST_F(TrickTest, PlayingRecordsWinnerVoidsRemainingCardsAndTheTrickRecord) {
     const Trick& trick = *match->CurrentTrick();
     EXPECT_TRUE(trick.IsCompleted());
     EXPECT_EQ(trick.BiggestCard, C(1, 1));
-    EXPECT_EQ(trick.PlayerSteps[1].Id, match->Players[1]->PlayerId);
+    EXPECT_EQ(trick.PlayerSteps[1].Seat, 1);
+    EXPECT_EQ(trick.TrickStarter, 0);
     EXPECT_EQ(trick.PlayerSteps[1].Card, C(4, 13));
     const auto& teamTrick = dynamic_cast<const TeamTrick&>(trick);
     EXPECT_TRUE(teamTrick.OurTeamStep.has_value());
@@ -115,11 +116,49 @@ TEST_F(TrickTest, PlayingRecordsWinnerVoidsRemainingCardsAndTheTrickRecord) {
     EXPECT_TRUE(match->CurrentTrick()->SpadesBroken);
 }
 
-// A record emptied for the next round reuses its steps: each new step takes the id of the seat that plays
-// it, whether the step's earlier id was the human's short id or a 32-digit one, and a copy is the same.
+// The records name seats by their place; the saved form names them by id, and a loaded saved form finds its
+// seats by id again among the restored seats, whatever their order. An id no seat has names no seat.
+TEST_F(TrickTest, TheSavedFormNamesTheSeatsByIdAndALoadFindsThemAgain) {
+    GiveHand(0, {C(2, 5)});
+    GiveHand(1, {C(2, 9)});
+    GiveHand(2, {C(2, 3)});
+    match->OpenTrickIfNeeded();
+    Play(0, C(2, 5));
+    Play(1, C(2, 9));
+    Play(2, C(2, 3));
+    match->OnBeforeSerialize();
+    ASSERT_EQ(match->currentRoundTricks_team.size(), 1u);
+    const SavedTeamTrick& saved = match->currentRoundTricks_team[0];
+    std::vector<std::string> ids;
+    for (const SavedStepData& s : saved.PlayerSteps) ids.push_back(s.Id);
+    const auto& seat = match->Players;
+    EXPECT_EQ(ids, (std::vector<std::string>{seat[0]->PlayerId, seat[1]->PlayerId, seat[2]->PlayerId}));
+    EXPECT_EQ(saved.TrickStarter, seat[0]->PlayerId);
+    EXPECT_EQ(saved.PlayerSteps[1].Card, C(2, 9));
+    EXPECT_EQ(saved.BiggestCard, C(2, 9));
+
+    // Loaded into a match whose seats come back in another order: each step names the seat of its id.
+    SoloMatch loaded;
+    loaded.currentRoundTricks_team = match->currentRoundTricks_team;
+    loaded.currentRoundTricks_team[0].PlayerSteps[2].Id = "nobody";
+    loaded.OnAfterDeserialize();
+    loaded.OnBeforeSerialize();  // not bound to seats yet: written back as read
+    EXPECT_EQ(loaded.currentRoundTricks_team[0].PlayerSteps[2].Id, "nobody");
+    loaded.RestoreData({seat[2], seat[0], seat[3], seat[1]});
+    const Trick& back = *loaded.CurrentRoundTricks.at(0);
+    ASSERT_EQ(back.PlayerSteps.size(), 3u);
+    EXPECT_EQ(back.TrickStarter, 1);
+    EXPECT_EQ(back.PlayerSteps[0].Seat, 1);
+    EXPECT_EQ(back.PlayerSteps[1].Seat, 3);
+    EXPECT_EQ(back.PlayerSteps[2].Seat, -1);
+    EXPECT_EQ(back.PlayerSteps[1].Card, C(2, 9));
+    loaded.OnBeforeSerialize();  // bound: written from the records, in the new seats' ids
+    EXPECT_EQ(loaded.currentRoundTricks_team[0].PlayerSteps[1].Id, seat[1]->PlayerId);
+    EXPECT_EQ(loaded.currentRoundTricks_team[0].PlayerSteps[2].Id, "");
+}
+
+// A record emptied for the next round names the seats that play in it now, and a copy is the same.
 TEST_F(TrickTest, AReusedTrickRecordNamesTheSeatsThatPlayNow) {
-    for (int s = 1; s < 4; ++s)
-        match->Players[s]->PlayerId = std::string(31, static_cast<char>('a' + s)) + "0";
     TeamTrick trick;
     auto play = [&](std::vector<int> order) {
         for (int s : order) {
@@ -127,26 +166,22 @@ TEST_F(TrickTest, AReusedTrickRecordNamesTheSeatsThatPlayNow) {
             trick.PutCard(*match->Players[s], false);
         }
     };
-    auto ids = [&] {
-        std::vector<std::string> out;
-        for (const auto& step : trick.PlayerSteps) out.push_back(step.Id);
+    auto seats = [&] {
+        std::vector<int> out;
+        for (const auto& step : trick.PlayerSteps) out.push_back(step.Seat);
         return out;
     };
-    const auto& seat = match->Players;
     play({0, 1, 2, 3});
     trick.Reset();
     EXPECT_TRUE(trick.PlayerSteps.empty());
     play({2, 3, 0, 1});
-    EXPECT_EQ(ids(),
-              (std::vector<std::string>{seat[2]->PlayerId, seat[3]->PlayerId, "me", seat[1]->PlayerId}));
+    EXPECT_EQ(seats(), (std::vector<int>{2, 3, 0, 1}));
     EXPECT_EQ(trick.PlayerSteps[2].Card, C(2, 2));
     const std::unique_ptr<Trick> copy = trick.Clone();
     EXPECT_EQ(copy->PlayerSteps, trick.PlayerSteps);
     trick.Reset();
-    play({3});
-    trick.Reset();
     play({1, 0});
-    EXPECT_EQ(ids(), (std::vector<std::string>{seat[1]->PlayerId, "me"}));
+    EXPECT_EQ(seats(), (std::vector<int>{1, 0}));
 }
 
 TEST_F(TrickTest, OnlyTheFirstSpadeWaitsForTheAnnouncementAndVoidsAreKeptOnce) {

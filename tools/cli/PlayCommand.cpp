@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "CommandRegistry.h"
@@ -285,16 +286,27 @@ class PlayCommand : public Command {
         int exitCode = kExitOk;
         bool stopped = session->StopBeforePlay();
         RoundLimit roundLimit;
+        std::optional<HeadlessMatch> driver;  // one driver for the session, moved on from match to match
+        MatchFlowListener* sessionListener = nullptr;
         for (int k = 1; k <= options_.matches && !stopped; ++k) {
             printer.matchNumber = k;
             TeamMatch& match = session->CurrentMatch();
             if (options_.hard && match.State == MatchState::NewMatch) match.Mode = "Hard";
-            HeadlessMatch driver(match, session->Seats());
-            driver.AddListener(&printer);
-            if (!options_.dealText.empty()) driver.AddListener(&roundLimit);
-            if (MatchFlowListener* extra = session->Listener()) driver.AddListener(extra);
-            if (match.State != MatchState::NewMatch) driver.Restore();
-            const HeadlessMatch::Result result = driver.PlayMatch();
+            if (!driver) {
+                driver.emplace(match, session->Seats());
+                driver->AddListener(&printer);
+                if (!options_.dealText.empty()) driver->AddListener(&roundLimit);
+            } else {
+                driver->NextMatch(match, session->Seats());
+            }
+            // The session's listener is asked for every match; the one of the match before gives way to it.
+            if (MatchFlowListener* extra = session->Listener(); extra != sessionListener) {
+                driver->RemoveListener(sessionListener);
+                driver->AddListener(extra);
+                sessionListener = extra;
+            }
+            if (match.State != MatchState::NewMatch) driver->Restore();
+            const HeadlessMatch::Result result = driver->PlayMatch();
             if (roundLimit.reached) {
                 std::cerr << "spades-cli: match " << k << " on the deal of " << options_.dealFile
                           << " has no winner after " << kFixedDealRoundLimit << " rounds; it was stopped"

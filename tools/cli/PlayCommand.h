@@ -10,7 +10,8 @@
 //   session = extension session or built-in; install session.Settings(); seed the random sources
 //   (--seed, after the seats exist, so the seed pins the draws from the first match's NewMatch on);
 //   for k = 1..M:
-//       HeadlessMatch driver(session.CurrentMatch(), session.Seats());
+//       the first match: HeadlessMatch driver(session.CurrentMatch(), session.Seats()); each later one:
+//       driver.NextMatch(session.CurrentMatch(), session.Seats()) (the same driver, as a new one would play)
 //       listeners: the trace/summary printer, then session.Listener() (save points: OnAfterTrick,
 //       OnRoundEnded, OnMatchEnded; it may call driver.RequestStop(), e.g. after K tricks)
 //       when the match is not in NewMatch (loaded mid-match): driver.Restore()

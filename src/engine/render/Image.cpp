@@ -49,18 +49,43 @@ SurfacePtr TakeAhead(const std::vector<std::uint8_t>& bytes) {
 }
 }  // namespace
 
-void DecodeAhead(std::vector<std::uint8_t> bytes) {
+namespace {
+// The end of the decoding last handed over in turn (invalid: none).
+std::shared_future<void> gLastInTurn;
+
+void Decode(std::vector<std::uint8_t> bytes, bool inTurn) {
     if (bytes.empty()) return;
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-    Ahead ahead{shared, std::async(std::launch::async, [shared] {
+    std::lock_guard lock(gAheadMutex);
+    std::shared_future<void> before;
+    auto done = std::make_shared<std::promise<void>>();
+    if (inTurn) {
+        before = gLastInTurn;
+        gLastInTurn = done->get_future().share();
+    }
+    Ahead ahead{shared, std::async(std::launch::async, [shared, before, done] {
+                    if (before.valid()) before.wait();
+                    // (The next in turn starts however this one ends.)
+                    struct Ended {
+                        std::shared_ptr<std::promise<void>> done;
+                        ~Ended() { done->set_value(); }
+                    } ended{done};
                     SurfacePtr picture = DecodeNow(*shared, nullptr);
                     // A failed decode leaves SDL's error text in this thread's storage, which only SDL's
                     // own threads free when they end.
                     SDL_TLSCleanup();
                     return picture;
                 })};
-    std::lock_guard lock(gAheadMutex);
     AheadPictures().push_back(std::move(ahead));
+}
+}  // namespace
+
+void DecodeAhead(std::vector<std::uint8_t> bytes) {
+    Decode(std::move(bytes), false);
+}
+
+void DecodeAheadInTurn(std::vector<std::uint8_t> bytes) {
+    Decode(std::move(bytes), true);
 }
 
 void DropDecodedAhead() {

@@ -17,6 +17,9 @@ SurfacePtr DecodeImage(const std::vector<std::uint8_t>& bytes, std::string* erro
 // when its decoding has not ended, instead of decoding again. Each picture decoded ahead is taken once;
 // DropDecodedAhead lets go of those nobody took (after the first screens).
 void DecodeAhead(std::vector<std::uint8_t> bytes);
+// The same, decoded after every picture handed over in turn before it has been: one at a time, for
+// pictures wanted long after (each decoding holds its picture twice for a moment).
+void DecodeAheadInTurn(std::vector<std::uint8_t> bytes);
 void DropDecodedAhead();
 // Pictures decoded ahead and not taken yet.
 std::size_t DecodedAheadCount();

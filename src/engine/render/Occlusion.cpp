@@ -91,10 +91,27 @@ CutPiece CutToRect(const CutPiece& piece, float x0, float y0, float x1, float y1
 bool SubtractConvex(std::vector<CutPiece>& pieces, const std::vector<Vec2>& cover) {
     if (cover.size() < 3) return false;
     std::vector<CutPiece> out;
+    out.reserve(pieces.size() + cover.size());
     bool removed = false;
     CutPiece inside, outside;
+    // A piece whose bounds lie clear of the cover's is apart from it (the cheap test first).
+    float cx0 = cover[0].x, cx1 = cx0, cy0 = cover[0].y, cy1 = cy0;
+    for (Vec2 c : cover) {
+        cx0 = std::min(cx0, c.x), cx1 = std::max(cx1, c.x);
+        cy0 = std::min(cy0, c.y), cy1 = std::max(cy1, c.y);
+    }
+    auto clear = [&](const CutPiece& piece) {
+        bool left = true, right = true, below = true, above = true;
+        for (const CutCorner& c : piece) {
+            left = left && c.p.x < cx0;
+            right = right && c.p.x > cx1;
+            below = below && c.p.y < cy0;
+            above = above && c.p.y > cy1;
+        }
+        return left || right || below || above;
+    };
     for (CutPiece& piece : pieces) {
-        if (Apart(piece, cover)) {
+        if (clear(piece) || Apart(piece, cover)) {
             out.push_back(std::move(piece));
             continue;
         }
@@ -121,10 +138,28 @@ bool SubtractConvex(std::vector<CutPiece>& pieces, const std::vector<Vec2>& cove
 
 void ShareCorners(std::vector<CutPiece>& pieces) {
     if (pieces.size() < 2) return;
+    // Each piece's bounds: a corner more than kNear outside an edge's bounds cannot lie on it (one on it is
+    // within a thousandth of a pixel of it), so the pieces whose bounds are farther are passed over.
+    constexpr float kNear = 0.01f;
+    struct Bounds {
+        float x0, y0, x1, y1;
+    };
+    std::vector<Bounds> bounds(pieces.size());
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+        Bounds& b = bounds[j];
+        b = {pieces[j].empty() ? 0 : pieces[j][0].p.x, pieces[j].empty() ? 0 : pieces[j][0].p.y, 0, 0};
+        b.x1 = b.x0, b.y1 = b.y0;
+        for (const CutCorner& c : pieces[j]) {
+            b.x0 = std::min(b.x0, c.p.x), b.x1 = std::max(b.x1, c.p.x);
+            b.y0 = std::min(b.y0, c.p.y), b.y1 = std::max(b.y1, c.p.y);
+        }
+    }
     std::vector<CutPiece> shared(pieces.size());
+    std::vector<std::pair<float, CutCorner>> on;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const CutPiece& piece = pieces[i];
         CutPiece& to = shared[i];
+        to.reserve(piece.size() * 2);
         for (std::size_t e = 0; e < piece.size(); ++e) {
             const CutCorner& a = piece[e];
             const CutCorner& b = piece[(e + 1) % piece.size()];
@@ -132,9 +167,13 @@ void ShareCorners(std::vector<CutPiece>& pieces) {
             const Vec2 d = b.p - a.p;
             const float length2 = d.x * d.x + d.y * d.y;
             if (length2 <= 0) continue;
-            std::vector<std::pair<float, CutCorner>> on;
+            const float ex0 = std::min(a.p.x, b.p.x) - kNear, ex1 = std::max(a.p.x, b.p.x) + kNear;
+            const float ey0 = std::min(a.p.y, b.p.y) - kNear, ey1 = std::max(a.p.y, b.p.y) + kNear;
+            on.clear();
             for (std::size_t j = 0; j < pieces.size(); ++j) {
                 if (j == i) continue;
+                const Bounds& o = bounds[j];
+                if (o.x0 > ex1 || o.x1 < ex0 || o.y0 > ey1 || o.y1 < ey0) continue;
                 for (const CutCorner& c : pieces[j]) {
                     const Vec2 v = c.p - a.p;
                     const float along = (v.x * d.x + v.y * d.y) / length2;

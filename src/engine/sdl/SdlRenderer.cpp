@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,9 @@ constexpr float kLeastCut = 1024;
 // A frame that changes most of the screen keeps the picture of the commands before the first that changed
 // when there are at least this many.
 constexpr std::size_t kLeastUnder = 4;
+// That picture (as large as the screen) is cut apart from the opaque drawings over it when that takes off at
+// least this share of it.
+constexpr float kLeastUnderShare = 0.05f;
 
 bool Parallelogram(const Vec2 (&c)[4]) {
     const Vec2 far = c[1] + (c[3] - c[0]);
@@ -95,6 +99,92 @@ std::vector<std::uint32_t> ScaledUniformRows(SDL_Surface* from, const SDL_Rect& 
     if (!narrow || SDL_SoftStretchLinear(from, &region, narrow.get(), nullptr) != 0) return {};
     return UniformRows(narrow.get());
 }
+
+// Whether every pixel of the ARGB8888 picture's `src` is opaque.
+bool Opaque(SDL_Surface* pixels, const SDL_Rect& src) {
+    bool opaque = true;
+    if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
+    for (int row = src.y; row < src.y + src.h && opaque; ++row) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(pixels->pixels) + row * pixels->pitch);
+        for (int col = src.x; col < src.x + src.w; ++col)
+            if ((line[col] >> 24) != 0xff) {
+                opaque = false;
+                break;
+            }
+    }
+    if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
+    return opaque;
+}
+
+}  // namespace
+
+// The scaled copy of an ARGB8888 picture (its pixels in memory, read only) as the software renderer draws
+// its `src` at `dst` (whole pixels, wholly on the window), on any thread: drawn once by a software renderer
+// of its own, the same way as it would be drawn every frame (same texture settings, same place on the
+// picture), so the copy holds the very same pixels. Kept as its rows' colours when each row is one colour.
+SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int width, int height, int pitch,
+                                                      SDL_Rect src, SDL_FRect dst) {
+    LargeCopyMade made;
+    // A picture of its own over the pixels, so that nothing of the renderer's is touched here.
+    SurfacePtr pixels(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(memory), width, height, 32, pitch,
+                                                         SDL_PIXELFORMAT_ARGB8888));
+    if (!pixels) return made;
+    made.opaque = Opaque(pixels.get(), src);
+    if (!made.opaque) return made;
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
+    SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels.get()) : nullptr;
+    bool drawn = false;
+    if (picture && scaled) {
+        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
+        SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
+        SDL_RenderClear(once);
+        SDL_RenderCopyF(once, picture, &src, &dst);
+        SDL_RenderFlush(once);
+        SDL_Rect from{x, y, w, h};
+        SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
+        drawn = SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0;
+    }
+    if (picture) SDL_DestroyTexture(picture);
+    if (once) SDL_DestroyRenderer(once);
+    if (drawn) {
+        made.rows = UniformRows(scaled.get());
+        if (made.rows.empty()) made.scaled = std::move(scaled);
+    }
+    return made;
+}
+
+void SdlRenderer::StartLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
+                                 const SDL_FRect& dst) {
+    // One at a time: a picture scaled through many sizes (an animation) keeps at most one helper busy.
+    std::erase_if(largeCopyJobs_, [this](LargeCopyJob& job) {
+        if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+        // Done, and its size no longer waited for: let go.
+        return std::none_of(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
+            return s.textureId == job.textureId && s.srcX == job.srcX && s.srcY == job.srcY &&
+                   s.srcW == job.srcW && s.srcH == job.srcH && s.dstW == job.dstW && s.dstH == job.dstH;
+        });
+    });
+    for (LargeCopyJob& job : largeCopyJobs_)
+        if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    SDL_Surface* pixels = texture.pixels.get();
+    if (!pixels || SDL_MUSTLOCK(pixels) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888) return;
+    LargeCopyJob job{id, src.x, src.y, src.w, src.h, static_cast<int>(dst.w), static_cast<int>(dst.h), {}};
+    job.made = std::async(std::launch::async, MakeLargeCopy, static_cast<const void*>(pixels->pixels),
+                          pixels->w, pixels->h, pixels->pitch, src, dst);
+    largeCopyJobs_.push_back(std::move(job));
+}
+
+void SdlRenderer::FinishLargeCopies() {
+    for (LargeCopyJob& job : largeCopyJobs_) job.made.wait();
+}
+
+namespace {
 
 bool FiniteCorners(const Vec2 (&c)[4]) {
     for (const auto& p : c)
@@ -347,6 +437,7 @@ bool SdlRenderer::DrawIntoKept() {
     if (!kept_ || w != keptWidth_ || h != keptHeight_) {
         if (kept_) SDL_DestroyTexture(kept_);
         keptValid_ = false;
+        BeforeTextureMade();
         kept_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!kept_) {
             Platform::LogWarn(
@@ -632,6 +723,7 @@ bool SdlRenderer::DrawChanges(const DrawList& shown, const DrawList& next, Color
 
 bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t length, Color clearColor) {
     DropUnder();
+    BeforeTextureMade();
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                              keptWidth_, keptHeight_);
     if (!texture) return false;
@@ -647,8 +739,23 @@ bool SdlRenderer::MakeUnder(const std::vector<PlacedEntry>& now, std::size_t len
     UnclipWholeTarget();
     ClearTarget(clearColor);
     region_.reset();
-    for (std::size_t j = 0; j < length && j < now.size(); ++j)
-        if (!Empty(now[j].area)) DrawPlaced(now[j].placed);
+    // Each command apart from what the opaque ones drawn after it paint over, as regions are drawn.
+    length = std::min(length, now.size());
+    std::vector<Cover> covers(length);
+    std::vector<std::size_t> covering;
+    for (std::size_t j = 0; j < length; ++j) {
+        if (Empty(now[j].area)) continue;
+        covers[j] = CoverOf(now[j].placed);
+        if (!covers[j].corners.empty()) covering.push_back(j);
+    }
+    const RectI screen{0, 0, keptWidth_, keptHeight_};
+    std::size_t next = 0;  // the first of `covering` drawn after the present command
+    for (std::size_t j = 0; j < length; ++j) {
+        if (Empty(now[j].area)) continue;
+        while (next < covering.size() && covering[next] <= j) ++next;
+        if (next == covering.size() || !DrawUncovered(now[j].placed, screen, covering, next, covers))
+            DrawPlaced(now[j].placed);
+    }
     Flush();
     SDL_RenderFlush(renderer_);
     restore();
@@ -734,7 +841,15 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
                 ++stats_.veiled;
                 ++stats_.quads;
             }
-            DrawPlaced(drawn);
+            // Apart from what the opaque drawings above it paint over (a panel over the darkened table): the
+            // picture is as large as the region, so a cut that takes off a twentieth of it is worth its
+            // edges.
+            covering.clear();
+            for (std::size_t j = first; j < after.size(); ++j)
+                if (!covers[j].corners.empty() && !Empty(now[j].area) && Overlap(now[j].area, r))
+                    covering.push_back(j);
+            if (covering.empty() || !DrawUncovered(drawn, r, covering, 0, covers, kLeastUnderShare))
+                DrawPlaced(drawn);
         } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
@@ -1010,7 +1125,7 @@ SdlRenderer::Cover SdlRenderer::CoverOf(const Placed& p) {
 }
 
 bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vector<std::size_t>& covering,
-                                std::size_t from, const std::vector<Cover>& covers) {
+                                std::size_t from, const std::vector<Cover>& covers, float leastShare) {
     if (software_ || !Parallelogram(p.corners)) return false;
     // What of the quad the region holds (a pixel wider: the scissor cuts there), and its bounds.
     std::vector<CutPiece> pieces{CutToRect(QuadPiece(p.corners), static_cast<float>(r.x - 1),
@@ -1037,7 +1152,7 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
     // Cut only where that leaves much less to draw: each piece's edges cost the GPU as well.
     float left = 0;
     for (const CutPiece& piece : pieces) left += std::abs(TwiceArea(piece)) / 2;
-    if (before - left < std::max(kLeastCut, before / 4)) return false;
+    if (before - left < std::max(kLeastCut, before * leastShare)) return false;
     ShareCorners(pieces);
     if (!JoinBatch(p)) return true;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
@@ -1136,6 +1251,23 @@ void SdlRenderer::Flush() {
                                     batchMode_.straight ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
             batchInfo_->nearest = batchMode_.straight;
         }
+    }
+    if (countFilled_ && !software_) {
+        // What the GPU fills: each triangle cut to the clip (the window when there is none).
+        const RectI clip = batchClip_ ? *batchClip_ : RectI{0, 0, shownWidth_, shownHeight_};
+        double filled = 0;
+        CutPiece triangle(3);
+        for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                const SDL_FPoint& at = vertices_[static_cast<std::size_t>(indices_[i + k])].position;
+                triangle[k] = {{at.x, at.y}, 0, 0};
+            }
+            const CutPiece inside =
+                CutToRect(triangle, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                          static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h));
+            filled += std::abs(TwiceArea(inside)) / 2;
+        }
+        stats_.filledPixels += std::llround(filled);
     }
     if (SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size())) != 0) {
@@ -1349,6 +1481,7 @@ bool SdlRenderer::DrawLargeOpaque(std::uint32_t id, const Texture& texture, cons
                                   const SDL_FRect& dst, SDL_Color k, const std::optional<RectI>& clip) {
     LargeCopy* entry = FindLargeCopy(id, texture, src, dst, k, clip);
     if (!entry) return false;
+    if (entry->scaled || !entry->rows.empty()) ++stats_.largeCopies;
     const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
     const SDL_Rect to{x, y, w, h};
@@ -1433,8 +1566,9 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             e.dstW == w && e.dstH == h)
             entry = &e;
     if (!entry && software_ && (w != src.w || h != src.h)) {
-        // Making a scaled copy costs more than drawing the picture once: only a size asked for again in a
-        // later frame (a picture at rest) gets one.
+        // Making a scaled copy costs more than drawing the picture once: it is made on a helper thread from
+        // the first time a size is asked for, and only a size asked for again in a later frame (a picture at
+        // rest) takes it, once it is done.
         auto seen = std::find_if(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
             return s.textureId == id && s.srcX == src.x && s.srcY == src.y && s.srcW == src.w &&
                    s.srcH == src.h && s.dstW == w && s.dstH == h;
@@ -1444,56 +1578,37 @@ SdlRenderer::LargeCopy* SdlRenderer::FindLargeCopy(std::uint32_t id, const Textu
             if (largeCopySightings_.size() >= kMostSightings)
                 largeCopySightings_.erase(largeCopySightings_.begin());
             largeCopySightings_.push_back({id, src.x, src.y, src.w, src.h, w, h, frame_});
+            StartLargeCopy(id, texture, src, dst);
             return nullptr;
         }
         if (seen->frame == frame_) return nullptr;
+        auto job = std::find_if(largeCopyJobs_.begin(), largeCopyJobs_.end(), [&](const LargeCopyJob& j) {
+            return j.textureId == id && j.srcX == src.x && j.srcY == src.y && j.srcW == src.w &&
+                   j.srcH == src.h && j.dstW == w && j.dstH == h;
+        });
+        if (job == largeCopyJobs_.end()) {
+            StartLargeCopy(id, texture, src, dst);  // (another was being made when it was first asked for)
+            return nullptr;
+        }
+        if (job->made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        LargeCopyMade made = job->made.get();
+        largeCopyJobs_.erase(job);
         largeCopySightings_.erase(seen);
+        LargeCopy kept{
+            id, src.x, src.y, src.w, src.h, w, h, made.opaque, nullptr, nullptr, std::move(made.rows)};
+        if (kept.opaque && kept.rows.empty()) {
+            kept.scaled = made.scaled ? MakeTexture(made.scaled.get(), kept.scaledPixels) : nullptr;
+            if (kept.scaled)
+                SDL_SetTextureBlendMode(kept.scaled, SDL_BLENDMODE_NONE);
+            else
+                kept.opaque = false;  // could not make it: draw as before
+        }
+        largeCopies_.push_back(std::move(kept));
+        entry = &largeCopies_.back();
     }
     if (!entry) {
-        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, true, nullptr, nullptr, {}};
-        if (SDL_MUSTLOCK(pixels)) SDL_LockSurface(pixels);
-        for (int row = src.y; row < src.y + src.h && made.opaque; ++row) {
-            const auto* line = reinterpret_cast<const std::uint32_t*>(
-                static_cast<const std::uint8_t*>(pixels->pixels) + row * pixels->pitch);
-            for (int col = src.x; col < src.x + src.w; ++col)
-                if ((line[col] >> 24) != 0xff) {
-                    made.opaque = false;
-                    break;
-                }
-        }
-        if (SDL_MUSTLOCK(pixels)) SDL_UnlockSurface(pixels);
-        if (made.opaque && (w != src.w || h != src.h)) {
-            // Drawn once by a software renderer of its own, the same way as it would be drawn every frame
-            // (same texture settings, same place on the picture), so the copy holds the very same pixels.
-            SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
-            SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-            SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
-            SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels) : nullptr;
-            if (picture && scaled) {
-                SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
-                SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
-                SDL_RenderClear(once);
-                const SDL_FRect at{dst.x, dst.y, dst.w, dst.h};
-                SDL_RenderCopyF(once, picture, &src, &at);
-                SDL_RenderFlush(once);
-                SDL_Rect from{x, y, w, h};
-                SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-                if (SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0) {
-                    made.rows = UniformRows(scaled.get());
-                    if (made.rows.empty()) made.scaled = MakeTexture(scaled.get(), made.scaledPixels);
-                }
-            }
-            if (picture) SDL_DestroyTexture(picture);
-            if (once) SDL_DestroyRenderer(once);
-            if (!made.rows.empty()) {
-                // (drawn as fills)
-            } else if (made.scaled) {
-                SDL_SetTextureBlendMode(made.scaled, SDL_BLENDMODE_NONE);
-            } else {
-                made.opaque = false;  // could not make it: draw as before
-            }
-        }
+        // At its own size: only whether it is opaque throughout.
+        LargeCopy made{id, src.x, src.y, src.w, src.h, w, h, Opaque(pixels, src), nullptr, nullptr, {}};
         largeCopies_.push_back(made);
         entry = &largeCopies_.back();
     }
@@ -1677,6 +1792,11 @@ void SdlRenderer::TrimScaledCopies() {
 }
 
 void SdlRenderer::ReleaseLargeCopies(std::uint32_t textureId) {
+    std::erase_if(largeCopyJobs_, [&](LargeCopyJob& job) {
+        if (textureId != 0 && job.textureId != textureId) return false;
+        job.made.wait();
+        return true;
+    });
     std::erase_if(largeCopySightings_,
                   [&](const LargeCopySighting& s) { return textureId == 0 || s.textureId == textureId; });
     for (auto it = largeCopies_.begin(); it != largeCopies_.end();) {
@@ -1910,7 +2030,17 @@ SurfacePtr ScaledAsDrawn(const SDL_Surface* src, int w, int h) {
 
 }  // namespace
 
+void SdlRenderer::BeforeTextureMade() {
+    if (software_ || !renderer_) return;
+    const SDL_Vertex nothing[3] = {{{-16, -16}, {0, 0, 0, 0}, {0, 0}},
+                                   {{-16, -16}, {0, 0, 0, 0}, {0, 0}},
+                                   {{-16, -16}, {0, 0, 0, 0}, {0, 0}}};
+    SDL_RenderGeometry(renderer_, nullptr, nothing, 3, nullptr, 0);
+    SDL_RenderFlush(renderer_);
+}
+
 SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& made) {
+    BeforeTextureMade();
     made.storedWidth = surface->w;
     made.storedHeight = surface->h;
     made.opaque = false;
@@ -1940,9 +2070,11 @@ SDL_Texture* SdlRenderer::MakeAcceleratedTexture(SDL_Surface* surface, Texture& 
 
 SDL_Texture* SdlRenderer::MakeTexture(SDL_Surface* surface, std::shared_ptr<SDL_Surface>& pixels) {
     pixels.reset();
-    if (!software_)
+    if (!software_) {
+        BeforeTextureMade();
         return SDL_CreateTextureFromSurface(renderer_,
                                             surface);  // (texts: pictures use MakeAcceleratedTexture)
+    }
     // In software the texture is a picture in memory: it is filled once and its own pixels serve the
     // quads drawn straight into the target, so the decoded picture is not kept a second time.
     // (Decoded pictures are ARGB8888 already: copied straight, without a converted copy in between.)
@@ -1996,6 +2128,7 @@ void SdlRenderer::HalveWatchedSheets() {
         at = watched_.erase(at);
         // Drawn by the GPU at half its size into a texture of that size: each texel as those frames drew it.
         const int w = std::max(1, (t->storedWidth + 1) / 2), h = std::max(1, (t->storedHeight + 1) / 2);
+        BeforeTextureMade();
         SDL_Texture* half =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!half) continue;

@@ -33,6 +33,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,13 @@ class SdlRenderer final : public Renderer {
     TextureInfo AddTexture(std::string_view key, SDL_Surface* surface);
 
     SDL_Renderer* Native() const { return renderer_; }
+    // Accelerated renderer: called before every texture is made (here, and by those who make one with SDL
+    // directly on this renderer). SDL's OpenGL renderer (2.26) turns
+    // texturing off when it makes a texture without noting it in its record of the drawing state; with its
+    // shader programs that does not matter, without them (PrepareAcceleratedRenderer) the next drawing
+    // of the texture drawn last would come out in its vertex colours alone. An untextured drawing that
+    // draws nothing, run first, leaves the record saying off, as the driver then is.
+    void BeforeTextureMade();
     // The size of the picture the renderer draws into, in pixels.
     void OutputSize(int& width, int& height) const;
     // Draws into this surface (offscreen renderers only; null otherwise).
@@ -124,8 +132,17 @@ class SdlRenderer final : public Renderer {
         int recordedRegions = 0;  // software renderer: regions drawn from their recorded drawings (in bands)
         int veiled =
             0;  // accelerated: regions whose kept picture was drawn darkened in place of a black veil
+        int largeCopies = 0;  // software renderer: large pictures drawn from their scaled copy
+        // Accelerated, when counted (SetCountFilled): the pixels the GPU was given to fill, every triangle's
+        // area inside its clip (a pixel drawn over by three layers counts three times).
+        long long filledPixels = 0;
     };
     const FrameStats& Stats() const { return stats_; }
+    // Accelerated: counts FrameStats::filledPixels (a little work for each batch; off by default).
+    void SetCountFilled(bool on) { countFilled_ = on; }
+    // Waits until the scaled copies of large pictures being made on helper threads are done, so that the
+    // next frame asking for one of them takes it.
+    void FinishLargeCopies();
     std::size_t TextCacheEntries() const { return textCache_.size(); }
     // The spare the text cache keeps beyond the texts of the frame on show (sized to the window unless set;
     // 0: sized to the window).
@@ -192,10 +209,10 @@ class SdlRenderer final : public Renderer {
     };
     Cover CoverOf(const Placed& placed);
     // Draws a command cut to the region apart from what the covers of the commands drawn after it in the
-    // region paint over (those of covers[covering[from...]]). False when nothing of it is covered (then it
-    // is to be drawn as it is).
+    // region paint over (those of covers[covering[from...]]). False when nothing of it is covered or the cut
+    // would take off less than `leastShare` of it (then it is to be drawn as it is).
     bool DrawUncovered(const Placed& placed, const RectI& region, const std::vector<std::size_t>& covering,
-                       std::size_t from, const std::vector<Cover>& covers);
+                       std::size_t from, const std::vector<Cover>& covers, float leastShare = 0.25f);
     // Starts or goes on with the batch a command of this texture, clip and mode joins; false when its clip
     // leaves nothing.
     bool JoinBatch(const Placed& placed);
@@ -339,6 +356,24 @@ class SdlRenderer final : public Renderer {
         std::uint64_t frame = 0;
     };
     std::vector<LargeCopySighting> largeCopySightings_;
+    // Software renderer: the scaled copy of a large opaque picture is made on a helper thread from the
+    // first time its size is asked for (one at a time); a later frame asking for that size again takes it
+    // once it is done, and until then draws the picture the ordinary way (the same pixels).
+    struct LargeCopyMade {
+        bool opaque = false;
+        SurfacePtr scaled;
+        std::vector<std::uint32_t> rows;
+    };
+    struct LargeCopyJob {
+        std::uint32_t textureId = 0;
+        int srcX = 0, srcY = 0, srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+        std::future<LargeCopyMade> made;
+    };
+    std::vector<LargeCopyJob> largeCopyJobs_;
+    // Starts making the scaled copy of the picture's `src` drawn at `dst`, unless one is being made.
+    void StartLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src, const SDL_FRect& dst);
+    static LargeCopyMade MakeLargeCopy(const void* memory, int width, int height, int pitch, SDL_Rect src,
+                                       SDL_FRect dst);
 
     // Scaled copies kept at their drawn size, by picture, source rectangle and size.
     struct ScaledKey {
@@ -386,6 +421,7 @@ class SdlRenderer final : public Renderer {
         float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     };
     std::map<std::tuple<std::uint32_t, float, float, float, float>, Interior> interiors_;
+    // (Waits for the copies being made of the picture: they read its pixels.)
     void ReleaseLargeCopies(std::uint32_t textureId);  // 0: all
 
     // Drawing changes: the region being redrawn, the picture the last frame went to, the regions to show.
@@ -433,6 +469,7 @@ class SdlRenderer final : public Renderer {
 
     std::uint64_t frame_ = 0;
     FrameStats stats_;
+    bool countFilled_ = false;
     bool captureRequested_ = false;
     SurfacePtr capture_;
 };

@@ -88,6 +88,10 @@ bool StartSdlVideo(const std::string& videoDriver, std::string* error) {
     return true;
 }
 
+void PrepareAcceleratedRenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string* error) {
     if (!StartSdlVideo({}, error)) return nullptr;
     Uint32 flags = 0;
@@ -107,6 +111,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const Options& options, std::string
     }
     SDL_Renderer* r = nullptr;
     if (!options.software) {
+        PrepareAcceleratedRenderer();
         Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         r = SDL_CreateRenderer(w->window_, -1, rflags);
         if (r == nullptr)

@@ -27,6 +27,12 @@ namespace Engine {
 // Starts SDL's video and events once for the run (SDL_Quit at exit). Returns false with the reason.
 // `videoDriver` picks a driver ("offscreen" for windows that are never shown); empty = SDL's choice.
 bool StartSdlVideo(const std::string& videoDriver, std::string* error = nullptr);
+// Settings for the accelerated renderers made after it (SdlWindow::Create calls it): SDL's OpenGL renderer
+// draws with the fixed-function pipeline rather than its own shader programs. Both give each pixel as the
+// texel times the vertex colour, but the programs are all compiled when the renderer starts: with Mesa's
+// software GL that keeps about 18 MB of heap for the whole run. (SDL_RENDER_OPENGL_SHADERS=1 in the
+// environment still asks for them.)
+void PrepareAcceleratedRenderer();
 
 // Loads the OpenGL libraries and Mesa's driver on a helper thread, which the accelerated renderer's
 // creation would otherwise load on the calling thread (on Mesa tens of milliseconds of loading and

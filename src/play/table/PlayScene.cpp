@@ -256,9 +256,9 @@ void PlayScene::ShowLastTrick() {
     const Engine::Vec2 places[] = {{0, -170}, {-190, -10}, {0, 150}, {190, -10}};
     std::string winner;
     for (const Data::PlayerStepData& step : last->PlayerSteps) {
-        const Data::Player* p = nullptr;
-        for (Data::Player* q : match->Players)
-            if (q && q->PlayerId == step.Id) p = q;
+        const Data::Player* p = step.Seat >= 0 && step.Seat < static_cast<int>(match->Players.size())
+                                    ? match->Players[step.Seat]
+                                    : nullptr;
         const int seat = p ? (p->PlayerIndex & 3) : 0;
         const bool won = step.Card == last->BiggestCard;
         if (won && p) winner = p->Nickname;

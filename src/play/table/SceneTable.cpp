@@ -165,7 +165,8 @@ namespace {
 // The pictures a round shows for the first time once its cards are played (the spades-broken notice, the
 // round banner's word, the result screen), decoded on helper threads while the hand is played rather
 // than in the frames that first show them (the result's opening frame took 30 ms and more at 1080x2400).
-// Pictures the renderer holds already, or that went ahead before, are not decoded again.
+// Pictures the renderer holds already, or that went ahead before, are not decoded again. They are decoded one
+// after another: side by side, their decoding took about 10 MB more at once in the deal's frames.
 void DecodeRoundPicturesAhead() {
     Engine::App* app = Engine::App::Current();
     if (app == nullptr || app->GetRenderer() == nullptr) return;
@@ -174,7 +175,7 @@ void DecodeRoundPicturesAhead() {
     for (std::string& sprite : loader.LayoutSprites(Scenes::TeamRoundResultScene::kAddress))
         sprites.push_back(std::move(sprite));
     sprites.push_back(PlayScene::kRoundBannerWord);
-    loader.DecodePicturesAhead(sprites, app->GetRenderer());
+    loader.DecodePicturesAhead(sprites, app->GetRenderer(), /*inTurn=*/true);
 }
 }  // namespace
 
