@@ -238,6 +238,17 @@ bool AxisAligned(const Vec2 (&c)[4]) {
            std::abs(c[0].x - c[3].x) <= kEps && std::abs(c[1].x - c[2].x) <= kEps;
 }
 
+// An axis-aligned quad (clipped by `clip`, when it has one) fills `area` whole.
+bool FillsWhole(const Vec2 (&c)[4], const std::optional<RectI>& clip, const RectI& area) {
+    if (!AxisAligned(c)) return false;
+    const float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
+    const float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
+    if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
+        x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
+        return false;
+    return !clip || Contains(*clip, area);
+}
+
 SDL_Rect SourcePixels(const Rect& source) {
     return {static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
             static_cast<int>(std::lround(source.w)), static_cast<int>(std::lround(source.h))};
@@ -1194,27 +1205,13 @@ SdlRenderer::DrawMode SdlRenderer::ModeOf(const Placed& p) const {
 }
 
 bool SdlRenderer::Covers(const Placed& p, const RectI& area) const {
-    if (!ModeOf(p).opaque || !AxisAligned(p.corners)) return false;
-    const Vec2(&c)[4] = p.corners;
-    const float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
-    const float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
-    if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
-        x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
-        return false;
-    return !p.clip || Contains(*p.clip, area);
+    return ModeOf(p).opaque && FillsWhole(p.corners, p.clip, area);
 }
 
 bool SdlRenderer::BlackVeil(const Placed& p, const RectI& area) const {
     if (p.texture) return false;
     const SDL_Color c = ToSdl(p.color);
-    if (c.r != 0 || c.g != 0 || c.b != 0 || !AxisAligned(p.corners)) return false;
-    const Vec2(&k)[4] = p.corners;
-    const float x0 = std::min(k[0].x, k[1].x), x1 = std::max(k[0].x, k[1].x);
-    const float y0 = std::min(k[0].y, k[3].y), y1 = std::max(k[0].y, k[3].y);
-    if (x0 > static_cast<float>(area.x) || y0 > static_cast<float>(area.y) ||
-        x1 < static_cast<float>(area.x + area.w) || y1 < static_cast<float>(area.y + area.h))
-        return false;
-    return !p.clip || Contains(*p.clip, area);
+    return c.r == 0 && c.g == 0 && c.b == 0 && FillsWhole(p.corners, p.clip, area);
 }
 
 void SdlRenderer::SetClip(const std::optional<RectI>& clip) {
