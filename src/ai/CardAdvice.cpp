@@ -156,18 +156,22 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand: a follower holding
+    // the led suit follows it; otherwise every suit held, but a leader leads no spade while spades are
+    // not broken, unless it holds nothing else.
     SuitSet LegalSuits() const {
-        if (!legalReady_) {
-            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken).ToSet();
-            legalReady_ = true;
-        }
-        return legal_;
+        unsigned held = 0;
+        for (int suit = 1; suit <= 4; ++suit)
+            if (hand->Count(suit) > 0) held |= 1u << suit;
+        if (!leading && HandPokers::ValidSuit(trickSuit) && ((held >> trickSuit) & 1u) != 0)
+            return SuitSet{trickSuit};
+        if (leading && !spadesBroken && (held & ~(1u << kSpade)) != 0) held &= ~(1u << kSpade);
+        SuitSet set;
+        for (int suit = 1; suit <= 4; ++suit)
+            if (((held >> suit) & 1u) != 0) set.Add(suit);
+        return set;
     }
     CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
-
-    mutable SuitSet legal_;
-    mutable bool legalReady_;
 };
 
 // A seat's table card while it still counts for the trick (present and not collected), else nullptr.
@@ -179,7 +183,8 @@ Poker* CardInPlay(const Player* seat) {
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
-Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
+[[gnu::always_inline]] inline Poker* WinningCard(const Player* next, const Player* partner,
+                                                 const Player* previous) {
     Poker* winner = CardInPlay(next);
     if (Poker* p = CardInPlay(partner);
         p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
@@ -188,6 +193,11 @@ Poker* WinningCard(const Player* next, const Player* partner, const Player* prev
         p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
         winner = p;
     return winner;
+}
+
+// The winning card for the information line of a leading seat, whose situation leaves the trick unread.
+[[gnu::noinline]] const Poker* WinningCardForLine(const Situation& s) {
+    return WinningCard(s.next, s.partner, s.previous);
 }
 
 // The trick so far as a following seat sees it.
@@ -220,7 +230,6 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.match = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
     s.hand = &hand;
-    s.legalReady_ = false;
     s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
 
     if (trickStarter == nullptr) {
@@ -570,9 +579,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     HintDetail::lastHintRule = d.text;
     if (Platform::LogActive()) {
         // A leading seat's situation leaves the table unread: its line reads the winning card here.
-        const Poker* arg2 = !d.namesWinning ? d.arg2
-                            : s.leading     ? WinningCard(s.next, s.partner, s.previous)
-                                            : s.winning;
+        const Poker* arg2 = !d.namesWinning ? d.arg2 : s.leading ? WinningCardForLine(s) : s.winning;
         Platform::LogInfo("Hint", FormatHintLine(d.text, 14 - Count(), player.PlayerIndex, arg2, d.arg3));
     }
     return d.card;
