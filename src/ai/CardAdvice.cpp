@@ -196,8 +196,9 @@ Poker* CardInPlay(const Player* seat) {
 }
 
 // The winning card for the information line of a leading seat, whose situation leaves the trick unread.
-[[gnu::noinline]] const Poker* WinningCardForLine(const Situation& s) {
-    return WinningCard(s.next, s.partner, s.previous);
+[[gnu::noinline]] const Poker* WinningCardForLine(const Player* next, const Player* partner,
+                                                  const Player* previous) {
+    return WinningCard(next, partner, previous);
 }
 
 // The trick so far as a following seat sees it.
@@ -549,7 +550,8 @@ thread_local constinit const char* HintDetail::lastHintRule = nullptr;
 
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
-    if (Count() == 0) return nullptr;
+    // The card mask is kept in step with the suit lists: a hand without cards has an empty one.
+    if (cards_ == 0 && Count() == 0) return nullptr;
     (void)simulate;  // the simulated round's cards are walked the same way
     const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match);
 
@@ -579,18 +581,12 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     HintDetail::lastHintRule = d.text;
     if (Platform::LogActive()) {
         // A leading seat's situation leaves the table unread: its line reads the winning card here.
-        const Poker* arg2 = !d.namesWinning ? d.arg2 : s.leading ? WinningCardForLine(s) : s.winning;
+        const Poker* arg2 = !d.namesWinning ? d.arg2
+                            : s.leading     ? WinningCardForLine(s.next, s.partner, s.previous)
+                                            : s.winning;
         Platform::LogInfo("Hint", FormatHintLine(d.text, 14 - Count(), player.PlayerIndex, arg2, d.arg3));
     }
     return d.card;
-}
-
-Poker* HintCard(Player& seat) {
-    if (!seat.HandPokers) return nullptr;
-    const Match* match = seat._match;
-    Player* starter = match != nullptr ? match->GetTrickStarter() : nullptr;
-    const bool broken = match != nullptr && match->SpadesBroken;
-    return seat.HandPokers->Hint(seat, starter, broken, nullptr, false);
 }
 
 }  // namespace Spades::Data
