@@ -120,9 +120,11 @@ bool Opaque(SDL_Surface* pixels, const SDL_Rect& src) {
 }  // namespace
 
 // The scaled copy of an ARGB8888 picture (its pixels in memory, read only) as the software renderer draws
-// its `src` at `dst` (whole pixels, wholly on the window), on any thread: drawn once by a software renderer
-// of its own, the same way as it would be drawn every frame (same texture settings, same place on the
-// picture), so the copy holds the very same pixels. Kept as its rows' colours when each row is one colour.
+// its `src` at `dst` (whole pixels, wholly on the window), on any thread. SDL draws an opaque picture
+// scaled there by its linear stretch of `src` to the size (then blended, which leaves opaque pixels as they
+// are), and that stretch alone is made here, straight into the copy: no picture of the window's size to
+// draw it on, nor a texture of the whole picture. Kept as its rows' colours when each row of `src` is one
+// colour (each row of the copy is then one colour too, worked out from a stretch a few pixels wide).
 SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int width, int height, int pitch,
                                                       SDL_Rect src, SDL_FRect dst) {
     LargeCopyMade made;
@@ -132,27 +134,11 @@ SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int wi
     if (!pixels) return made;
     made.opaque = Opaque(pixels.get(), src);
     if (!made.opaque) return made;
-    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
+    made.rows = ScaledUniformRows(pixels.get(), src, w, h);
+    if (!made.rows.empty()) return made;
     SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
-    SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels.get()) : nullptr;
-    bool drawn = false;
-    if (picture && scaled) {
-        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
-        SDL_RenderClear(once);
-        SDL_RenderCopyF(once, picture, &src, &dst);
-        SDL_RenderFlush(once);
-        SDL_Rect from{x, y, w, h};
-        SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-        drawn = SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0;
-    }
-    if (picture) SDL_DestroyTexture(picture);
-    if (once) SDL_DestroyRenderer(once);
-    if (drawn) {
+    if (scaled && SDL_SoftStretchLinear(pixels.get(), &src, scaled.get(), nullptr) == 0) {
         made.rows = UniformRows(scaled.get());
         if (made.rows.empty()) made.scaled = std::move(scaled);
     }
