@@ -161,22 +161,22 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand: a follower holding
-    // the led suit follows it; otherwise every suit held, but a leader leads no spade while spades are
-    // not broken, unless it holds nothing else.
-    SuitSet LegalSuits(const HandPokers& hand) const {
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, bit s for suit s: a
+    // follower holding the led suit follows it; otherwise every suit held, but a leader leads no spade
+    // while spades are not broken, unless it holds nothing else.
+    unsigned LegalSuits(const HandPokers& hand) const {
         unsigned held = 0;
         for (int suit = 1; suit <= 4; ++suit)
             if (hand.Count(suit) > 0) held |= 1u << suit;
         if (!leading && HandPokers::ValidSuit(trickSuit) && ((held >> trickSuit) & 1u) != 0)
-            return SuitSet{trickSuit};
+            return 1u << trickSuit;
         if (leading && !spadesBroken && (held & ~(1u << kSpade)) != 0) held &= ~(1u << kSpade);
-        SuitSet set;
-        for (int suit = 1; suit <= 4; ++suit)
-            if (((held >> suit) & 1u) != 0) set.Add(suit);
-        return set;
+        return held;
     }
-    CardMask LegalCards(const HandPokers& hand) const { return CardsOfSuits(LegalSuits(hand).Bits()); }
+    bool SpadesLegal(const HandPokers& hand) const { return ((LegalSuits(hand) >> kSpade) & 1u) != 0; }
+    CardMask LegalCards(const HandPokers& hand) const {
+        return CardsOfSuits(static_cast<uint8_t>(LegalSuits(hand)));
+    }
 };
 
 // A seat's table card while it still counts for the trick (present and not collected), else nullptr.
@@ -383,7 +383,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
-    const bool spadesLegal = s.LegalSuits(hand).Contains(kSpade);
+    const bool spadesLegal = s.SpadesLegal(hand);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
     if (spadesLegal && knowsHands && spades >= 1) {
@@ -404,8 +404,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1)) return true;
-    if (s.spadesBroken && s.LegalSuits(hand).Contains(kSpade) &&
-        Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
+    if (s.spadesBroken && s.SpadesLegal(hand) && Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
         if (Take(d, PartnerVoidLead(hand, s, true), kLN3)) return true;
