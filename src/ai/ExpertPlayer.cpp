@@ -71,8 +71,9 @@ HandTerms TermsOf(CardMask hand) {
     int budget = spades - t.shortSuits;
     if (budget >= 1) {
         int reference = 14;
-        for (int number = 13; number >= 1; --number) {
-            if ((spadesHeld & Bit(number - 1)) == 0) continue;
+        // The spades held from the ace down (card index = number - 1).
+        for (CardMask m = spadesHeld; m != 0; m &= ~Bit(Highest(m))) {
+            const int number = Highest(m) + 1;
             const int cost = reference - number;
             if (budget < cost) break;
             budget -= cost;
