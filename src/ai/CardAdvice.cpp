@@ -93,6 +93,13 @@ inline bool NilIntact(const Player& seat) {
 SuitSet SuitsOf(const Player* seat) {
     return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
 }
+// SuitsOf(seat).Contains(suit), looked up without building the set.
+bool HasShownOut(const Player* seat, int suit) {
+    if (seat == nullptr || !HandPokers::ValidSuit(suit)) return false;
+    for (int s : seat->RunOutSuits)
+        if (s == suit) return true;
+    return false;
+}
 
 // Two seats are the same when they are one object or carry the same id.
 inline bool IsSameSeat(const Player* a, const Player* b) {
@@ -129,8 +136,6 @@ struct Situation {
     Player* previous;
     Player* next;
     Player* partner;
-    const Match* match;
-    const HandPokers* hand;
     const RemainingMasks* remaining;
     int trickSuit;
     int ledSuitCount;
@@ -156,22 +161,22 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand: a follower holding
-    // the led suit follows it; otherwise every suit held, but a leader leads no spade while spades are
-    // not broken, unless it holds nothing else.
-    SuitSet LegalSuits() const {
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, bit s for suit s: a
+    // follower holding the led suit follows it; otherwise every suit held, but a leader leads no spade
+    // while spades are not broken, unless it holds nothing else.
+    unsigned LegalSuits(const HandPokers& hand) const {
         unsigned held = 0;
         for (int suit = 1; suit <= 4; ++suit)
-            if (hand->Count(suit) > 0) held |= 1u << suit;
+            if (hand.Count(suit) > 0) held |= 1u << suit;
         if (!leading && HandPokers::ValidSuit(trickSuit) && ((held >> trickSuit) & 1u) != 0)
-            return SuitSet{trickSuit};
+            return 1u << trickSuit;
         if (leading && !spadesBroken && (held & ~(1u << kSpade)) != 0) held &= ~(1u << kSpade);
-        SuitSet set;
-        for (int suit = 1; suit <= 4; ++suit)
-            if (((held >> suit) & 1u) != 0) set.Add(suit);
-        return set;
+        return held;
     }
-    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
+    bool SpadesLegal(const HandPokers& hand) const { return ((LegalSuits(hand) >> kSpade) & 1u) != 0; }
+    CardMask LegalCards(const HandPokers& hand) const {
+        return CardsOfSuits(static_cast<uint8_t>(LegalSuits(hand)));
+    }
 };
 
 // A seat's table card while it still counts for the trick (present and not collected), else nullptr.
@@ -228,10 +233,9 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.previous = previous;
     s.next = next;
     s.partner = partner;
-    s.match = match != nullptr ? match : player._match;
+    const Match* const inMatch = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
-    s.hand = &hand;
-    s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
+    s.remaining = inMatch != nullptr ? &inMatch->RemainingNumbers() : &kNoneRemaining;
 
     if (trickStarter == nullptr) {
         // No known starter: the seat that led is the one with a card on the table whose previous seat has
@@ -254,7 +258,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.partnerNilIntact = partner != nullptr && NilIntact(*partner);
 
     s.bagsAvoidance = false;
-    if (s.match != nullptr && s.match->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
+    if (inMatch != nullptr && inMatch->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
         const Team* team = player.team;
         const Team* opponents = team != nullptr ? team->Opponents : nullptr;
         s.bagsAvoidance = opponents != nullptr && team->RoundTricks >= team->RoundBid &&
@@ -327,7 +331,7 @@ namespace {
 bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
     if (s.leading) {
-        Poker* card = hand.LowestOf(s.LegalCards());
+        Poker* card = hand.LowestOf(s.LegalCards(hand));
         return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1);
     }
     const CardMask under = s.Under();
@@ -379,7 +383,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
-    const bool spadesLegal = s.LegalSuits().Contains(kSpade);
+    const bool spadesLegal = s.SpadesLegal(hand);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
     if (spadesLegal && knowsHands && spades >= 1) {
@@ -400,8 +404,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1)) return true;
-    if (s.spadesBroken && s.LegalSuits().Contains(kSpade) &&
-        Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
+    if (s.spadesBroken && s.SpadesLegal(hand) && Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
         if (Take(d, PartnerVoidLead(hand, s, true), kLN3)) return true;
@@ -422,7 +425,7 @@ bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (s.lastToPlay && s.partnerWinning && Take(d, hand.LowestIn(suit, kAll), kF1)) return true;
     if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, s.Under()), kF2)) return true;
     if (s.lastToPlay && TakeShort(d, hand.LowestIn(suit, s.beats), kF3)) return true;
-    if (s.thirdToPlay && s.partnerWinning && SuitsOf(s.next).Contains(suit) &&
+    if (s.thirdToPlay && s.partnerWinning && HasShownOut(s.next, suit) &&
         TakeShort(d, hand.LowestIn(suit, kAll), kF4))
         return true;
     Poker* biggestBeating = hand.HighestIn(suit, s.beats);
@@ -472,7 +475,7 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     LazyDiscard discard(hand, s);  // D
 
     if (s.opponentNilWinning && Take(d, discard(), kV1)) return true;
-    if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2)) return true;
+    if (HasShownOut(s.next, s.trickSuit) && Take(d, bigSpade, kV2)) return true;
     if (s.lastToPlay && s.partnerWinning)
         return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
@@ -515,7 +518,7 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (smallSpade == nullptr)
         return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kVN3);
     if (s.lastToPlay) return Take(d, smallSpade, kVN4);
-    if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5);
+    if (HasShownOut(s.next, s.trickSuit)) return Take(d, bigSpade, kVN5);
     if (suitLeft > 3) return Take(d, smallSpade, kVN6);
     return Take(d, bigSpade, kVN7);
 }
@@ -570,7 +573,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     }
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
-        d.card = LowestOf(s.LegalCards());
+        d.card = LowestOf(s.LegalCards(*this));
         HintDetail::lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())

@@ -275,4 +275,38 @@ TEST(DrawChanges, ALargePictureLetGoWhileItsCopyIsMade) {
     std::filesystem::remove_all(dir);
 }
 
+// A large picture scaled through many sizes (a panel growing into place) keeps no copy of a size it has
+// passed, each made on its helper thread before the next size is asked for; the size it comes to rest at
+// gets its copy.
+TEST(DrawChanges, ALargePictureScaledThroughSizesKeepsNoCopyOfThoseItPassed) {
+    const auto dir = std::filesystem::temp_directory_path() / ("spades-grow-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string picture = WritePicture(dir, "photo.png", 70, 150, 3, true);
+    constexpr int kW = 1080, kH = 2400;
+    auto renderer = SdlRenderer::CreateOffscreen(kW, kH);
+    renderer->SetDrawChanges(false);
+    App::Options o;
+    o.renderer = renderer.get();
+    o.windowWidth = kW;
+    o.windowHeight = kH;
+    App app(std::move(o));
+    Node& panel = app.Root().CreateChild("Panel");
+    panel.Image().sprite = picture;
+    Node& tick = app.Root().CreateChild("Tick");  // every frame drawn
+    tick.size = {20, 20};
+    tick.Image().color = Color{1, 0, 0, 1};
+    app.AddFrameCallback([&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    for (int f = 0; f < 12; ++f) {
+        panel.size = {600.f + 20 * f, 1200.f + 40 * f};
+        app.Step(1.0 / 60);
+        renderer->FinishLargeCopies();
+        EXPECT_LE(renderer->LargeCopiesPending(), 1u) << "at size " << f;
+        EXPECT_EQ(renderer->Stats().largeCopies, 0) << "at size " << f;
+    }
+    app.Step(1.0 / 60);  // at rest: drawn again at the last size, from its copy
+    EXPECT_EQ(renderer->Stats().largeCopies, 1);
+    EXPECT_EQ(renderer->LargeCopiesPending(), 0u);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

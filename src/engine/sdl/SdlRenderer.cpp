@@ -148,19 +148,26 @@ SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int wi
 void SdlRenderer::StartLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                                  const SDL_FRect& dst) {
     // One at a time: a picture scaled through many sizes (an animation) keeps at most one helper busy.
-    std::erase_if(largeCopyJobs_, [this](LargeCopyJob& job) {
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    std::erase_if(largeCopyJobs_, [&](LargeCopyJob& job) {
         if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-        // Done, and its size no longer waited for: let go.
-        return std::none_of(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
+        auto seen = std::find_if(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
             return s.textureId == job.textureId && s.srcX == job.srcX && s.srcY == job.srcY &&
                    s.srcW == job.srcW && s.srcH == job.srcH && s.dstW == job.dstW && s.dstH == job.dstH;
         });
+        // Done, and its size no longer waited for: let go.
+        if (seen == largeCopySightings_.end()) return true;
+        // Done for a size of this picture asked for before this frame, which now asks for another: the
+        // picture has moved on (an animation passing through sizes), and that copy would be taken only if
+        // it came back to the very size. Let go, rather than keep a copy of each size passed.
+        return job.textureId == id && job.srcX == src.x && job.srcY == src.y && job.srcW == src.w &&
+               job.srcH == src.h && (job.dstW != w || job.dstH != h) && seen->frame < frame_;
     });
     for (LargeCopyJob& job : largeCopyJobs_)
         if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     SDL_Surface* pixels = texture.pixels.get();
     if (!pixels || SDL_MUSTLOCK(pixels) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888) return;
-    LargeCopyJob job{id, src.x, src.y, src.w, src.h, static_cast<int>(dst.w), static_cast<int>(dst.h), {}};
+    LargeCopyJob job{id, src.x, src.y, src.w, src.h, w, h, {}};
     job.made = std::async(std::launch::async, MakeLargeCopy, static_cast<const void*>(pixels->pixels),
                           pixels->w, pixels->h, pixels->pitch, src, dst);
     largeCopyJobs_.push_back(std::move(job));
