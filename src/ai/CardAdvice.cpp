@@ -93,6 +93,13 @@ inline bool NilIntact(const Player& seat) {
 SuitSet SuitsOf(const Player* seat) {
     return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
 }
+// SuitsOf(seat).Contains(suit), looked up without building the set.
+bool HasShownOut(const Player* seat, int suit) {
+    if (seat == nullptr || !HandPokers::ValidSuit(suit)) return false;
+    for (int s : seat->RunOutSuits)
+        if (s == suit) return true;
+    return false;
+}
 
 // Two seats are the same when they are one object or carry the same id.
 inline bool IsSameSeat(const Player* a, const Player* b) {
@@ -129,8 +136,6 @@ struct Situation {
     Player* previous;
     Player* next;
     Player* partner;
-    const Match* match;
-    const HandPokers* hand;
     const RemainingMasks* remaining;
     int trickSuit;
     int ledSuitCount;
@@ -156,18 +161,22 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
-    SuitSet LegalSuits() const {
-        if (!legalReady_) {
-            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken).ToSet();
-            legalReady_ = true;
-        }
-        return legal_;
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, bit s for suit s: a
+    // follower holding the led suit follows it; otherwise every suit held, but a leader leads no spade
+    // while spades are not broken, unless it holds nothing else.
+    unsigned LegalSuits(const HandPokers& hand) const {
+        unsigned held = 0;
+        for (int suit = 1; suit <= 4; ++suit)
+            if (hand.Count(suit) > 0) held |= 1u << suit;
+        if (!leading && HandPokers::ValidSuit(trickSuit) && ((held >> trickSuit) & 1u) != 0)
+            return 1u << trickSuit;
+        if (leading && !spadesBroken && (held & ~(1u << kSpade)) != 0) held &= ~(1u << kSpade);
+        return held;
     }
-    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
-
-    mutable SuitSet legal_;
-    mutable bool legalReady_;
+    bool SpadesLegal(const HandPokers& hand) const { return ((LegalSuits(hand) >> kSpade) & 1u) != 0; }
+    CardMask LegalCards(const HandPokers& hand) const {
+        return CardsOfSuits(static_cast<uint8_t>(LegalSuits(hand)));
+    }
 };
 
 // A seat's table card while it still counts for the trick (present and not collected), else nullptr.
@@ -179,7 +188,8 @@ Poker* CardInPlay(const Player* seat) {
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
-Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
+[[gnu::always_inline]] inline Poker* WinningCard(const Player* next, const Player* partner,
+                                                 const Player* previous) {
     Poker* winner = CardInPlay(next);
     if (Poker* p = CardInPlay(partner);
         p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
@@ -188,6 +198,12 @@ Poker* WinningCard(const Player* next, const Player* partner, const Player* prev
         p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
         winner = p;
     return winner;
+}
+
+// The winning card for the information line of a leading seat, whose situation leaves the trick unread.
+[[gnu::noinline]] const Poker* WinningCardForLine(const Player* next, const Player* partner,
+                                                  const Player* previous) {
+    return WinningCard(next, partner, previous);
 }
 
 // The trick so far as a following seat sees it.
@@ -217,11 +233,9 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.previous = previous;
     s.next = next;
     s.partner = partner;
-    s.match = match != nullptr ? match : player._match;
+    const Match* const inMatch = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
-    s.hand = &hand;
-    s.legalReady_ = false;
-    s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
+    s.remaining = inMatch != nullptr ? &inMatch->RemainingNumbers() : &kNoneRemaining;
 
     if (trickStarter == nullptr) {
         // No known starter: the seat that led is the one with a card on the table whose previous seat has
@@ -244,7 +258,7 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.partnerNilIntact = partner != nullptr && NilIntact(*partner);
 
     s.bagsAvoidance = false;
-    if (s.match != nullptr && s.match->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
+    if (inMatch != nullptr && inMatch->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
         const Team* team = player.team;
         const Team* opponents = team != nullptr ? team->Opponents : nullptr;
         s.bagsAvoidance = opponents != nullptr && team->RoundTricks >= team->RoundBid &&
@@ -317,7 +331,7 @@ namespace {
 bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
     if (s.leading) {
-        Poker* card = hand.LowestOf(s.LegalCards());
+        Poker* card = hand.LowestOf(s.LegalCards(hand));
         return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1);
     }
     const CardMask under = s.Under();
@@ -369,7 +383,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
-    const bool spadesLegal = s.LegalSuits().Contains(kSpade);
+    const bool spadesLegal = s.SpadesLegal(hand);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
     if (spadesLegal && knowsHands && spades >= 1) {
@@ -390,8 +404,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1)) return true;
-    if (s.spadesBroken && s.LegalSuits().Contains(kSpade) &&
-        Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
+    if (s.spadesBroken && s.SpadesLegal(hand) && Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
         if (Take(d, PartnerVoidLead(hand, s, true), kLN3)) return true;
@@ -412,7 +425,7 @@ bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (s.lastToPlay && s.partnerWinning && Take(d, hand.LowestIn(suit, kAll), kF1)) return true;
     if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, s.Under()), kF2)) return true;
     if (s.lastToPlay && TakeShort(d, hand.LowestIn(suit, s.beats), kF3)) return true;
-    if (s.thirdToPlay && s.partnerWinning && SuitsOf(s.next).Contains(suit) &&
+    if (s.thirdToPlay && s.partnerWinning && HasShownOut(s.next, suit) &&
         TakeShort(d, hand.LowestIn(suit, kAll), kF4))
         return true;
     Poker* biggestBeating = hand.HighestIn(suit, s.beats);
@@ -462,7 +475,7 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     LazyDiscard discard(hand, s);  // D
 
     if (s.opponentNilWinning && Take(d, discard(), kV1)) return true;
-    if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2)) return true;
+    if (HasShownOut(s.next, s.trickSuit) && Take(d, bigSpade, kV2)) return true;
     if (s.lastToPlay && s.partnerWinning)
         return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
@@ -505,7 +518,7 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     if (smallSpade == nullptr)
         return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kVN3);
     if (s.lastToPlay) return Take(d, smallSpade, kVN4);
-    if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5);
+    if (HasShownOut(s.next, s.trickSuit)) return Take(d, bigSpade, kVN5);
     if (suitLeft > 3) return Take(d, smallSpade, kVN6);
     return Take(d, bigSpade, kVN7);
 }
@@ -540,7 +553,8 @@ thread_local constinit const char* HintDetail::lastHintRule = nullptr;
 
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
-    if (Count() == 0) return nullptr;
+    // The card mask is kept in step with the suit lists: a hand without cards has an empty one.
+    if (cards_ == 0 && Count() == 0) return nullptr;
     (void)simulate;  // the simulated round's cards are walked the same way
     const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match);
 
@@ -559,7 +573,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     }
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
-        d.card = LowestOf(s.LegalCards());
+        d.card = LowestOf(s.LegalCards(*this));
         HintDetail::lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
@@ -571,19 +585,11 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     if (Platform::LogActive()) {
         // A leading seat's situation leaves the table unread: its line reads the winning card here.
         const Poker* arg2 = !d.namesWinning ? d.arg2
-                            : s.leading     ? WinningCard(s.next, s.partner, s.previous)
+                            : s.leading     ? WinningCardForLine(s.next, s.partner, s.previous)
                                             : s.winning;
         Platform::LogInfo("Hint", FormatHintLine(d.text, 14 - Count(), player.PlayerIndex, arg2, d.arg3));
     }
     return d.card;
-}
-
-Poker* HintCard(Player& seat) {
-    if (!seat.HandPokers) return nullptr;
-    const Match* match = seat._match;
-    Player* starter = match != nullptr ? match->GetTrickStarter() : nullptr;
-    const bool broken = match != nullptr && match->SpadesBroken;
-    return seat.HandPokers->Hint(seat, starter, broken, nullptr, false);
 }
 
 }  // namespace Spades::Data
