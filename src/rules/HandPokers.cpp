@@ -328,10 +328,12 @@ Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowe
     int best = -1;
     int bestKey = 0;
     for (int s = 4; s >= 1; --s) {
+        const unsigned held = SuitBits(m, s);
+        if (held == 0) continue;
         // A number qualifies when no remaining number of its suit is higher: it is at least the top one.
         const unsigned rest = remaining.bySuit[static_cast<size_t>(s)] & 0x3FFEu;  // bit n for number n
         const int top = rest == 0 ? 1 : Highest(rest);
-        const unsigned bits = SuitBits(m, s) & ~((1u << (top - 1)) - 1u);
+        const unsigned bits = held & ~((1u << (top - 1)) - 1u);
         if (bits == 0) continue;
         const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
         const int number = Highest(bits) + 1;
