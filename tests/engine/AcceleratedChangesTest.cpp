@@ -295,6 +295,48 @@ INSTANTIATE_TEST_SUITE_P(Felts, AcceleratedChangesOf,
                                            FeltCase{"LargerOpaque", 3 * kWidth - 50, 2 * kHeight + 70, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A new screen whose opaque felt comes over everything there was: the screen is drawn as one region, what
+// lies under the felt cut away and no picture kept of it, and looks as the whole frame does.
+TEST_F(AcceleratedChanges, NewScreenOverEverythingIsDrawnOnceWithNothingKept) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("spades-gl-screen-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string felt = WritePicture(dir, "felt.png", 2 * kWidth, 2 * kHeight, 1, true);
+    const std::string card = WritePicture(dir, "card.png", 60, 84, 2, false);
+    const std::string panel = WritePicture(dir, "panel.png", 32, 32, 3, false);
+    Side whole, changes;
+    if (!whole.Open(false, felt, 1.0f, card, panel) || !changes.Open(true, felt, 1.0f, card, panel)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    }
+    changes.gl.renderer->SetCountFilled(true);
+    for (int f = 0; f < 3; ++f) {
+        for (Side* s : {&whole, &changes}) {
+            if (f == 2) {
+                Node& screen = s->app->Root().CreateChild("NewScreen");
+                screen.Stretch();
+                screen.Image().sprite = felt;
+                Node& title = screen.CreateChild("Title");
+                title.size = {300, 120};
+                title.Image().sprite = panel;
+            }
+            s->gl.renderer->CaptureNextFrame();
+            s->app->Step(1.0 / 60);
+        }
+        SurfacePtr a = whole.gl.renderer->TakeCapture();
+        SurfacePtr b = changes.gl.renderer->TakeCapture();
+        ASSERT_EQ(!a, !b) << "only one side drew frame " << f;
+        if (!a) continue;  // nothing changed: neither drew
+        int differ = 0;
+        ASSERT_LE(WorstDifference(a.get(), b.get(), &differ), 1)
+            << "frame " << f << ": " << differ << " differ";
+    }
+    const SdlRenderer::FrameStats& stats = changes.gl.renderer->Stats();
+    EXPECT_EQ(stats.regions, 1);
+    EXPECT_LT(stats.filledPixels, kWidth * kHeight * 13 / 10);  // the felt, the title and the badge over it
+    std::filesystem::remove_all(dir);
+}
+
 // A background larger than the window is stored at the window's size, and drawn over the window it looks
 // as the whole picture does drawn there by the GPU. Pictures with transparent pixels keep their size.
 TEST_F(AcceleratedChanges, LargeBackgroundIsStoredAtTheWindowsSize) {

@@ -638,14 +638,20 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     // Most of the screen: a whole frame is as quick, unless the commands under the changes are kept as a
     // picture (or can be).
     const bool most = pixels * 10 > static_cast<long long>(w) * h * 7;
-    if (most && under_.id == 0 && same < kLeastUnder) return false;
+    // Unless an opaque command over the whole screen comes after them (a new screen's felt): all before it
+    // is cut away where it lies under it, so the screen is drawn as one region with nothing kept.
+    bool covered = false;
+    if (most && under_.id == 0)
+        for (std::size_t j = after.size(); j-- > same && !covered;)
+            covered = !Empty(now[j].area) && Covers(now[j].placed, screen);
+    if (most && under_.id == 0 && same < kLeastUnder && !covered) return false;
     if (pixels == 0) return true;  // the picture on the window is the new frame already
     if (!DrawIntoKept()) {
         keptValid_ = false;
         return false;
     }
     if (most) {
-        if (under_.id == 0 && !MakeUnder(now, same, clearColor)) return false;
+        if (under_.id == 0 && !covered && !MakeUnder(now, same, clearColor)) return false;
         damage = {screen};
     }
     UnclipWholeTarget();
