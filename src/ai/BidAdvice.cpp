@@ -2,6 +2,7 @@
 #include "ai/BidAdvice.h"
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -32,8 +33,10 @@ BidTerms BidTermsOf(const HandPokers& hand) {
     int budget = spades - t.ShortSuits;
     if (budget >= 1) {
         int reference = 14;
-        for (int num = 13; num >= 1; --num) {
-            if (!hand.HasCard(kSpade, num)) continue;
+        // The numbers of the spades held, from the ace down (bit n for number n).
+        for (unsigned m = hand.Pokers[kSpade].NumberMask() & 0x3FFEu; m != 0;
+             m &= ~(1u << (31 - std::countl_zero(m)))) {
+            const int num = 31 - std::countl_zero(m);
             const int cost = reference - num;
             if (budget < cost) break;
             budget -= cost;

@@ -48,17 +48,57 @@ constexpr CardMask CardsOfSuits(uint8_t suits) {
     return kCardsOfSuits[suits & 0x1Fu];
 }
 
-// The cards that beat `winning` (Poker::BigThan): higher ones of its suit, and any spade over a side card.
+// For every card index, the cards that beat it (Poker::BigThan): the higher ones of its suit, and every
+// spade above a side card.
+constexpr std::array<CardMask, 52> kBeating = [] {
+    std::array<CardMask, 52> table{};
+    for (int w = 0; w < 52; ++w) {
+        const CardMask above = HandPokers::SuitCards(w / 13 + 1) & ~((CardMask{2} << w) - 1u);
+        table[static_cast<size_t>(w)] = w < 13 ? above : above | kSpades;
+    }
+    return table;
+}();
+
+// The cards that beat `winning`, none when no card is down.
 CardMask CardsBeating(const Poker* winning) {
     if (winning == nullptr) return 0;
-    const int w = winning->Index;
-    if (w < 0 || w > 51) return 0;
-    const CardMask above = HandPokers::SuitCards(Poker::GetSuit(w)) & ~((CardMask{2} << w) - 1u);
-    return Poker::IsSpade(w) ? above : above | kSpades;
+    const unsigned w = static_cast<unsigned>(winning->Index);
+    return w < 52 ? kBeating[w] : 0;
+}
+
+// Poker::BigThan(card, biggest), read from the table for card indices 0..51.
+inline bool BigThan(int card, int biggest) {
+    if (static_cast<unsigned>(card) < 52 && static_cast<unsigned>(biggest) < 52)
+        return ((kBeating[static_cast<size_t>(biggest)] >> card) & 1u) != 0;
+    return Poker::BigThan(card, biggest);
+}
+
+// Poker::GetSuit of a table card: -1 (no card yet) counts as spades.
+constexpr std::array<int8_t, 53> kSuitOfTableCard = [] {
+    std::array<int8_t, 53> table{};
+    for (int c = -1; c < 52; ++c) table[static_cast<size_t>(c + 1)] = static_cast<int8_t>(Poker::GetSuit(c));
+    return table;
+}();
+inline int SuitOfTableCard(int card) {
+    return static_cast<unsigned>(card + 1) < 53 ? kSuitOfTableCard[static_cast<size_t>(card + 1)]
+                                                : Poker::GetSuit(card);
+}
+
+// IsNil() && !NilBroken: the seat bid nil and has taken no trick yet. The bid is read first, as most
+// seats bid something else.
+inline bool NilIntact(const Player& seat) {
+    return seat.RoundBid == 0 && seat.IsNil() && !seat.NilBroken;
 }
 
 SuitSet SuitsOf(const Player* seat) {
     return seat != nullptr ? SuitSet::FromList(seat->RunOutSuits) : SuitSet{};
+}
+// SuitsOf(seat).Contains(suit), looked up without building the set.
+bool HasShownOut(const Player* seat, int suit) {
+    if (seat == nullptr || !HandPokers::ValidSuit(suit)) return false;
+    for (int s : seat->RunOutSuits)
+        if (s == suit) return true;
+    return false;
 }
 
 // Two seats are the same when they are one object or carry the same id.
@@ -96,21 +136,24 @@ struct Situation {
     Player* previous;
     Player* next;
     Player* partner;
-    const Match* match;
+    const RemainingMasks* remaining;
     int trickSuit;
-    bool leading;
-    Poker* winning;
-    Player* winner;
-    bool partnerWinning;
-    bool opponentNilWinning;
     int ledSuitCount;
-    bool thirdToPlay;
-    bool lastToPlay;
-    int trickNumber;
+    bool leading;
+    bool spadesBroken;
     bool ownNilIntact;
     bool partnerNilIntact;
     bool bagsAvoidance;
-    bool spadesBroken;
+    // The trick so far, read only for a seat that does not lead (no rule of a leading seat looks at it;
+    // its information line reads the winning card itself): none of it for a leading seat.
+    bool partnerWinning;
+    bool opponentNilWinning;
+    bool thirdToPlay;
+    bool lastToPlay;
+    Poker* winning;
+    // The cards that beat the winning card (none when no card is down), and the others.
+    CardMask beats;
+    CardMask Under() const { return kAll & ~beats; }
 
     // The numbers not yet played, by suit: the match's own masks (none without a match).
     const RemainingMasks& Remaining() const { return *remaining; }
@@ -118,23 +161,22 @@ struct Situation {
     // How many numbers of `suit` are left (the numbers of a suit are distinct).
     int RemainingCount(int suit) const { return BitCount(Remaining(suit)); }
 
-    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, on first use.
-    SuitSet LegalSuits() const {
-        if (!legalReady_) {
-            legal_ = hand->GetAvailableSuits(leading, trickSuit, spadesBroken).ToSet();
-            legalReady_ = true;
-        }
-        return legal_;
+    // The suits of GetAvailableSuits(leading, trick suit, spadesBroken) of the hand, bit s for suit s: a
+    // follower holding the led suit follows it; otherwise every suit held, but a leader leads no spade
+    // while spades are not broken, unless it holds nothing else.
+    unsigned LegalSuits(const HandPokers& hand) const {
+        unsigned held = 0;
+        for (int suit = 1; suit <= 4; ++suit)
+            if (hand.Count(suit) > 0) held |= 1u << suit;
+        if (!leading && HandPokers::ValidSuit(trickSuit) && ((held >> trickSuit) & 1u) != 0)
+            return 1u << trickSuit;
+        if (leading && !spadesBroken && (held & ~(1u << kSpade)) != 0) held &= ~(1u << kSpade);
+        return held;
     }
-
-    const HandPokers* hand;
-    const RemainingMasks* remaining;
-    mutable SuitSet legal_;
-    mutable bool legalReady_;
-    // The cards that beat the winning card (none when no card is down), and the others.
-    CardMask beats;
-    CardMask Under() const { return kAll & ~beats; }
-    CardMask LegalCards() const { return CardsOfSuits(LegalSuits().Bits()); }
+    bool SpadesLegal(const HandPokers& hand) const { return ((LegalSuits(hand) >> kSpade) & 1u) != 0; }
+    CardMask LegalCards(const HandPokers& hand) const {
+        return CardsOfSuits(static_cast<uint8_t>(LegalSuits(hand)));
+    }
 };
 
 // A seat's table card while it still counts for the trick (present and not collected), else nullptr.
@@ -146,15 +188,39 @@ Poker* CardInPlay(const Player* seat) {
 
 // Poker::Biggest (and SimulateBiggest, the same walk) over the table cards of next, partner and previous:
 // absent and collected cards are passed by, the first remaining card wins, a later one when it beats it.
-Poker* WinningCard(const Player* next, const Player* partner, const Player* previous) {
+[[gnu::always_inline]] inline Poker* WinningCard(const Player* next, const Player* partner,
+                                                 const Player* previous) {
     Poker* winner = CardInPlay(next);
     if (Poker* p = CardInPlay(partner);
-        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
         winner = p;
     if (Poker* p = CardInPlay(previous);
-        p != nullptr && (winner == nullptr || Poker::BigThan(p->Index, winner->Index)))
+        p != nullptr && (winner == nullptr || BigThan(p->Index, winner->Index)))
         winner = p;
     return winner;
+}
+
+// The winning card for the information line of a leading seat, whose situation leaves the trick unread.
+[[gnu::noinline]] const Poker* WinningCardForLine(const Player* next, const Player* partner,
+                                                  const Player* previous) {
+    return WinningCard(next, partner, previous);
+}
+
+// The trick so far as a following seat sees it.
+void ReadTrick(Situation& s) {
+    Player* const previous = s.previous;
+    Player* const partner = s.partner;
+    Player* const next = s.next;
+    Poker* const winning = WinningCard(next, partner, previous);
+    s.winning = winning;
+    s.beats = CardsBeating(winning);
+    Player* const winner = winning != nullptr ? winning->Owner : nullptr;
+    s.partnerWinning = winner != nullptr && IsSameSeat(winner, partner);
+    s.opponentNilWinning = winner != nullptr && !s.partnerWinning && NilIntact(*winner);
+    const bool before = HasTableCard(previous) && HasTableCard(partner);
+    const bool nextDown = HasTableCard(next);
+    s.thirdToPlay = before && !nextDown;
+    s.lastToPlay = before && nextDown;
 }
 
 Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickStarter, bool spadesBroken,
@@ -167,15 +233,10 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
     s.previous = previous;
     s.next = next;
     s.partner = partner;
-    s.match = match != nullptr ? match : player._match;
+    const Match* const inMatch = match != nullptr ? match : player._match;
     s.spadesBroken = spadesBroken;
-    s.hand = &hand;
-    s.legalReady_ = false;
-    s.remaining = s.match != nullptr ? &s.match->RemainingNumbers() : &kNoneRemaining;
+    s.remaining = inMatch != nullptr ? &inMatch->RemainingNumbers() : &kNoneRemaining;
 
-    const bool previousDown = HasTableCard(previous);
-    const bool partnerDown = HasTableCard(partner);
-    const bool nextDown = HasTableCard(next);
     if (trickStarter == nullptr) {
         // No known starter: the seat that led is the one with a card on the table whose previous seat has
         // none; with no card on the table this seat leads.
@@ -184,24 +245,20 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
         if (trickStarter == nullptr) trickStarter = &player;
     }
     s.leading = IsSameSeat(trickStarter, &player);
-    s.trickSuit = Poker::GetSuit(trickStarter->TableCard);  // -1 (no card yet) counts as spades
-
-    Poker* const winning = WinningCard(next, partner, previous);
-    s.winning = winning;
-    s.beats = CardsBeating(winning);
-    Player* const winner = winning != nullptr ? winning->Owner : nullptr;
-    s.winner = winner;
-    s.partnerWinning = winner != nullptr && IsSameSeat(winner, partner);
-    s.opponentNilWinning = winner != nullptr && !s.partnerWinning && winner->IsNil() && !winner->NilBroken;
+    s.trickSuit = SuitOfTableCard(trickStarter->TableCard);
     s.ledSuitCount = hand.Count(s.trickSuit);
-    s.thirdToPlay = previousDown && partnerDown && !nextDown;
-    s.lastToPlay = previousDown && partnerDown && nextDown;
-    s.trickNumber = 14 - hand.Count();
-    s.ownNilIntact = player.IsNil() && !player.NilBroken;
-    s.partnerNilIntact = partner != nullptr && partner->IsNil() && !partner->NilBroken;
+    if (s.leading) {
+        s.winning = nullptr;
+        s.beats = 0;
+        s.partnerWinning = s.opponentNilWinning = s.thirdToPlay = s.lastToPlay = false;
+    } else {
+        ReadTrick(s);
+    }
+    s.ownNilIntact = NilIntact(player);
+    s.partnerNilIntact = partner != nullptr && NilIntact(*partner);
 
     s.bagsAvoidance = false;
-    if (s.match != nullptr && s.match->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
+    if (inMatch != nullptr && inMatch->SandbagEnabled && !s.ownNilIntact && !s.partnerNilIntact) {
         const Team* team = player.team;
         const Team* opponents = team != nullptr ? team->Opponents : nullptr;
         s.bagsAvoidance = opponents != nullptr && team->RoundTricks >= team->RoundBid &&
@@ -215,20 +272,21 @@ Situation MakeSituation(const HandPokers& hand, Player& player, Player* trickSta
 struct Decision {
     Poker* card = nullptr;
     const char* text = nullptr;
-    const Poker* arg2 = nullptr;  // the card written as {2}
+    const Poker* arg2 = nullptr;  // the card written as {2}, when not the winning card
     const Poker* arg3 = nullptr;  // the card written as {3}
+    bool namesWinning = false;    // {2} is the trick's winning card, read when the line is written
 };
 
 // A rule that names the winning card as {2} and the chosen card as {3}.
-bool Take(Decision& d, Poker* card, const char* text, const Situation& s) {
+bool Take(Decision& d, Poker* card, const char* text) {
     if (card == nullptr) return false;
-    d = Decision{card, text, s.winning, card};
+    d = Decision{card, text, nullptr, card, true};
     return true;
 }
 // A rule whose line names only {0}..{2}: the chosen card is written as {2}.
 bool TakeShort(Decision& d, Poker* card, const char* text) {
     if (card == nullptr) return false;
-    d = Decision{card, text, card, nullptr};
+    d = Decision{card, text, card, nullptr, false};
     return true;
 }
 
@@ -273,17 +331,17 @@ namespace {
 bool Ducking(const HandPokers& hand, const Situation& s, Decision& d) {
     const bool nilWording = s.partnerNilIntact || s.bagsAvoidance;
     if (s.leading) {
-        Poker* card = hand.LowestOf(s.LegalCards());
-        return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1, s);
+        Poker* card = hand.LowestOf(s.LegalCards(hand));
+        return nilWording ? TakeShort(d, card, kD1_PartnerNil) : Take(d, card, kD1);
     }
     const CardMask under = s.Under();
     if (s.ledSuitCount > 0) {
-        if (Take(d, hand.HighestIn(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2, s)) return true;
-        return Take(d, hand.LowestIn(s.trickSuit, kAll), nilWording ? kD3_PartnerNil : kD3, s);
+        if (Take(d, hand.HighestIn(s.trickSuit, under), nilWording ? kD2_PartnerNil : kD2)) return true;
+        return Take(d, hand.LowestIn(s.trickSuit, kAll), nilWording ? kD3_PartnerNil : kD3);
     }
-    if (Take(d, hand.SureWinnerOf(s.Remaining(), under), nilWording ? kD4_PartnerNil : kD4, s)) return true;
-    if (Take(d, hand.HighestOf(under), nilWording ? kD5_PartnerNil : kD5, s)) return true;
-    return Take(d, hand.LowestOf(kAll), nilWording ? kD6_PartnerNil : kD6, s);
+    if (Take(d, hand.SureWinnerOf(s.Remaining(), under), nilWording ? kD4_PartnerNil : kD4)) return true;
+    if (Take(d, hand.HighestOf(under), nilWording ? kD5_PartnerNil : kD5)) return true;
+    return Take(d, hand.LowestOf(kAll), nilWording ? kD6_PartnerNil : kD6);
 }
 
 // ---- 3. leading ----
@@ -325,7 +383,7 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
-    const bool spadesLegal = s.LegalSuits().Contains(kSpade);
+    const bool spadesLegal = s.SpadesLegal(hand);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
     if (spadesLegal && knowsHands && spades >= 1) {
@@ -345,19 +403,18 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
 }
 
 bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
-    if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1, s)) return true;
-    if (s.spadesBroken && s.LegalSuits().Contains(kSpade) &&
-        Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2, s))
+    if (Take(d, hand.SureWinnerOf(s.Remaining(), kSides), kLN1)) return true;
+    if (s.spadesBroken && s.SpadesLegal(hand) && Take(d, hand.SureWinnerOf(s.Remaining(), kSpades), kLN2))
         return true;
     if (s.partner != nullptr && !s.partner->RunOutSuits.empty()) {
-        if (Take(d, PartnerVoidLead(hand, s, true), kLN3, s)) return true;
-        if (Take(d, PartnerVoidLead(hand, s, false), kLN4, s)) return true;
+        if (Take(d, PartnerVoidLead(hand, s, true), kLN3)) return true;
+        if (Take(d, PartnerVoidLead(hand, s, false), kLN4)) return true;
     }
     const bool holdsSide = hand.Count() > hand.Count(kSpade);
     const SuitSet exclude = (!s.spadesBroken && holdsSide) ? SuitSet{kSpade} : SuitSet{};
     Poker* card = hand.FindBiggestNumber(exclude);
     if (card == nullptr) return false;
-    d = Decision{card, kLN5, s.winning, nullptr};  // the line does not name the chosen card
+    d = Decision{card, kLN5, nullptr, nullptr, true};  // the line does not name the chosen card
     return true;
 }
 
@@ -365,10 +422,10 @@ bool LeadBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
 
 bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suit = s.trickSuit;
-    if (s.lastToPlay && s.partnerWinning && Take(d, hand.LowestIn(suit, kAll), kF1, s)) return true;
-    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, s.Under()), kF2, s)) return true;
+    if (s.lastToPlay && s.partnerWinning && Take(d, hand.LowestIn(suit, kAll), kF1)) return true;
+    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, s.Under()), kF2)) return true;
     if (s.lastToPlay && TakeShort(d, hand.LowestIn(suit, s.beats), kF3)) return true;
-    if (s.thirdToPlay && s.partnerWinning && SuitsOf(s.next).Contains(suit) &&
+    if (s.thirdToPlay && s.partnerWinning && HasShownOut(s.next, suit) &&
         TakeShort(d, hand.LowestIn(suit, kAll), kF4))
         return true;
     Poker* biggestBeating = hand.HighestIn(suit, s.beats);
@@ -378,16 +435,16 @@ bool FollowNormal(const HandPokers& hand, const Situation& s, Decision& d) {
         const uint16_t gap = Between(s.winning->Number(), biggestBeating->Number());
         if ((outstanding & gap) == 0 && TakeShort(d, hand.LowestIn(suit, kAll), kF5)) return true;
     }
-    if (Take(d, biggestBeating, kF6, s)) return true;
-    return Take(d, hand.LowestIn(suit, kAll), kF7, s);
+    if (Take(d, biggestBeating, kF6)) return true;
+    return Take(d, hand.LowestIn(suit, kAll), kF7);
 }
 
 bool FollowBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suit = s.trickSuit;
-    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, kAll), kFN1, s)) return true;
-    if (s.lastToPlay && Take(d, hand.LowestIn(suit, s.beats), kFN2, s)) return true;
-    if (Take(d, hand.HighestIn(suit, s.beats), kFN3, s)) return true;
-    return Take(d, hand.LowestIn(suit, kAll), kFN4, s);
+    if (s.opponentNilWinning && Take(d, hand.LowestIn(suit, kAll), kFN1)) return true;
+    if (s.lastToPlay && Take(d, hand.LowestIn(suit, s.beats), kFN2)) return true;
+    if (Take(d, hand.HighestIn(suit, s.beats), kFN3)) return true;
+    return Take(d, hand.LowestIn(suit, kAll), kFN4);
 }
 
 // ---- 5. void in the led suit ----
@@ -417,37 +474,37 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suitLeft = s.RemainingCount(s.trickSuit);
     LazyDiscard discard(hand, s);  // D
 
-    if (s.opponentNilWinning && Take(d, discard(), kV1, s)) return true;
-    if (SuitsOf(s.next).Contains(s.trickSuit) && Take(d, bigSpade, kV2, s)) return true;
+    if (s.opponentNilWinning && Take(d, discard(), kV1)) return true;
+    if (HasShownOut(s.next, s.trickSuit) && Take(d, bigSpade, kV2)) return true;
     if (s.lastToPlay && s.partnerWinning)
-        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3, s);
+        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
         const Player* self = s.self;
         // V4a: the human and the human's partner look into the next seat's hand.
         if ((self->IsMe || self->IsPartner) && discard() != nullptr && s.next != nullptr &&
             s.next->HandPokers) {
             const HandPokers& nextHand = *s.next->HandPokers;
-            if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard(), kV4a1, s);
+            if (!nextHand.CanBigThanThisTrick(*s.winning)) return Take(d, discard(), kV4a1);
             if (!nextHand.HasSuit(s.winning->Suit())) {
                 Poker* mine = hand.HighestIn(kSpade, kAll);
                 Poker* theirs = nextHand.HighestIn(kSpade, kAll);
                 if (mine != nullptr && (theirs == nullptr || mine->Number() > theirs->Number())) {
-                    d = Decision{mine, kV4a2, s.winning, discard()};  // the line names the discard choice
+                    d = Decision{mine, kV4a2, nullptr, discard(), true};  // the line names the discard choice
                     return true;
                 }
-            } else if (Take(d, hand.LowestIn(kSpade, kAll), kV4a3, s)) {
+            } else if (Take(d, hand.LowestIn(kSpade, kAll), kV4a3)) {
                 return true;
             }
         }
         // V4b: the partner's card is the highest unplayed card of its suit.
         if (!self->IsPartner && suitLeft > 2 && discard() != nullptr &&
             (s.Remaining(s.winning->Suit()) & HandPokers::HigherThan(s.winning->Number())) == 0)
-            return Take(d, discard(), kV4b, s);
+            return Take(d, discard(), kV4b);
     }
-    if (suitLeft > 3 && Take(d, smallSpade, kV5, s)) return true;
-    if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6, s);
-    if (smallSpade != nullptr) return Take(d, bigSpade, kV7, s);
-    return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV8, s);
+    if (suitLeft > 3 && Take(d, smallSpade, kV5)) return true;
+    if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6);
+    if (smallSpade != nullptr) return Take(d, bigSpade, kV7);
+    return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV8);
 }
 
 bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
@@ -456,14 +513,14 @@ bool VoidBesideNil(const HandPokers& hand, const Situation& s, Decision& d) {
     const int suitLeft = s.RemainingCount(s.trickSuit);
     LazyDiscard discard(hand, s);
 
-    if (s.opponentNilWinning && Take(d, discard(), kVN1, s)) return true;
-    if (s.partnerWinning && Take(d, hand.LowestOf(s.beats), kVN2, s)) return true;
+    if (s.opponentNilWinning && Take(d, discard(), kVN1)) return true;
+    if (s.partnerWinning && Take(d, hand.LowestOf(s.beats), kVN2)) return true;
     if (smallSpade == nullptr)
-        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kVN3, s);
-    if (s.lastToPlay) return Take(d, smallSpade, kVN4, s);
-    if (SuitsOf(s.next).Contains(s.trickSuit)) return Take(d, bigSpade, kVN5, s);
-    if (suitLeft > 3) return Take(d, smallSpade, kVN6, s);
-    return Take(d, bigSpade, kVN7, s);
+        return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kVN3);
+    if (s.lastToPlay) return Take(d, smallSpade, kVN4);
+    if (HasShownOut(s.next, s.trickSuit)) return Take(d, bigSpade, kVN5);
+    if (suitLeft > 3) return Take(d, smallSpade, kVN6);
+    return Take(d, bigSpade, kVN7);
 }
 
 }  // namespace
@@ -496,7 +553,8 @@ thread_local constinit const char* HintDetail::lastHintRule = nullptr;
 
 Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken, const Match* match,
                         bool simulate) const {
-    if (Count() == 0) return nullptr;
+    // The card mask is kept in step with the suit lists: a hand without cards has an empty one.
+    if (cards_ == 0 && Count() == 0) return nullptr;
     (void)simulate;  // the simulated round's cards are walked the same way
     const Situation s = MakeSituation(*this, player, trickStarter, spadesBroken, match);
 
@@ -515,7 +573,7 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
     }
     if (!decided) {
         // Every list ends in a rule that always yields a card for a non-empty hand; this is a guard only.
-        d.card = LowestOf(s.LegalCards());
+        d.card = LowestOf(s.LegalCards(*this));
         HintDetail::lastHintRule = nullptr;
         if (d.card == nullptr) return nullptr;
         if (Platform::LogActive())
@@ -524,17 +582,14 @@ Poker* HandPokers::Hint(Player& player, Player* trickStarter, bool spadesBroken,
         return d.card;
     }
     HintDetail::lastHintRule = d.text;
-    if (Platform::LogActive())
-        Platform::LogInfo("Hint", FormatHintLine(d.text, s.trickNumber, player.PlayerIndex, d.arg2, d.arg3));
+    if (Platform::LogActive()) {
+        // A leading seat's situation leaves the table unread: its line reads the winning card here.
+        const Poker* arg2 = !d.namesWinning ? d.arg2
+                            : s.leading     ? WinningCardForLine(s.next, s.partner, s.previous)
+                                            : s.winning;
+        Platform::LogInfo("Hint", FormatHintLine(d.text, 14 - Count(), player.PlayerIndex, arg2, d.arg3));
+    }
     return d.card;
-}
-
-Poker* HintCard(Player& seat) {
-    if (!seat.HandPokers) return nullptr;
-    const Match* match = seat._match;
-    Player* starter = match != nullptr ? match->GetTrickStarter() : nullptr;
-    const bool broken = match != nullptr && match->SpadesBroken;
-    return seat.HandPokers->Hint(seat, starter, broken, nullptr, false);
 }
 
 }  // namespace Spades::Data

@@ -4,16 +4,22 @@
 #include <string>
 
 #include "rules/HandPokers.h"
+#include "rules/Match.h"
+#include "rules/Player.h"
 
 namespace Spades::Data {
-
-class Player;
-class Poker;
 
 // The advice for a seat on its turn in the match it sits in: HandPokers::Hint with the match's current
 // trick starter and SpadesBroken, no match argument and simulate = false. This is what the human's hint
 // button, the human's play countdown and the computer seats' turn ask. nullptr without a hand or cards.
-Poker* HintCard(Player& seat);
+// Inline: every computer seat's card goes through it.
+inline Poker* HintCard(Player& seat) {
+    if (!seat.HandPokers) return nullptr;
+    const Match* match = seat._match;
+    Player* starter = match != nullptr ? match->GetTrickStarter() : nullptr;
+    const bool broken = match != nullptr && match->SpadesBroken;
+    return seat.HandPokers->Hint(seat, starter, broken, nullptr, false);
+}
 
 // The discard choice (first step that yields a card): the smallest side card of the shortest suit among
 // the side cards that are not sure winners; else the smallest side card of a suit that `next` or

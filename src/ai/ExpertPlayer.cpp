@@ -1,6 +1,8 @@
 #include "ai/ExpertPlayer.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 
 namespace Spades::Ai {
@@ -54,15 +56,27 @@ CardMask DistinctCandidates(CardMask legal, CardMask played) {
     return out;
 }
 
+// The number of cards of one suit, read from a table by halves (the hand terms count four suits per hand,
+// and the expert reads the terms of every sampled deal).
+constexpr std::array<uint8_t, 256> kBitsOfByte = [] {
+    std::array<uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(std::popcount(b));
+    return table;
+}();
+int SuitCount(CardMask hand, int slot) {
+    const unsigned bits = static_cast<unsigned>((hand >> (13 * slot)) & kSuitBits);
+    return kBitsOfByte[bits & 0xFFu] + kBitsOfByte[bits >> 8];
+}
+
 }  // namespace
 
 HandTerms TermsOf(CardMask hand) {
     HandTerms t;
     const CardMask spadesHeld = hand & kSpades;
-    const int spades = Count(spadesHeld);
+    const int spades = SuitCount(hand, 0);
     for (int slot = 1; slot <= 3; ++slot) {
         const CardMask s = hand & SuitMask(slot);
-        const int n = Count(s);
+        const int n = SuitCount(hand, slot);
         if (n < 2 && spades >= 3) ++t.shortSuits;
         if (n > 8) continue;
         if ((s & Bit(slot * 13 + 12)) != 0) ++t.honours;
@@ -71,8 +85,9 @@ HandTerms TermsOf(CardMask hand) {
     int budget = spades - t.shortSuits;
     if (budget >= 1) {
         int reference = 14;
-        for (int number = 13; number >= 1; --number) {
-            if ((spadesHeld & Bit(number - 1)) == 0) continue;
+        // The spades held from the ace down (card index = number - 1).
+        for (CardMask m = spadesHeld; m != 0; m &= ~Bit(Highest(m))) {
+            const int number = Highest(m) + 1;
             const int cost = reference - number;
             if (budget < cost) break;
             budget -= cost;

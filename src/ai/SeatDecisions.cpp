@@ -42,7 +42,14 @@ Poker* DecideCard(Player& seat) {
         }
     }
     Poker* card = HintCard(seat);
-    if (card != nullptr) Record(seat, card->Index, Ai::RuleCardReason(card->Index, WinningCardOf(seat)));
+    if (card != nullptr) {
+        // Ai::RuleCardReason(card, winning card), written in place.
+        auto& [index, why] = seat.CardReasons.emplace_back();
+        index = card->Index;
+        why.rule = LastHintRule();
+        why.subject = card->Index;
+        why.cards = {WinningCardOf(seat), -1};
+    }
     return card;
 }
 
@@ -90,6 +97,15 @@ Data::Poker* ExpertBrain::Card(Data::Player& seat, Data::SeatReason& why) {
     return found;
 }
 
+namespace {
+// The expert of this thread, made on first use; out of line, so that the checks before it stay small
+// enough to sit in every card's decision.
+[[gnu::noinline]] ExpertBrain* ThreadExpertBrain() {
+    thread_local ExpertBrain brain;
+    return &brain;
+}
+}  // namespace
+
 Data::SeatBrain* DefaultBrainFor(const Data::Player& seat) {
     // Only a partnership match seats its players in teams.
     if (seat.IsMe || seat._match == nullptr || seat._match->IsTutorialMatch || seat.team == nullptr)
@@ -97,9 +113,7 @@ Data::SeatBrain* DefaultBrainFor(const Data::Player& seat) {
     const auto* match = static_cast<const Data::TeamMatch*>(seat._match);
     const bool expert = seat.IsPartner ? Data::MatchSettings::Current().ExpertPartner()
                                        : std::string_view(match->Mode) == "Hard";
-    if (!expert) return nullptr;
-    thread_local ExpertBrain brain;
-    return &brain;
+    return expert ? ThreadExpertBrain() : nullptr;
 }
 
 }  // namespace Spades::Ai

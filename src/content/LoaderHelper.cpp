@@ -95,6 +95,7 @@ std::string LoaderHelper::PackagedRoot() {
 void LoaderHelper::SetPackagedRoot(std::string path) {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     g_packagedRoot = std::move(path);
+    Instance().ForgetLayouts();  // the same addresses may hold other layouts there
 }
 
 void LoaderHelper::Init() {
@@ -103,6 +104,7 @@ void LoaderHelper::Init() {
     pictures_.clear();
     atlases_.clear();
     sprites_.clear();
+    ForgetLayouts();
     CatalogHelper::Init();
     initialized_ = true;
     ForgetEngineTextures();
@@ -140,6 +142,7 @@ AssetBundle* LoaderHelper::FindLoadedBundle(const std::string& fileName) {
 }
 
 bool LoaderHelper::UnloadBundle(const std::string& fileName) {
+    ForgetLayouts();
     return std::erase_if(bundles_, [&](const auto& entry) { return entry.second->Name() == fileName; }) > 0;
 }
 
@@ -198,6 +201,8 @@ bool LoaderHelper::Exists(const std::string& address) {
         auto loaded = LoadAtlas(atlas->atlas, false);
         return loaded && loaded->frames.count(atlas->sprite);
     }
+    if (keptLayouts_.count(address) || (heldLayouts_.count(address) && !heldLayouts_[address].expired()))
+        return true;
     return ReadRaw(address, false).has_value();
 }
 

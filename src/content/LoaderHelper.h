@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,12 @@ class LoaderHelper {
     // Absent when the layout is missing or cannot be built.
     Engine::Node* InstantiateTemplate(std::string address, Engine::Node* parent,
                                       bool instantiateInWorldSpace = false);
+    // The layout at address (".layout" appended when missing, ignoring case) as parsed; null when it is
+    // missing or not valid JSON. A layout of at most kKeptLayoutBytes (a card's, a dialog's: made again and
+    // again) is read and parsed once and kept until the content changes (Init, UnloadBundle, a new
+    // packaged root); a larger one is kept only while someone holds it.
+    std::shared_ptr<const nlohmann::json> ParsedLayout(std::string address);
+    static constexpr std::size_t kKeptLayoutBytes = 16 * 1024;
     // Releases an instance made by InstantiateTemplate (destroyed at the end of the frame).
     void DestroyTemplateInstance(Engine::Node* instance);
     // The address with the layout suffix appended unless it already ends with it (ignoring case).
@@ -111,6 +118,7 @@ class LoaderHelper {
     std::shared_ptr<const Picture> LoadPicture(const std::string& address, bool warn);
     std::shared_ptr<const SpriteAtlas> LoadAtlas(const std::string& address, bool warn);
     std::shared_ptr<const Sprite> LoadSprite(const std::string& address);
+    void ForgetLayouts();
 
     bool initialized_ = false;
     std::vector<std::string> decodedAhead_;  // picture addresses handed to DecodeAhead (kept by Init)
@@ -119,6 +127,8 @@ class LoaderHelper {
     std::map<std::string, std::weak_ptr<const Picture>> pictures_;
     std::map<std::string, std::weak_ptr<const SpriteAtlas>> atlases_;
     std::map<std::string, std::weak_ptr<const Sprite>> sprites_;
+    std::map<std::string, std::shared_ptr<const nlohmann::json>> keptLayouts_;  // ParsedLayout's small ones
+    std::map<std::string, std::weak_ptr<const nlohmann::json>> heldLayouts_;    // and the larger ones
 };
 
 template <>

@@ -34,12 +34,38 @@ Engine::Node* LoaderHelper::InstantiateTemplate(std::string address, Engine::Nod
         }
         parent = &app->Root();
     }
-    auto text = GetText(address);
-    if (!text) return nullptr;
+    const std::shared_ptr<const nlohmann::json> layout = ParsedLayout(address);
+    if (!layout) return nullptr;
     std::string error;
-    Engine::Node* node = Engine::BuildLayout(std::string_view(*text), *parent, &error);
+    Engine::Node* node = Engine::BuildLayout(*layout, *parent, &error);
     if (!node) Platform::LogError("LoaderHelper", "Template '" + address + "' cannot be built: " + error);
     return node;
+}
+
+std::shared_ptr<const nlohmann::json> LoaderHelper::ParsedLayout(std::string address) {
+    address = WithLayoutSuffix(std::move(address));
+    if (auto kept = keptLayouts_.find(address); kept != keptLayouts_.end()) return kept->second;
+    if (auto held = heldLayouts_.find(address); held != heldLayouts_.end())
+        if (auto layout = held->second.lock()) return layout;
+    auto text = GetText(address);
+    if (!text) return nullptr;
+    auto parsed = std::make_shared<nlohmann::json>(nlohmann::json::parse(*text, nullptr, false));
+    if (parsed->is_discarded()) {
+        Platform::LogError("LoaderHelper",
+                           "Template '" + address + "' cannot be built: the layout is not valid JSON");
+        return nullptr;
+    }
+    std::shared_ptr<const nlohmann::json> layout = std::move(parsed);
+    if (text->size() <= kKeptLayoutBytes)
+        keptLayouts_[address] = layout;
+    else
+        heldLayouts_[address] = layout;
+    return layout;
+}
+
+void LoaderHelper::ForgetLayouts() {
+    keptLayouts_.clear();
+    heldLayouts_.clear();
 }
 
 void LoaderHelper::DestroyTemplateInstance(Engine::Node* instance) {
@@ -62,9 +88,7 @@ void CollectSprites(const nlohmann::json& node, std::vector<std::string>& out) {
 
 std::vector<std::string> LoaderHelper::LayoutSprites(std::string address) {
     std::vector<std::string> sprites;
-    auto text = GetText(WithLayoutSuffix(std::move(address)));
-    if (!text) return sprites;
-    CollectSprites(nlohmann::json::parse(*text, nullptr, false), sprites);
+    if (const auto layout = ParsedLayout(std::move(address))) CollectSprites(*layout, sprites);
     return sprites;
 }
 

@@ -91,7 +91,36 @@ MatchFlowTask MatchFlow::PlayRound() {
                 co_await WaitBid(false);
                 break;
             case MatchState::PlayTrick:
-                co_await PlayTrick();
+                if (tableBeats_ || actor_ == nullptr) {
+                    co_await PlayTrick();
+                    break;
+                }
+                {
+                    // Without the table, the seats acted for at once (the headless flow): the trick is
+                    // played right here as PlayTrick() plays it, without a routine of its own to start and
+                    // wait for on every trick. A seat's act is given only when a stop was asked for or the
+                    // seat could not act; the trick goes on from the next seat after it.
+                    TeamMatch& m = *match_;
+                    if (m.CurrentRoundTricks.size() < 13) m.OpenTrickIfNeeded();
+                    const int trickNumber = static_cast<int>(m.CurrentRoundTricks.size());
+                    const int seats = static_cast<int>(m.Players.size());
+                    const int leader = m.TrickStarterPosition();  // 0 <= leader < seats
+                    for (int i = 0; i < seats; ++i) {
+                        Player* seat = m.Players[leader + i < seats ? leader + i : leader + i - seats];
+                        if (seat->State != PlayerState::WaitPlayTrick) continue;
+                        if (m.State != MatchState::PlayTrick) break;
+                        FlowStep turn = SeatBeat(Kind::SeatTurn, *seat);
+                        if (!ActedAtOnce(turn)) co_yield turn;
+                    }
+                    if (m.State != MatchState::PlayTrick) break;
+                    if (!TrickComplete(trickNumber)) {
+                        co_yield Beat(Kind::Stuck);
+                        break;
+                    }
+                    CollectTrick();
+                    Player* winner = TakeTrick(trickNumber);
+                    ClearTakenTrick(trickNumber, winner);
+                }
                 break;
             case MatchState::TrickOver:
                 // Without the table's frame between tricks, the next trick opens here at once.
@@ -293,30 +322,51 @@ MatchFlowTask MatchFlow::PlayTrick() {
         if (m.State != MatchState::PlayTrick) co_return;
     }
 
-    // A seat that could not play (the advice gave no card) leaves the trick open.
-    const bool incomplete = std::any_of(m.Players.begin(), m.Players.end(), [](const Player* p) {
-        return p->State != PlayerState::WaitNextTrick;
-    });
-    if (incomplete) {
-        Platform::LogError("MatchFlow", "trick " + std::to_string(trickNumber) + " is not complete");
+    if (!TrickComplete(trickNumber)) {
         co_yield Beat(Kind::Stuck);
         co_return;
     }
 
-    float collect = 0.f;
-    m.EachPlayer([&](Player* p) { collect = std::max(collect, p->TrickOver()); });
+    const float collect = CollectTrick();
     if (tableBeats_) {
         FlowStep taken = Beat(Kind::TrickTaken);
         taken.trick = tricks;
         co_yield taken;
     }
+    Player* winner = TakeTrick(trickNumber);
+    if (tableBeats_) co_yield WaitBeat(collect);
+    ClearTakenTrick(trickNumber, winner);
+}
+
+bool MatchFlow::TrickComplete(int trickNumber) const {
+    // A seat that could not play (the advice gave no card) leaves the trick open.
+    const TeamMatch& m = *match_;
+    const bool incomplete = std::any_of(m.Players.begin(), m.Players.end(), [](const Player* p) {
+        return p->State != PlayerState::WaitNextTrick;
+    });
+    if (incomplete)
+        Platform::LogError("MatchFlow", "trick " + std::to_string(trickNumber) + " is not complete");
+    return !incomplete;
+}
+
+float MatchFlow::CollectTrick() {
+    float collect = 0.f;
+    match_->EachPlayer([&](Player* p) { collect = std::max(collect, p->TrickOver()); });
+    return collect;
+}
+
+Player* MatchFlow::TakeTrick(int trickNumber) {
+    TeamMatch& m = *match_;
     m.TrickOver();
     ++tricksPlayed_;
     Player* winner = m.GetTrickStarter();
     if (winner != nullptr) Emit([&](MatchFlowListener& l) { l.OnTrickWon(*this, trickNumber, *winner); });
-    if (tableBeats_) co_yield WaitBeat(collect);
+    return winner;
+}
+
+void MatchFlow::ClearTakenTrick(int trickNumber, Player* winner) {
     // The collect flights have ended: the table cards are gone and every seat waits for the next trick.
-    m.ClearTrick();
+    match_->ClearTrick();
     if (winner != nullptr) Emit([&](MatchFlowListener& l) { l.OnTrickCleared(*this, trickNumber, *winner); });
 }
 

@@ -236,6 +236,14 @@ class MatchFlow {
     // A seat's act handed to the actor. True when it is done and nothing need be given; otherwise `step` is
     // what to give: the act itself (no actor), the act marked carried (a stop was asked for) or Stuck.
     bool ActedAtOnce(FlowStep& step);
+    // The end of a trick, in its order (PlayTrick and the headless trick of PlayRound): whether every seat
+    // has played to it (an error logged when not); the seats' part of its end, with the seconds the collect
+    // flights take; the match's part and OnTrickWon, with the winner; the table cards gone and
+    // OnTrickCleared.
+    bool TrickComplete(int trickNumber) const;
+    float CollectTrick();
+    Player* TakeTrick(int trickNumber);
+    void ClearTakenTrick(int trickNumber, Player* winner);
     // After a trick: when a seat still holds cards, State = PlayTrick and the listeners are told
     // (OnAfterTrick); false at the end of the round.
     bool NextTrickOpens();

@@ -97,6 +97,38 @@ class WidgetsTest : public ContentFixture {
     std::unique_ptr<Engine::App> app_;
 };
 
+// A small layout is read and parsed once: instances made later are built from what was read first, until
+// the content starts again; a large one is read again once nobody holds it; one that is not JSON is
+// reported each time and kept by nobody.
+TEST_F(WidgetsTest, TemplatesAreParsedOnceUntilTheContentStartsAgain) {
+    Packaged("Prefabs/Card.layout", R"({"name": "Card"})");
+    ASSERT_NE(Loader().InstantiateTemplate("Prefabs/Card", &Root()), nullptr);
+    Packaged("Prefabs/Card.layout", R"({"name": "Changed"})");
+    EXPECT_TRUE(Loader().Exists("Prefabs/Card.layout"));
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Card", &Root())->Name(), "Card");
+    EXPECT_EQ(Loader().ParsedLayout("Prefabs/Card.layout"), Loader().ParsedLayout("Prefabs/Card"));
+    Restart();
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Card", &Root())->Name(), "Changed");
+
+    const std::string padding(LoaderHelper::kKeptLayoutBytes, ' ');
+    Packaged("Prefabs/Scene.layout", R"({"name": "Scene"})" + padding);
+    auto held = Loader().ParsedLayout("Prefabs/Scene");
+    ASSERT_NE(held, nullptr);
+    Packaged("Prefabs/Scene.layout", R"({"name": "Other"})" + padding);
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Scene", &Root())->Name(), "Scene");  // still held
+    held.reset();
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Scene", &Root())->Name(), "Other");
+
+    LogCollector log;
+    Packaged("Prefabs/Broken.layout", R"({"name": )");
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Broken", &Root()), nullptr);
+    EXPECT_EQ(Loader().ParsedLayout("Prefabs/Broken"), nullptr);
+    EXPECT_EQ(log.CountContaining("'Prefabs/Broken.layout' cannot be built: the layout is not valid JSON"),
+              2u);
+    Packaged("Prefabs/Broken.layout", R"({"name": "Mended"})");
+    EXPECT_EQ(Loader().InstantiateTemplate("Prefabs/Broken", &Root())->Name(), "Mended");
+}
+
 TEST_F(WidgetsTest, InstantiateTemplateAppendsTheSuffixOnlyWhenMissing) {
     Packaged("Prefabs/Dialog.layout", R"({"name": "Dialog", "children": [{"name": "Title", "text": "x"}]})");
     Packaged("Prefabs/Popup.LAYOUT", R"({"name": "Popup"})");

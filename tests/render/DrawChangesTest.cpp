@@ -170,56 +170,75 @@ TEST(DrawChanges, EveryFrameIsTheWholeFramePixelForPixel) {
     std::filesystem::remove_all(dir);
 }
 
+// A picture whose every row is one colour, a gradient from top to bottom with a sharp band (a panel's).
+std::string WriteRowsPicture(const std::filesystem::path& dir, const std::string& name, int w, int h) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    auto* px = static_cast<std::uint32_t*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t r = y * 255 / h, g = y < h / 3 ? 200 : 20, b = (y * 37) & 0xff;
+            px[y * (s->pitch / 4) + x] = 0xffu << 24 | r << 16 | g << 8 | b;
+        }
+    const std::string path = (dir / name).string();
+    EXPECT_TRUE(SavePng(s.get(), path));
+    return path;
+}
+
 // A large opaque picture drawn scaled: at a size first shown it is drawn as it comes, at a size shown
-// again from a copy scaled once (on a helper thread, from the first showing); both give the same pixels.
+// again from a copy scaled once (on a helper thread, from the first showing); both give the same pixels,
+// for a picture of detail and for one kept as its rows' colours.
 TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
     const auto dir = std::filesystem::temp_directory_path() / ("spades-large-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string picture = WritePicture(dir, "panel.png", 70, 150, 4, true);
-    // At the reference size (one scene unit a pixel), so that the picture lands on whole pixels.
-    constexpr int kW = 1080, kH = 2400;
-    auto make = [&](std::unique_ptr<SdlRenderer>& renderer, Node*& panel) {
-        renderer = SdlRenderer::CreateOffscreen(kW, kH);
-        renderer->SetDrawChanges(false);
-        App::Options o;
-        o.renderer = renderer.get();
-        o.windowWidth = kW;
-        o.windowHeight = kH;
-        auto app = std::make_unique<App>(std::move(o));
-        panel = &app->Root().CreateChild("Panel");
-        panel->Image().sprite = picture;
-        Node& tick = app->Root().CreateChild("Tick");  // changes every frame, so that every frame is drawn
-        tick.position = {-500, 1150};
-        tick.size = {20, 20};
-        tick.Image().color = Color{1, 0, 0, 1};
-        app->AddFrameCallback(
-            [&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
-        return app;
-    };
-    std::unique_ptr<SdlRenderer> restingRenderer, movingRenderer;
-    Node *resting = nullptr, *moving = nullptr;
-    auto restingApp = make(restingRenderer, resting);
-    auto movingApp = make(movingRenderer, moving);
-    for (int f = 0; f < 6; ++f) {
-        const Vec2 size{800.f + 20 * f, 1600.f + 40 * f};  // each well over the large-picture size
-        resting->size = size;
-        restingApp->Step(1.0 / 60);  // shown once at this size...
-        restingRenderer->FinishLargeCopies();
-        restingApp->Step(1.0 / 60);  // ...and again, from its copy
-        EXPECT_EQ(restingRenderer->Stats().largeCopies, 1) << "at size " << f;
-        moving->size = {size.x + 2, size.y + 2};
-        movingApp->Step(1.0 / 60);
-        moving->size = size;
-        movingApp->Step(1.0 / 60);  // a size on its way to the next
-        movingRenderer->FinishLargeCopies();
-        EXPECT_EQ(movingRenderer->Stats().largeCopies, 0) << "at size " << f;
-        SDL_Surface* a = restingRenderer->OffscreenSurface();
-        SDL_Surface* b = movingRenderer->OffscreenSurface();
-        int differ = 0;
-        for (int y = 0; y < kH; ++y)
-            differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
-                                  static_cast<const char*>(b->pixels) + y * b->pitch, kW * 4) != 0;
-        ASSERT_EQ(differ, 0) << "rows differ at size " << f;
+    for (const std::string& picture :
+         {WritePicture(dir, "panel.png", 70, 150, 4, true), WriteRowsPicture(dir, "rows.png", 30, 170)}) {
+        SCOPED_TRACE(picture);
+        // At the reference size (one scene unit a pixel), so that the picture lands on whole pixels.
+        constexpr int kW = 1080, kH = 2400;
+        auto make = [&](std::unique_ptr<SdlRenderer>& renderer, Node*& panel) {
+            renderer = SdlRenderer::CreateOffscreen(kW, kH);
+            renderer->SetDrawChanges(false);
+            App::Options o;
+            o.renderer = renderer.get();
+            o.windowWidth = kW;
+            o.windowHeight = kH;
+            auto app = std::make_unique<App>(std::move(o));
+            panel = &app->Root().CreateChild("Panel");
+            panel->Image().sprite = picture;
+            // Changes every frame, so that every frame is drawn.
+            Node& tick = app->Root().CreateChild("Tick");
+            tick.position = {-500, 1150};
+            tick.size = {20, 20};
+            tick.Image().color = Color{1, 0, 0, 1};
+            app->AddFrameCallback(
+                [&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+            return app;
+        };
+        std::unique_ptr<SdlRenderer> restingRenderer, movingRenderer;
+        Node *resting = nullptr, *moving = nullptr;
+        auto restingApp = make(restingRenderer, resting);
+        auto movingApp = make(movingRenderer, moving);
+        for (int f = 0; f < 6; ++f) {
+            const Vec2 size{800.f + 20 * f, 1600.f + 40 * f};  // each well over the large-picture size
+            resting->size = size;
+            restingApp->Step(1.0 / 60);  // shown once at this size...
+            restingRenderer->FinishLargeCopies();
+            restingApp->Step(1.0 / 60);  // ...and again, from its copy
+            EXPECT_EQ(restingRenderer->Stats().largeCopies, 1) << "at size " << f;
+            moving->size = {size.x + 2, size.y + 2};
+            movingApp->Step(1.0 / 60);
+            moving->size = size;
+            movingApp->Step(1.0 / 60);  // a size on its way to the next
+            movingRenderer->FinishLargeCopies();
+            EXPECT_EQ(movingRenderer->Stats().largeCopies, 0) << "at size " << f;
+            SDL_Surface* a = restingRenderer->OffscreenSurface();
+            SDL_Surface* b = movingRenderer->OffscreenSurface();
+            int differ = 0;
+            for (int y = 0; y < kH; ++y)
+                differ += std::memcmp(static_cast<const char*>(a->pixels) + y * a->pitch,
+                                      static_cast<const char*>(b->pixels) + y * b->pitch, kW * 4) != 0;
+            ASSERT_EQ(differ, 0) << "rows differ at size " << f;
+        }
     }
     std::filesystem::remove_all(dir);
 }
@@ -253,6 +272,40 @@ TEST(DrawChanges, ALargePictureLetGoWhileItsCopyIsMade) {
         app.Step(1.0 / 60);
         EXPECT_EQ(renderer->Stats().largeCopies, 1) << "round " << round;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A large picture scaled through many sizes (a panel growing into place) keeps no copy of a size it has
+// passed, each made on its helper thread before the next size is asked for; the size it comes to rest at
+// gets its copy.
+TEST(DrawChanges, ALargePictureScaledThroughSizesKeepsNoCopyOfThoseItPassed) {
+    const auto dir = std::filesystem::temp_directory_path() / ("spades-grow-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string picture = WritePicture(dir, "photo.png", 70, 150, 3, true);
+    constexpr int kW = 1080, kH = 2400;
+    auto renderer = SdlRenderer::CreateOffscreen(kW, kH);
+    renderer->SetDrawChanges(false);
+    App::Options o;
+    o.renderer = renderer.get();
+    o.windowWidth = kW;
+    o.windowHeight = kH;
+    App app(std::move(o));
+    Node& panel = app.Root().CreateChild("Panel");
+    panel.Image().sprite = picture;
+    Node& tick = app.Root().CreateChild("Tick");  // every frame drawn
+    tick.size = {20, 20};
+    tick.Image().color = Color{1, 0, 0, 1};
+    app.AddFrameCallback([&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    for (int f = 0; f < 12; ++f) {
+        panel.size = {600.f + 20 * f, 1200.f + 40 * f};
+        app.Step(1.0 / 60);
+        renderer->FinishLargeCopies();
+        EXPECT_LE(renderer->LargeCopiesPending(), 1u) << "at size " << f;
+        EXPECT_EQ(renderer->Stats().largeCopies, 0) << "at size " << f;
+    }
+    app.Step(1.0 / 60);  // at rest: drawn again at the last size, from its copy
+    EXPECT_EQ(renderer->Stats().largeCopies, 1);
+    EXPECT_EQ(renderer->LargeCopiesPending(), 0u);
     std::filesystem::remove_all(dir);
 }
 

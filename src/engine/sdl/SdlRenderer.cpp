@@ -125,9 +125,11 @@ bool Opaque(SDL_Surface* pixels, const SDL_Rect& src) {
 }  // namespace
 
 // The scaled copy of an ARGB8888 picture (its pixels in memory, read only) as the software renderer draws
-// its `src` at `dst` (whole pixels, wholly on the window), on any thread: drawn once by a software renderer
-// of its own, the same way as it would be drawn every frame (same texture settings, same place on the
-// picture), so the copy holds the very same pixels. Kept as its rows' colours when each row is one colour.
+// its `src` at `dst` (whole pixels, wholly on the window), on any thread. SDL draws an opaque picture
+// scaled there by its linear stretch of `src` to the size (then blended, which leaves opaque pixels as they
+// are), and that stretch alone is made here, straight into the copy: no picture of the window's size to
+// draw it on, nor a texture of the whole picture. Kept as its rows' colours when each row of `src` is one
+// colour (each row of the copy is then one colour too, worked out from a stretch a few pixels wide).
 SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int width, int height, int pitch,
                                                       SDL_Rect src, SDL_FRect dst) {
     LargeCopyMade made;
@@ -137,27 +139,11 @@ SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int wi
     if (!pixels) return made;
     made.opaque = Opaque(pixels.get(), src);
     if (!made.opaque) return made;
-    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-    SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, x + w, y + h, 32, SDL_PIXELFORMAT_ARGB8888));
+    made.rows = ScaledUniformRows(pixels.get(), src, w, h);
+    if (!made.rows.empty()) return made;
     SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    SDL_Renderer* once = canvas ? SDL_CreateSoftwareRenderer(canvas.get()) : nullptr;
-    SDL_Texture* picture = once ? SDL_CreateTextureFromSurface(once, pixels.get()) : nullptr;
-    bool drawn = false;
-    if (picture && scaled) {
-        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
-        SDL_SetRenderDrawColor(once, 0, 0, 0, 0);
-        SDL_RenderClear(once);
-        SDL_RenderCopyF(once, picture, &src, &dst);
-        SDL_RenderFlush(once);
-        SDL_Rect from{x, y, w, h};
-        SDL_SetSurfaceBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
-        drawn = SDL_BlitSurface(canvas.get(), &from, scaled.get(), nullptr) == 0;
-    }
-    if (picture) SDL_DestroyTexture(picture);
-    if (once) SDL_DestroyRenderer(once);
-    if (drawn) {
+    if (scaled && SDL_SoftStretchLinear(pixels.get(), &src, scaled.get(), nullptr) == 0) {
         made.rows = UniformRows(scaled.get());
         if (made.rows.empty()) made.scaled = std::move(scaled);
     }
@@ -167,19 +153,26 @@ SdlRenderer::LargeCopyMade SdlRenderer::MakeLargeCopy(const void* memory, int wi
 void SdlRenderer::StartLargeCopy(std::uint32_t id, const Texture& texture, const SDL_Rect& src,
                                  const SDL_FRect& dst) {
     // One at a time: a picture scaled through many sizes (an animation) keeps at most one helper busy.
-    std::erase_if(largeCopyJobs_, [this](LargeCopyJob& job) {
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    std::erase_if(largeCopyJobs_, [&](LargeCopyJob& job) {
         if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-        // Done, and its size no longer waited for: let go.
-        return std::none_of(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
+        auto seen = std::find_if(largeCopySightings_.begin(), largeCopySightings_.end(), [&](const auto& s) {
             return s.textureId == job.textureId && s.srcX == job.srcX && s.srcY == job.srcY &&
                    s.srcW == job.srcW && s.srcH == job.srcH && s.dstW == job.dstW && s.dstH == job.dstH;
         });
+        // Done, and its size no longer waited for: let go.
+        if (seen == largeCopySightings_.end()) return true;
+        // Done for a size of this picture asked for before this frame, which now asks for another: the
+        // picture has moved on (an animation passing through sizes), and that copy would be taken only if
+        // it came back to the very size. Let go, rather than keep a copy of each size passed.
+        return job.textureId == id && job.srcX == src.x && job.srcY == src.y && job.srcW == src.w &&
+               job.srcH == src.h && (job.dstW != w || job.dstH != h) && seen->frame < frame_;
     });
     for (LargeCopyJob& job : largeCopyJobs_)
         if (job.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     SDL_Surface* pixels = texture.pixels.get();
     if (!pixels || SDL_MUSTLOCK(pixels) || pixels->format->format != SDL_PIXELFORMAT_ARGB8888) return;
-    LargeCopyJob job{id, src.x, src.y, src.w, src.h, static_cast<int>(dst.w), static_cast<int>(dst.h), {}};
+    LargeCopyJob job{id, src.x, src.y, src.w, src.h, w, h, {}};
     job.made = std::async(std::launch::async, MakeLargeCopy, static_cast<const void*>(pixels->pixels),
                           pixels->w, pixels->h, pixels->pitch, src, dst);
     largeCopyJobs_.push_back(std::move(job));

@@ -149,6 +149,8 @@ class SdlRenderer final : public Renderer {
     // Waits until the scaled copies of large pictures being made on helper threads are done, so that the
     // next frame asking for one of them takes it.
     void FinishLargeCopies();
+    // The scaled copies of large pictures being made or made and not yet taken.
+    std::size_t LargeCopiesPending() const { return largeCopyJobs_.size(); }
     std::size_t TextCacheEntries() const { return textCache_.size(); }
     // The spare the text cache keeps beyond the texts of the frame on show (sized to the window unless set;
     // 0: sized to the window).
