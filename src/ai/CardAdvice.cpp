@@ -11,6 +11,8 @@
 // unless a log listener is attached (the information line is only formatted then).
 #include <array>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,9 +103,23 @@ bool HasShownOut(const Player* seat, int suit) {
     return false;
 }
 
-// Two seats are the same when they are one object or carry the same id.
+// Two seats are the same when they are one object or carry the same id. Two different seats' ids (the
+// computer seats' are GUID texts) mostly differ in their first eight letters, compared here first.
 inline bool IsSameSeat(const Player* a, const Player* b) {
-    return a != nullptr && (a == b || (b != nullptr && SameId(a->PlayerId, b->PlayerId)));
+    if (a == nullptr) return false;
+    if (a == b) return true;
+    if (b == nullptr) return false;
+    const std::string& x = a->PlayerId;
+    const std::string& y = b->PlayerId;
+    if (x.size() != y.size()) return false;
+    if (x.size() >= 8) {
+        uint64_t u = 0;
+        uint64_t v = 0;
+        std::memcpy(&u, x.data(), 8);
+        std::memcpy(&v, y.data(), 8);
+        if (u != v) return false;
+    }
+    return SameId(x, y);
 }
 
 bool HasTableCard(const Player* seat) {
@@ -359,9 +375,12 @@ Poker* PartnerVoidLead(const HandPokers& hand, const Situation& s, bool skipOppo
 // FindBiggest over the side cards that are alone in their suit: the highest-numbered singleton, the first
 // visited (diamond, club, heart) among equal numbers.
 Poker* BiggestSingleton(const HandPokers& hand) {
+    const auto& lists = hand.Pokers;
+    // Most hands hold no side suit alone.
+    if (lists[4].size() != 1 && lists[3].size() != 1 && lists[2].size() != 1) return nullptr;
     Poker* best = nullptr;
     for (int suit : {4, 3, 2}) {
-        const SuitPokers& list = hand.Pokers[static_cast<size_t>(suit)];
+        const SuitPokers& list = lists[static_cast<size_t>(suit)];
         if (list.size() == 1 && (best == nullptr || list[0]->Number() > best->Number())) best = list[0];
     }
     return best;

@@ -32,18 +32,8 @@ bool HeadlessMatch::Carry(const FlowStep& step) {
             flow_.BidTheAdvice(*step.seat, DecideBid(*step.seat, advice, specify), maxBid);
             return true;
         }
-        case Kind::SeatTurn: {
-            Player& seat = *step.seat;
-            seat.State = PlayerState::PlayTrick;
-            Poker* card = DecideCard(seat);
-            if (card == nullptr) {
-                seat.State = PlayerState::WaitPlayTrick;
-                Platform::LogError("HeadlessMatch", "the advice gave no card for " + seat.ToString());
-                return false;
-            }
-            flow_.PlayCard(seat, card, seat.IsMe ? 0.f : kComputerPlayDelay);
-            return true;
-        }
+        case Kind::SeatTurn:
+            return PlayTurn(*step.seat);
         case Kind::AwaitRoundResult:
             flow_.ContinueAfterRoundResult();
             return true;
@@ -52,6 +42,18 @@ bool HeadlessMatch::Carry(const FlowStep& step) {
         default:
             return true;  // the table's waits and pictures
     }
+}
+
+bool HeadlessMatch::PlayTurn(Player& seat) {
+    seat.State = PlayerState::PlayTrick;
+    Poker* card = DecideCard(seat);
+    if (card == nullptr) {
+        seat.State = PlayerState::WaitPlayTrick;
+        Platform::LogError("HeadlessMatch", "the advice gave no card for " + seat.ToString());
+        return false;
+    }
+    flow_.PlayCard(seat, card, seat.IsMe ? 0.f : kComputerPlayDelay);
+    return true;
 }
 
 HeadlessMatch::Outcome HeadlessMatch::Advance(MatchFlowTask& task) {

@@ -57,6 +57,8 @@ class HeadlessMatch : private MatchFlowActor {
     bool Carry(const FlowStep& step);
     // The flow hands the seats' acts over at once (MatchFlowActor).
     bool Act(const FlowStep& step) override { return Carry(step); }
+    // A seat's card by the advice; false when it gave none (the seat then waits to play again).
+    bool PlayTurn(Player& seat) override;
 
     MatchFlow flow_;
     MatchFlowTask main_;

@@ -20,10 +20,10 @@ void SuitList::Remove(int suit) {
 // ---- SuitPokers ----
 
 std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
-    std::unique_ptr<Poker> out = std::move(items_[i]);
-    // The cards after it move up one place each, into emptied places: nothing to delete.
-    for (int k = i + 1; k < count_; ++k) items_[k - 1] = std::move(items_[k]);
-    --count_;
+    std::unique_ptr<Poker> out(items_[i]);
+    // The cards after it move up one place each.
+    for (int k = i + 1; k < count_; ++k) items_[k - 1] = items_[k];
+    items_[--count_] = nullptr;
     if (repeated_)
         RebuildMask();
     else
@@ -32,7 +32,10 @@ std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
 }
 
 void SuitPokers::Clear() {
-    for (int i = 0; i < count_; ++i) items_[i].reset();
+    for (int i = 0; i < count_; ++i) {
+        delete items_[i];
+        items_[i] = nullptr;
+    }
     count_ = 0;
     mask_ = 0;
     repeated_ = false;
@@ -41,14 +44,14 @@ void SuitPokers::Clear() {
 void SuitPokers::Sort(bool desc) {
     // Insertion sort: stable, and the lists are at most 13 long.
     for (int i = 1; i < count_; ++i) {
-        std::unique_ptr<Poker> item = std::move(items_[i]);
+        Poker* item = items_[i];
         const int num = item->Number();
         int k = i;
         while (k > 0 && (desc ? items_[k - 1]->Number() < num : items_[k - 1]->Number() > num)) {
-            items_[k] = std::move(items_[k - 1]);
+            items_[k] = items_[k - 1];
             --k;
         }
-        items_[k] = std::move(item);
+        items_[k] = item;
     }
 }
 
@@ -325,10 +328,12 @@ Poker* HandPokers::SureWinnerOf(const RemainingMasks& remaining, CardMask allowe
     int best = -1;
     int bestKey = 0;
     for (int s = 4; s >= 1; --s) {
+        const unsigned held = SuitBits(m, s);
+        if (held == 0) continue;
         // A number qualifies when no remaining number of its suit is higher: it is at least the top one.
         const unsigned rest = remaining.bySuit[static_cast<size_t>(s)] & 0x3FFEu;  // bit n for number n
         const int top = rest == 0 ? 1 : Highest(rest);
-        const unsigned bits = SuitBits(m, s) & ~((1u << (top - 1)) - 1u);
+        const unsigned bits = held & ~((1u << (top - 1)) - 1u);
         if (bits == 0) continue;
         const int len = Pokers[s].size();  // at least 1: the suit holds a card of the mask
         const int number = Highest(bits) + 1;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "rules/Poker.h"
@@ -81,14 +82,16 @@ class SuitList {
 
 // The cards of one suit in list order. A suit holds at most 13 distinct cards; the list is inline.
 // Only HandPokers changes it; everyone may walk it (for (Poker* p : hand.Pokers[suit])).
+// The list owns its card objects; it keeps them as plain pointers, so that taking a card out moves the
+// cards after it up as pointer copies.
 class SuitPokers {
   public:
     static constexpr int Capacity = 13;
 
     class iterator {
       public:
-        explicit iterator(const std::unique_ptr<Poker>* at) : at_(at) {}
-        Poker* operator*() const { return at_->get(); }
+        explicit iterator(Poker* const* at) : at_(at) {}
+        Poker* operator*() const { return *at_; }
         iterator& operator++() {
             ++at_;
             return *this;
@@ -97,14 +100,27 @@ class SuitPokers {
         bool operator!=(const iterator& other) const { return at_ != other.at_; }
 
       private:
-        const std::unique_ptr<Poker>* at_;
+        Poker* const* at_;
     };
+
+    SuitPokers() = default;
+    ~SuitPokers() { Clear(); }
+    SuitPokers(const SuitPokers&) = delete;
+    SuitPokers& operator=(const SuitPokers&) = delete;
+    SuitPokers(SuitPokers&& other) noexcept { TakeFrom(other); }
+    SuitPokers& operator=(SuitPokers&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            TakeFrom(other);
+        }
+        return *this;
+    }
 
     int size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    Poker* operator[](int i) const { return items_[i].get(); }
-    Poker* front() const { return count_ > 0 ? items_[0].get() : nullptr; }
-    Poker* back() const { return count_ > 0 ? items_[count_ - 1].get() : nullptr; }
+    Poker* operator[](int i) const { return items_[i]; }
+    Poker* front() const { return count_ > 0 ? items_[0] : nullptr; }
+    Poker* back() const { return count_ > 0 ? items_[count_ - 1] : nullptr; }
     iterator begin() const { return iterator(items_.data()); }
     iterator end() const { return iterator(items_.data() + count_); }
     // Numbers held, bit n for number n (1..13).
@@ -117,15 +133,26 @@ class SuitPokers {
         const uint16_t bit = static_cast<uint16_t>(1u << poker->Number());
         if ((mask_ & bit) != 0) repeated_ = true;
         mask_ = static_cast<uint16_t>(mask_ | bit);
-        items_[count_++] = std::move(poker);
+        items_[count_++] = poker.release();
         return true;
     }
     std::unique_ptr<Poker> RemoveAt(int i);
     void Clear();
     void Sort(bool desc);
     void RebuildMask();
+    // The cards of `other` move here (this list holds none); `other` is left empty.
+    void TakeFrom(SuitPokers& other) noexcept {
+        items_ = other.items_;
+        count_ = other.count_;
+        mask_ = other.mask_;
+        repeated_ = other.repeated_;
+        other.items_.fill(nullptr);
+        other.count_ = 0;
+        other.mask_ = 0;
+        other.repeated_ = false;
+    }
 
-    std::array<std::unique_ptr<Poker>, Capacity> items_{};
+    std::array<Poker*, Capacity> items_{};  // [0, count_) owned, the rest null
     int count_ = 0;
     uint16_t mask_ = 0;
     bool repeated_ = false;  // a number was appended while held: the mask is read again on removal
@@ -161,8 +188,12 @@ class HandPokers {
     HandPokers(std::vector<std::unique_ptr<Poker>> pokers, bool desc);
     HandPokers(const HandPokers&) = delete;
     HandPokers& operator=(const HandPokers&) = delete;
-    HandPokers(HandPokers&&) = default;
-    HandPokers& operator=(HandPokers&&) = default;
+    // A moved-from hand is empty: its mask and object table go along with the card objects.
+    HandPokers(HandPokers&& other) noexcept { TakeFrom(other); }
+    HandPokers& operator=(HandPokers&& other) noexcept {
+        if (this != &other) TakeFrom(other);
+        return *this;
+    }
 
     // Appends a card object to the end of its suit's list (no sort). False, with an error logged, for a
     // card index outside 0..51, a null card or a suit that already holds 13 cards; the card is dropped.
@@ -434,6 +465,15 @@ class HandPokers {
     // The mask and the objects read again from the suit lists (after a card held twice was taken out).
     void RebuildCards();
     Poker* LessSuitOf(bool biggest, CardMask allowed) const;
+
+    void TakeFrom(HandPokers& other) noexcept {
+        Pokers = std::move(other.Pokers);  // each suit list lets its own cards go and takes the other's
+        _desc = other._desc;
+        cards_ = std::exchange(other.cards_, 0);
+        objects_ = other.objects_;
+        other.objects_.fill(nullptr);
+        repeated_ = std::exchange(other.repeated_, 0);
+    }
 
     CardMask cards_ = 0;
     std::array<Poker*, 52> objects_{};

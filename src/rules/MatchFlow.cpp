@@ -109,8 +109,14 @@ MatchFlowTask MatchFlow::PlayRound() {
                         Player* seat = m.Players[leader + i < seats ? leader + i : leader + i - seats];
                         if (seat->State != PlayerState::WaitPlayTrick) continue;
                         if (m.State != MatchState::PlayTrick) break;
-                        FlowStep turn = SeatBeat(Kind::SeatTurn, *seat);
-                        if (!ActedAtOnce(turn)) co_yield turn;
+                        // As ActedAtOnce: the act given when it failed (Stuck) or a stop was asked for.
+                        if (!actor_->PlayTurn(*seat)) {
+                            co_yield Beat(Kind::Stuck);
+                        } else if (stop_) {
+                            FlowStep turn = SeatBeat(Kind::SeatTurn, *seat);
+                            turn.carried = true;
+                            co_yield turn;
+                        }
                     }
                     if (m.State != MatchState::PlayTrick) break;
                     if (!TrickComplete(trickNumber)) {

@@ -131,6 +131,8 @@ class MatchFlowActor {
     virtual ~MatchFlowActor() = default;
     // Carries out a SeatBid or SeatTurn; false when the seat could not act (the flow then gives Stuck).
     virtual bool Act(const FlowStep& step) = 0;
+    // Carries out the SeatTurn of `seat` (the headless trick asks this on every card, without a step).
+    virtual bool PlayTurn(Player& seat) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------

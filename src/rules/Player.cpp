@@ -190,11 +190,12 @@ float Player::PutCard(Poker* card, float delay) {
     const int index = card->Index;
     if (_match != nullptr) {
         // The starter is the seat whose id is the match's TrickStarter: this seat when it is that seat.
+        // A card off the led suit is looked at further (most cards follow it).
         const Player* starter = _match->GetTrickStarter();
-        if (starter != nullptr && starter != this && starter->TableCard >= 0 &&
-            !SameId(starter->PlayerId, PlayerId)) {
+        if (starter != nullptr && starter != this && starter->TableCard >= 0) {
             const int led = Poker::GetSuit(starter->TableCard);
-            if (Poker::GetSuit(index) != led) CollectionExtensions::TryDistinctAdd(RunOutSuits, led);
+            if (Poker::GetSuit(index) != led && !SameId(starter->PlayerId, PlayerId))
+                CollectionExtensions::TryDistinctAdd(RunOutSuits, led);
         }
     }
 
@@ -206,8 +207,17 @@ float Player::PutCard(Poker* card, float delay) {
     TablePoker->Owner = this;
     TablePoker->Clickable = false;
     if (_hintPoker == card) _hintPoker = nullptr;
-    if (auto it = std::find(HandCards.begin(), HandCards.end(), index); it != HandCards.end())
-        HandCards.erase(it);
+    // The first entry of the card leaves HandCards, the entries after it move up one place.
+    {
+        int* cards = HandCards.data();
+        const size_t n = HandCards.size();
+        size_t at = 0;
+        while (at < n && cards[at] != index) ++at;
+        if (at < n) {
+            for (size_t k = at + 1; k < n; ++k) cards[k - 1] = cards[k];
+            HandCards.pop_back();
+        }
+    }
 
     State = PlayerState::WaitNextTrick;
 

@@ -45,9 +45,11 @@ TeamStepData TeamTrick::Snapshot(const Team& team) {
 }
 
 void TeamTrick::PutCard(const Player& player, bool isBig) {
-    AppendStep(*this, player, isBig);
-    if (player.team == nullptr) return;
-    (player.team->IsMyTeam ? OurTeamStep : TheirTeamStep) = Snapshot(*player.team);
+    PlayerSteps.push_back({SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
+    if (isBig) BiggestCard = player.TableCard;
+    const Team* team = player.team;
+    if (team == nullptr) return;
+    (team->IsMyTeam ? OurTeamStep : TheirTeamStep).emplace(Snapshot(*team));
 }
 
 }  // namespace Spades::Data

@@ -83,6 +83,23 @@ TEST(HandPokers, OutHandsTheCardOverAndAddRejectsBadCards) {
     EXPECT_EQ(hand->Count(), 0);
 }
 
+TEST(HandPokers, AMovedHandTakesItsCardObjectsAlong) {
+    auto hand = MakeHand("D3 H5 H9 S2");
+    Poker* h5 = hand->PokerAt(2);
+    HandPokers moved(std::move(*hand));
+    EXPECT_EQ(Walk(moved), "Diamond3 Heart9 Heart5 Spade2");
+    EXPECT_EQ(moved.PokerAt(2), h5);  // the same objects, not copies
+    EXPECT_EQ(hand->Count(), 0);
+    EXPECT_EQ(hand->Cards(), HandPokers::CardMask{0});  // the moved-from hand owns nothing any more
+    // Moving over a hand that holds cards lets its own go (a leak or a double delete shows under ASan).
+    HandPokers other;
+    ASSERT_TRUE(other.Add(std::make_unique<Poker>(Idx("CA"))));
+    other = std::move(moved);
+    EXPECT_EQ(Walk(other), "Diamond3 Heart9 Heart5 Spade2");
+    EXPECT_EQ(other.Out(h5).get(), h5);
+    EXPECT_EQ(Walk(other), "Diamond3 Heart9 Spade2");
+}
+
 TEST(HandPokers, CloneIsAlwaysHigherFirstAndOwnedByTheCopy) {
     auto hand = MakeHand("H5 HA H9 S2", /*desc=*/false);
     hand->PokerAt(0)->Collected = true;
