@@ -402,9 +402,10 @@ bool LeadNormal(const HandPokers& hand, const Situation& s, Decision& d) {
     if (TakeShort(d, BiggestSingleton(hand), kL3)) return true;
     if (TakeShort(d, hand.SureWinnerOf(s.Remaining(), kSides), kL4)) return true;
 
-    const bool spadesLegal = s.SpadesLegal(hand);
     const int spades = hand.Count(kSpade);
     const bool knowsHands = s.self->IsMe || s.self->IsPartner;
+    // Whether spades may be led is asked only when L5 or L6 could lead one.
+    const bool spadesLegal = spades >= (knowsHands ? 1 : 3) && s.SpadesLegal(hand);
     if (spadesLegal && knowsHands && spades >= 1) {
         // L5: the human (hint and countdown) and the human's partner count the others' spades.
         const int othersTotal = SpadesHeld(s.partner) + SpadesHeld(s.previous) + SpadesHeld(s.next);
@@ -487,16 +488,16 @@ class LazyDiscard {
     bool done_ = false;
 };
 
+// The smallest (S) and the biggest (B) spade that beat the winning card and the numbers of the led suit
+// still out are read where a rule first needs them.
 bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
-    Poker* smallSpade = hand.LowestIn(kSpade, s.beats);  // S
-    Poker* bigSpade = hand.HighestIn(kSpade, s.beats);   // B
-    const int suitLeft = s.RemainingCount(s.trickSuit);
     LazyDiscard discard(hand, s);  // D
 
     if (s.opponentNilWinning && Take(d, discard(), kV1)) return true;
-    if (HasShownOut(s.next, s.trickSuit) && Take(d, bigSpade, kV2)) return true;
+    if (HasShownOut(s.next, s.trickSuit) && Take(d, hand.HighestIn(kSpade, s.beats), kV2)) return true;
     if (s.lastToPlay && s.partnerWinning)
         return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV3);
+    const int suitLeft = s.RemainingCount(s.trickSuit);
     if (!s.lastToPlay && s.partnerWinning && s.winning != nullptr) {
         const Player* self = s.self;
         // V4a: the human and the human's partner look into the next seat's hand.
@@ -520,9 +521,10 @@ bool VoidNormal(const HandPokers& hand, const Situation& s, Decision& d) {
             (s.Remaining(s.winning->Suit()) & HandPokers::HigherThan(s.winning->Number())) == 0)
             return Take(d, discard(), kV4b);
     }
+    Poker* smallSpade = hand.LowestIn(kSpade, s.beats);  // S
     if (suitLeft > 3 && Take(d, smallSpade, kV5)) return true;
     if (smallSpade != nullptr && s.lastToPlay) return Take(d, smallSpade, kV6);
-    if (smallSpade != nullptr) return Take(d, bigSpade, kV7);
+    if (smallSpade != nullptr) return Take(d, hand.HighestIn(kSpade, s.beats), kV7);  // B
     return Take(d, discard() != nullptr ? discard() : hand.LowestIn(kSpade, kAll), kV8);
 }
 

@@ -671,4 +671,42 @@ TEST(CardAdvice, HintCardUsesTheMatchTurn) {
     EXPECT_EQ(Name(leader.HandPokers->Hint(leader, nullptr, false, &open.match)), "Diamond4");
 }
 
+// Whether the deciding seat leads is asked of the trick starter's seat: the same object or the same id,
+// long ids (the computer seats' GUID texts) included, even when two ids share their first letters.
+TEST(CardAdvice, TheLeaderIsKnownByItsId) {
+    Table t;
+    for (int i = 0; i < 4; ++i) t.Seat(i).PlayerId = "0123456789abcdef-seat-" + std::to_string(i);
+    t.Hand(1, "H5 D9 C3");
+    t.Trick(0, "");
+    Player& seat = t.Seat(1);
+    Player twin(seat.PlayerId, "Twin", "", false);  // another object carrying seat 1's id
+    struct Case {
+        const char* name;
+        Player* starter;
+        const char* role;  // the word of the line for leading or following
+    };
+    for (const Case& c :
+         {Case{"the seat itself", &seat, "先手"}, Case{"another object with its id", &twin, "先手"},
+          Case{"a seat whose id differs after the same first letters", &t.Seat(3), "接牌"}}) {
+        SCOPED_TRACE(c.name);
+        HintCapture capture;
+        ASSERT_NE(seat.HandPokers->Hint(seat, c.starter, false, &t.match), nullptr);
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_NE(capture.Last().find(c.role), std::string::npos) << capture.Last();
+    }
+}
+
+// A leading seat's line that names the winning card reads it from the table, as a follower's does.
+TEST(CardAdvice, ALeadersLineNamesTheCardOnTheTable) {
+    Table t;
+    Nil(t, 3);
+    t.Hand(1, "HA H3 D4");
+    t.Trick(0, "C9");  // a card already down, though seat 1 is said to lead
+    Player& seat = t.Seat(1);
+    HintCapture capture;
+    EXPECT_EQ(Name(seat.HandPokers->Hint(seat, &seat, false, &t.match)), "HeartA");
+    EXPECT_EQ(capture.Last(),
+              "11 Seat1 自已不叫零 队友叫零 先手 桌面上最大牌Club9 优先打副牌中剩余牌中的绝对大牌HeartA");
+}
+
 }  // namespace

@@ -87,6 +87,7 @@ struct Side {
     Node* badge = nullptr;
     Node* dim = nullptr;
     Node* result = nullptr;
+    Node* hidden = nullptr;
 
     bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
               const std::string& panel) {
@@ -98,6 +99,11 @@ struct Side {
         o.windowHeight = kHeight;
         app = std::make_unique<App>(std::move(o));
         Node& root = app->Root();
+        // Under the felt: seen only through a faded one (it comes, changes and goes).
+        hidden = &root.CreateChild("Hidden");
+        hidden->Stretch();
+        hidden->Image().color = Color{0.9f, 0.1f, 0.1f, 1};
+        hidden->SetActive(false);
         Node& bg = root.CreateChild("Felt");
         bg.Stretch();
         bg.Image().sprite = felt;
@@ -162,6 +168,9 @@ struct Side {
         if (f == 10) cards[0]->SetAsFirstSibling();  // now under the felt: hidden
         if (f == 11) cards[0]->SetAsLastSibling();   // and back on top
         if (f == 14) label->text->text = "Tricks 1 / 3";
+        if (f == 14) hidden->SetActive(true);
+        if (f == 15) hidden->image->color = Color{0.1f, 0.9f, 0.1f, 1};
+        if (f == 16) hidden->Destroy();
         if (f >= 14 && f <= 17) strip->position.x = 50.f * (f - 13);
         if (f == 18) cards[1]->Destroy();
         if (f == 20) badge->SetActive(false);
@@ -250,6 +259,12 @@ TEST_P(AcceleratedChangesOf, EveryFrameIsTheWholeFrame) {
         // more): the screen filled about once, not once and the panel again.
         if (f >= 38 && f <= 41) {
             EXPECT_LT(stats.filledPixels, kWidth * kHeight + 200 * 233 / 2) << "frame " << f;
+        }
+        // Under an opaque felt the screen under it comes, changes and goes unseen: only the strip and the
+        // label are drawn again.
+        if (c.alpha == 1.0f && f >= 14 && f <= 16) {
+            EXPECT_GT(stats.regions, 0) << "frame " << f;
+            EXPECT_LT(stats.regionPixels, kWidth * kHeight / 4) << "frame " << f;
         }
         if (stats.regions > 0) {
             ++partial;

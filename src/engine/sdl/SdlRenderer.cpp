@@ -513,25 +513,62 @@ bool SdlRenderer::DrawChangesAccelerated(const DrawList& shown, const DrawList& 
     for (std::size_t i = 0; i < before.size(); ++i) at.emplace(beforeKeys[i], i);
     std::vector<bool> kept(before.size(), false);
     std::vector<std::size_t> matchedNew, matchedOld;
+    std::vector<std::pair<std::size_t, std::size_t>> changed;  // (before, after) of commands that changed
+    std::vector<std::size_t> came;
     for (std::size_t j = 0; j < after.size(); ++j) {
         auto it = at.find(afterKeys[j]);
         if (it == at.end()) {
-            mark(now[j].area);
+            came.push_back(j);
             continue;
         }
         const std::size_t i = it->second;
         kept[i] = true;
-        if (!SameDrawing(before[i], after[j]) || !(was[i].area == now[j].area)) {
-            mark(was[i].area);
-            mark(now[j].area);
-        } else {
+        if (!SameDrawing(before[i], after[j]) || !(was[i].area == now[j].area))
+            changed.emplace_back(i, j);
+        else {
             matchedNew.push_back(j);
             matchedOld.push_back(i);
         }
     }
+    // A change under an opaque command that stayed as it was, and that paints over all of it in both
+    // frames, shows nothing (the screen going away under the table's felt): the few largest such covers
+    // are asked.
+    struct Cover {
+        std::size_t old, now;
+        long long pixels;
+    };
+    std::vector<Cover> covers;
+    for (std::size_t m = 0; m < matchedOld.size(); ++m) {
+        const Entry& e = was[matchedOld[m]];
+        if (Empty(e.area) || !Covers(e.placed, e.area)) continue;
+        covers.push_back({matchedOld[m], matchedNew[m], static_cast<long long>(e.area.w) * e.area.h});
+    }
+    constexpr std::size_t kCoversAsked = 4;
+    if (covers.size() > kCoversAsked) {
+        std::partial_sort(covers.begin(), covers.begin() + kCoversAsked, covers.end(),
+                          [](const Cover& a, const Cover& b) { return a.pixels > b.pixels; });
+        covers.resize(kCoversAsked);
+    }
+    auto hiddenBefore = [&](std::size_t i) {
+        return std::any_of(covers.begin(), covers.end(), [&](const Cover& c) {
+            return c.old > i && Contains(was[c.old].area, was[i].area);
+        });
+    };
+    auto hiddenAfter = [&](std::size_t j) {
+        return std::any_of(covers.begin(), covers.end(), [&](const Cover& c) {
+            return c.now > j && Contains(now[c.now].area, now[j].area);
+        });
+    };
+    for (std::size_t j : came)
+        if (!hiddenAfter(j)) mark(now[j].area);
+    for (const auto& [i, j] : changed)
+        if (!hiddenBefore(i) || !hiddenAfter(j)) {
+            mark(was[i].area);
+            mark(now[j].area);
+        }
     for (std::size_t m : OutOfOrder(matchedOld)) mark(now[matchedNew[m]].area);
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (!kept[i]) mark(was[i].area);
+        if (!kept[i] && !hiddenBefore(i)) mark(was[i].area);
     // The commands at the start that stayed as they were, in their places.
     std::size_t same = 0;
     while (same < after.size() && same < before.size() && beforeKeys[same] == afterKeys[same] &&
