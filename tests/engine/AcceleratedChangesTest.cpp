@@ -295,6 +295,75 @@ INSTANTIATE_TEST_SUITE_P(Felts, AcceleratedChangesOf,
                                            FeltCase{"LargerOpaque", 3 * kWidth - 50, 2 * kHeight + 70, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Changes far apart are drawn as regions of their own, in one pass: the felt and the cards each go to the GPU
+// as one batch whatever region they lie in, cut to the regions by their corners, and every frame still comes
+// out as the whole frame does (cards turned across a region's edge included).
+TEST_F(AcceleratedChanges, RegionsApartShareTheirBatches) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("spades-gl-together-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string felt = WritePicture(dir, "felt.png", 2 * kWidth, 2 * kHeight, 1, true);
+    const std::string card = WritePicture(dir, "card.png", 60, 84, 2, false);
+    struct Scene {
+        GlWindow gl;
+        std::unique_ptr<App> app;
+        Node* cards[3] = {};
+        bool Open(bool changes, const std::string& felt, const std::string& card) {
+            if (!gl.Open()) return false;
+            gl.renderer->SetDrawChanges(changes);
+            App::Options o;
+            o.renderer = gl.renderer.get();
+            o.windowWidth = kWidth;
+            o.windowHeight = kHeight;
+            app = std::make_unique<App>(std::move(o));
+            Node& bg = app->Root().CreateChild("Felt");
+            bg.Stretch();
+            bg.Image().sprite = felt;
+            const Vec2 at[3] = {{-380, -1000}, {380, 1000}, {-100, 0}};
+            for (int i = 0; i < 3; ++i) {
+                Node& c = app->Root().CreateChild("Card" + std::to_string(i));
+                c.position = at[i];
+                c.size = {180, 250};
+                c.Image().sprite = card;
+                cards[i] = &c;
+            }
+            return true;
+        }
+        void Act(int f) {
+            cards[0]->position.x += 7;
+            cards[1]->position.y -= 5;
+            cards[2]->rotation = 11.f * f;
+            cards[2]->position.x = f % 2 ? -100.f : 150.f;
+        }
+    };
+    Scene whole, changes;
+    if (!whole.Open(false, felt, card) || !changes.Open(true, felt, card)) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no accelerated renderer: " << SDL_GetError();
+    }
+    int apart = 0;
+    for (int f = 0; f < 12; ++f) {
+        for (Scene* s : {&whole, &changes}) {
+            if (f > 0) s->Act(f);
+            s->gl.renderer->CaptureNextFrame();
+            s->app->Step(1.0 / 60);
+        }
+        const SdlRenderer::FrameStats& stats = changes.gl.renderer->Stats();
+        if (stats.regions >= 2) {
+            ++apart;
+            EXPECT_LE(stats.batches, 2) << "frame " << f << ": " << stats.regions << " regions";
+        }
+        SurfacePtr a = whole.gl.renderer->TakeCapture();
+        SurfacePtr b = changes.gl.renderer->TakeCapture();
+        ASSERT_TRUE(a && b) << "frame " << f;
+        int differ = 0;
+        ASSERT_LE(WorstDifference(a.get(), b.get(), &differ), 1)
+            << "frame " << f << ": " << differ << " channels differ";
+    }
+    EXPECT_GE(apart, 8);
+    std::filesystem::remove_all(dir);
+}
+
 // A background larger than the window is stored at the window's size, and drawn over the window it looks
 // as the whole picture does drawn there by the GPU. Pictures with transparent pixels keep their size.
 TEST_F(AcceleratedChanges, LargeBackgroundIsStoredAtTheWindowsSize) {

@@ -53,6 +53,11 @@ constexpr float kCoverMargin = 4;
 constexpr std::size_t kMostPieces = 24;
 // And only when that takes off at least a quarter of it, and this many pixels.
 constexpr float kLeastCut = 1024;
+// And only when the pixels it takes off outweigh what its pieces cost the GPU more than the whole quad: on
+// Mesa's software GL a triangle costs about as much as this many pixels filled (its setup, and ours), and
+// each pixel of edge about this many (the partly covered blocks along it are shaded whole).
+constexpr float kTrianglePixels = 160;
+constexpr float kEdgePixels = 2;
 // A frame that changes most of the screen keeps the picture of the commands before the first that changed
 // when there are at least this many.
 constexpr std::size_t kLeastUnder = 4;
@@ -820,31 +825,11 @@ void SdlRenderer::DropUnder() {
 
 void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
                                 const std::vector<PlacedEntry>& now, Color clearColor) {
-    const SDL_Color clear = ToSdl(clearColor);
-    // Accelerated: what each command paints opaque, so that what lies under it need not be drawn.
-    std::vector<Cover> covers;
     if (!software_) {
-        covers.resize(now.size());
-        for (std::size_t j = 0; j < now.size(); ++j)
-            if (!Empty(now[j].area)) covers[j] = CoverOf(now[j].placed);
+        RedrawRegionsTogether(damage, after, now, clearColor);
+        return;
     }
-    std::vector<std::size_t> inRegion, covering;
-    // Accelerated: the picture of the commands that stayed as they were at the start, when kept.
-    const auto underTexture = under_.id != 0 ? textures_.find(under_.id) : textures_.end();
-    const bool under = !software_ && underTexture != textures_.end();
-    Placed underPlaced;
-    if (under) {
-        const Texture& t = underTexture->second;
-        underPlaced.texture = &t;
-        underPlaced.id = under_.id;
-        underPlaced.source = {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)};
-        const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
-        underPlaced.corners[0] = {0, 0};
-        underPlaced.corners[1] = {w, 0};
-        underPlaced.corners[2] = {w, h};
-        underPlaced.corners[3] = {0, h};
-        underPlaced.color = Color::White();
-    }
+    const SDL_Color clear = ToSdl(clearColor);
     for (const RectI& r : damage) {
         if (Empty(r)) continue;
         region_ = r;
@@ -864,7 +849,65 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             continue;
         }
         const SDL_Rect fill{r.x, r.y, r.w, r.h};
-        // Accelerated: a region whose first drawing is an opaque picture over all of it needs no clearing.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(renderer_, &fill);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        for (std::size_t j = 0; j < after.size(); ++j) {
+            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
+            DrawPlaced(now[j].placed);
+            if (after[j].kind == DrawItem::Kind::Quad)
+                ++stats_.quads;
+            else
+                ++stats_.texts;
+        }
+        Flush();
+        ++stats_.regions;
+        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
+        presentRects_.push_back(fill);
+    }
+    region_.reset();
+    presentPartly_ = true;
+    EndFrame();
+}
+
+void SdlRenderer::RedrawRegionsTogether(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
+                                        const std::vector<PlacedEntry>& now, Color clearColor) {
+    const SDL_Color clear = ToSdl(clearColor);
+    // What each command paints opaque, so that what lies under it need not be drawn.
+    std::vector<Cover> covers(now.size());
+    for (std::size_t j = 0; j < now.size(); ++j)
+        if (!Empty(now[j].area)) covers[j] = CoverOf(now[j].placed);
+    // The picture of the commands that stayed as they were at the start, when kept.
+    const auto underTexture = under_.id != 0 ? textures_.find(under_.id) : textures_.end();
+    const bool under = underTexture != textures_.end();
+    Placed underPlaced;
+    if (under) {
+        const Texture& t = underTexture->second;
+        underPlaced.texture = &t;
+        underPlaced.id = under_.id;
+        underPlaced.source = {0, 0, static_cast<float>(t.width), static_cast<float>(t.height)};
+        const float w = static_cast<float>(t.width), h = static_cast<float>(t.height);
+        underPlaced.corners[0] = {0, 0};
+        underPlaced.corners[1] = {w, 0};
+        underPlaced.corners[2] = {w, h};
+        underPlaced.corners[3] = {0, h};
+        underPlaced.color = Color::White();
+    }
+    // The regions are apart, so the drawings of all of them go in one pass, each cut to its region's
+    // bounds by its corners (in place of the scissor): a drawing joins the batch of the one before it
+    // whatever region either lies in, and a frame binds each texture about once in a row of drawings.
+    region_.reset();
+    struct Region {
+        RectI r;
+        std::vector<std::size_t> drawn, covering;  // its commands, and those of them with a cover
+        std::size_t at = 0, next = 0;              // the next of them, and the first cover after it
+    };
+    std::vector<Region> regions;
+    regions.reserve(damage.size());
+    for (const RectI& r : damage) {
+        if (Empty(r)) continue;
+        // A region whose first drawing is an opaque picture over all of it needs no clearing.
         std::size_t first = 0;
         while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
         if (under) {
@@ -885,42 +928,45 @@ void SdlRenderer::RedrawRegions(const std::vector<RectI>& damage, const std::vec
             // Apart from what the opaque drawings above it paint over (a panel over the darkened table): the
             // picture is as large as the region, so a cut that takes off a twentieth of it is worth its
             // edges.
-            covering.clear();
+            std::vector<std::size_t> covering;
             for (std::size_t j = first; j < after.size(); ++j)
                 if (!covers[j].corners.empty() && !Empty(now[j].area) && Overlap(now[j].area, r))
                     covering.push_back(j);
             if (covering.empty() || !DrawUncovered(drawn, r, covering, 0, covers, kLeastUnderShare))
-                DrawPlaced(drawn);
-        } else if (software_ || first == after.size() || !Covers(now[first].placed, r)) {
+                DrawPlacedIn(drawn, r);
+        } else if (first == after.size() || !Covers(now[first].placed, r)) {
+            const SDL_Rect fill{r.x, r.y, r.w, r.h};
+            SetClip(std::nullopt);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(renderer_, &fill);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         }
-        inRegion.clear();
-        covering.clear();
+        Region& g = regions.emplace_back();
+        g.r = r;
         for (std::size_t j = first; j < after.size(); ++j) {
             if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
-            inRegion.push_back(j);
-            if (!software_ && !covers[j].corners.empty()) covering.push_back(j);
+            g.drawn.push_back(j);
+            if (!covers[j].corners.empty()) g.covering.push_back(j);
         }
-        std::size_t next = 0;  // the first of `covering` drawn after the present command
-        for (std::size_t j : inRegion) {
-            while (next < covering.size() && covering[next] <= j) ++next;
-            if (software_ || next == covering.size() ||
-                !DrawUncovered(now[j].placed, r, covering, next, covers))
-                DrawPlaced(now[j].placed);
+        ++stats_.regions;
+        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
+        presentRects_.push_back({r.x, r.y, r.w, r.h});
+    }
+    // Each command in its turn, in every region it lies in.
+    for (std::size_t j = 0; j < after.size(); ++j)
+        for (Region& g : regions) {
+            if (g.at == g.drawn.size() || g.drawn[g.at] != j) continue;
+            ++g.at;
+            while (g.next < g.covering.size() && g.covering[g.next] <= j) ++g.next;
+            if (g.next == g.covering.size() || !DrawUncovered(now[j].placed, g.r, g.covering, g.next, covers))
+                DrawPlacedIn(now[j].placed, g.r);
             if (after[j].kind == DrawItem::Kind::Quad)
                 ++stats_.quads;
             else
                 ++stats_.texts;
         }
-        Flush();
-        ++stats_.regions;
-        stats_.regionPixels += static_cast<long long>(r.w) * r.h;
-        presentRects_.push_back(fill);
-    }
-    region_.reset();
+    Flush();
     presentPartly_ = true;
     EndFrame();
 }
@@ -1168,10 +1214,10 @@ SdlRenderer::Cover SdlRenderer::CoverOf(const Placed& p) {
 bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vector<std::size_t>& covering,
                                 std::size_t from, const std::vector<Cover>& covers, float leastShare) {
     if (software_ || !Parallelogram(p.corners)) return false;
-    // What of the quad the region holds (a pixel wider: the scissor cuts there), and its bounds.
-    std::vector<CutPiece> pieces{CutToRect(QuadPiece(p.corners), static_cast<float>(r.x - 1),
-                                           static_cast<float>(r.y - 1), static_cast<float>(r.x + r.w + 1),
-                                           static_cast<float>(r.y + r.h + 1))};
+    // What of the quad the region holds (its pieces are cut to the region's bounds), and its bounds.
+    std::vector<CutPiece> pieces{CutToRect(QuadPiece(p.corners), static_cast<float>(r.x),
+                                           static_cast<float>(r.y), static_cast<float>(r.x + r.w),
+                                           static_cast<float>(r.y + r.h))};
     if (pieces.front().size() < 3) return false;
     const float before = std::abs(TwiceArea(pieces.front())) / 2;
     float x0 = pieces.front()[0].p.x, x1 = x0, y0 = pieces.front()[0].p.y, y1 = y0;
@@ -1179,6 +1225,18 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
         x0 = std::min(x0, k.p.x), x1 = std::max(x1, k.p.x);
         y0 = std::min(y0, k.p.y), y1 = std::max(y1, k.p.y);
     }
+    // The least a cut must take off to be made; what the covers' bounds overlap of the quad's is the most
+    // they can take off, so when that falls short nothing is cut (a whole cover over it never does).
+    const float least = std::max(kLeastCut, before * leastShare);
+    float reach = 0;
+    for (std::size_t at = from; at < covering.size() && reach < least; ++at) {
+        const Cover& cover = covers[covering[at]];
+        if (cover.corners.empty()) continue;
+        reach += std::max(0.f, std::min(cover.x1, x1) - std::max(cover.x0, x0)) *
+                 std::max(0.f, std::min(cover.y1, y1) - std::max(cover.y0, y0));
+    }
+    if (reach < least && reach < before) return false;
+    const CutPiece whole = pieces.front();
     bool removed = false;
     for (std::size_t at = from; at < covering.size(); ++at) {
         const Cover& cover = covers[covering[at]];
@@ -1190,12 +1248,27 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
     if (!removed) return false;
     Watch(p.texture, p.source, p.corners);
     if (pieces.empty()) return true;  // painted over whole
-    // Cut only where that leaves much less to draw: each piece's edges cost the GPU as well.
-    float left = 0;
-    for (const CutPiece& piece : pieces) left += std::abs(TwiceArea(piece)) / 2;
-    if (before - left < std::max(kLeastCut, before * leastShare)) return false;
+    // Cut only where that leaves much less to draw, counting what the pieces' triangles and edges cost
+    // beyond the whole quad's two triangles and its edges.
+    float left = 0, added = 0;
+    auto perimeter = [](const CutPiece& piece) {
+        float sum = 0;
+        for (std::size_t i = 0; i < piece.size(); ++i)
+            sum += Distance(piece[i].p, piece[(i + 1) % piece.size()].p);
+        return sum;
+    };
+    for (const CutPiece& piece : pieces) {
+        left += std::abs(TwiceArea(piece)) / 2;
+        added += kTrianglePixels * static_cast<float>(piece.size()) + kEdgePixels * perimeter(piece);
+    }
+    added -= kTrianglePixels * 2 + kEdgePixels * perimeter(whole);
+    if (before - left < std::max(least, added)) return false;
     ShareCorners(pieces);
-    if (!JoinBatch(p)) return true;
+    if (JoinBatch(p)) PushPieces(p, pieces);
+    return true;
+}
+
+void SdlRenderer::PushPieces(const Placed& p, std::vector<CutPiece>& pieces) {
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (const Texture* t = p.texture; t && t->width > 0 && t->height > 0) {
         u0 = p.source.x / t->width;
@@ -1206,6 +1279,7 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
     const SDL_Color color = ToSdl(p.color);
     std::vector<int> triangles;
     for (CutPiece& piece : pieces) {
+        if (piece.size() < 3) continue;
         const int base = static_cast<int>(vertices_.size());
         triangles.clear();
         FanTriangles(piece, triangles);
@@ -1213,7 +1287,33 @@ bool SdlRenderer::DrawUncovered(const Placed& p, const RectI& r, const std::vect
             vertices_.push_back({{k.p.x, k.p.y}, color, {u0 + (u1 - u0) * k.s, v0 + (v1 - v0) * k.t}});
         for (int i : triangles) indices_.push_back(base + i);
     }
-    return true;
+}
+
+void SdlRenderer::DrawPlacedIn(const Placed& p, const RectI& r) {
+    const Vec2(&c)[4] = p.corners;
+    float minX = c[0].x, maxX = minX, minY = c[0].y, maxY = minY;
+    for (const Vec2& k : c) {
+        minX = std::min(minX, k.x), maxX = std::max(maxX, k.x);
+        minY = std::min(minY, k.y), maxY = std::max(maxY, k.y);
+    }
+    const float x0 = static_cast<float>(r.x), y0 = static_cast<float>(r.y);
+    const float x1 = static_cast<float>(r.x + r.w), y1 = static_cast<float>(r.y + r.h);
+    if (minX >= x0 && maxX <= x1 && minY >= y0 && maxY <= y1) {
+        DrawPlaced(p);  // inside the region whole
+        return;
+    }
+    if (!JoinBatch(p)) return;
+    Watch(p.texture, p.source, c);
+    // Cut to the region: a parallelogram as one piece (its texels lie on it the same way throughout), any
+    // other quad as the two triangles the GPU would draw it as.
+    std::vector<CutPiece> pieces;
+    if (Parallelogram(c)) {
+        pieces.push_back(CutToRect(QuadPiece(c), x0, y0, x1, y1));
+    } else {
+        pieces.push_back(CutToRect({{c[0], 0, 0}, {c[1], 1, 0}, {c[2], 1, 1}}, x0, y0, x1, y1));
+        pieces.push_back(CutToRect({{c[0], 0, 0}, {c[2], 1, 1}, {c[3], 0, 1}}, x0, y0, x1, y1));
+    }
+    PushPieces(p, pieces);
 }
 
 SdlRenderer::DrawMode SdlRenderer::ModeOf(const Placed& p) const {

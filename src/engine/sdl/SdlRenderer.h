@@ -23,8 +23,10 @@
 //
 // Accelerated renderer: the frame is drawn into a picture of its own (a render-target texture), which stays
 // between frames and is copied to the window whole at the end of each frame. A frame is drawn as its changes
-// there too: the regions that differ are cleared and drawn again with the GPU's scissor cut to them, which
-// leaves every pixel inside as a whole frame draws it, so nothing needs to be drawn whole. Where the window's
+// there too: the regions that differ are cleared and drawn again, each command cut to them by its corners
+// (the regions' bounds lie between pixels' centres, so that leaves every pixel inside as a whole frame draws
+// it, and nothing needs to be drawn whole); the regions go in one pass, so that one batch of a texture serves
+// all of them. Where the window's
 // own picture is known to stay between frames (Mesa's software GL on X11), it is the kept picture itself and
 // nothing is copied.
 //
@@ -43,6 +45,7 @@
 
 #include "engine/DrawList.h"
 #include "engine/Renderer.h"
+#include "engine/render/Occlusion.h"
 #include "engine/render/PictureFacts.h"
 #include "engine/render/TextEngine.h"
 #include "engine/sdl/SoftwareBands.h"
@@ -240,6 +243,14 @@ class SdlRenderer final : public Renderer {
     // presents only those regions.
     void RedrawRegions(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
                        const std::vector<PlacedEntry>& now, Color clearColor);
+    // Accelerated renderer: the regions (apart from each other) redrawn in one pass, each command cut to
+    // every region it lies in by its corners, so that drawings join batches across regions.
+    void RedrawRegionsTogether(const std::vector<RectI>& damage, const std::vector<DrawItem>& after,
+                               const std::vector<PlacedEntry>& now, Color clearColor);
+    // Accelerated renderer: a command cut to a region by its corners (drawn whole when it lies inside it).
+    void DrawPlacedIn(const Placed& placed, const RectI& region);
+    // Adds pieces of a command (corners placed across it) to the batch it joined.
+    void PushPieces(const Placed& placed, std::vector<CutPiece>& pieces);
     // Accelerated renderer: the frame as its changes, drawn into the kept picture.
     bool DrawChangesAccelerated(const DrawList& shown, const DrawList& next, Color clearColor);
     // Accelerated renderer: makes the kept picture the target (made or remade at the window's size).
