@@ -19,18 +19,6 @@ void SuitList::Remove(int suit) {
 
 // ---- SuitPokers ----
 
-std::unique_ptr<Poker> SuitPokers::RemoveAt(int i) {
-    std::unique_ptr<Poker> out(items_[i]);
-    // The cards after it move up one place each.
-    for (int k = i + 1; k < count_; ++k) items_[k - 1] = items_[k];
-    items_[--count_] = nullptr;
-    if (repeated_)
-        RebuildMask();
-    else
-        mask_ = static_cast<uint16_t>(mask_ & ~(1u << out->Number()));
-    return out;
-}
-
 void SuitPokers::Clear() {
     for (int i = 0; i < count_; ++i) {
         delete items_[i];
@@ -132,25 +120,6 @@ void HandPokers::Sort(bool desc) {
     _desc = desc;
     for (int s : _suitOrder)
         if (Pokers[s].size() > 1) Pokers[s].Sort(desc);
-}
-
-std::unique_ptr<Poker> HandPokers::Out(const Poker* poker) {
-    if (poker == nullptr) return nullptr;
-    const int suit = poker->Suit();
-    if (!ValidSuit(suit)) return nullptr;
-    SuitPokers& list = Pokers[suit];
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i] != poker) continue;
-        std::unique_ptr<Poker> out = list.RemoveAt(i);
-        if (repeated_ != 0) {
-            RebuildCards();
-        } else {
-            cards_ &= ~(CardMask{1} << out->Index);
-            objects_[static_cast<size_t>(out->Index)] = nullptr;
-        }
-        return out;
-    }
-    return nullptr;
 }
 
 void HandPokers::Clear() {

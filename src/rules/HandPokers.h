@@ -136,7 +136,18 @@ class SuitPokers {
         items_[count_++] = poker.release();
         return true;
     }
-    std::unique_ptr<Poker> RemoveAt(int i);
+    // Inline: a seat takes a card out on every card it plays.
+    std::unique_ptr<Poker> RemoveAt(int i) {
+        std::unique_ptr<Poker> out(items_[i]);
+        // The cards after it move up one place each.
+        for (int k = i + 1; k < count_; ++k) items_[k - 1] = items_[k];
+        items_[--count_] = nullptr;
+        if (repeated_)
+            RebuildMask();
+        else
+            mask_ = static_cast<uint16_t>(mask_ & ~(1u << out->Number()));
+        return out;
+    }
     void Clear();
     void Sort(bool desc);
     void RebuildMask();
@@ -219,7 +230,24 @@ class HandPokers {
         cards_ |= cards;
     }
     // Removes that card object from the list of its suit and hands it over; nullptr when not held.
-    std::unique_ptr<Poker> Out(const Poker* poker);
+    std::unique_ptr<Poker> Out(const Poker* poker) {
+        if (poker == nullptr) return nullptr;
+        const int suit = poker->Suit();
+        if (!ValidSuit(suit)) return nullptr;
+        SuitPokers& list = Pokers[suit];
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i] != poker) continue;
+            std::unique_ptr<Poker> out = list.RemoveAt(i);
+            if (repeated_ != 0) {
+                RebuildCards();
+            } else {
+                cards_ &= ~(CardMask{1} << out->Index);
+                objects_[static_cast<size_t>(out->Index)] = nullptr;
+            }
+            return out;
+        }
+        return nullptr;
+    }
     // Empties all four suit lists.
     void Clear();
     // Asks every card, in visit order, to return to its resting place (the table's reset action).

@@ -184,7 +184,7 @@ void Match::SetTrickStarter(const Player* seat) {
     // The winner of a trick often led it: its id is kept then, not copied again.
     if (TrickStarter.seatObject_ != seat || TrickStarter.seat_ < 0 ||
         !SameId(TrickStarter.id_, seat->PlayerId))
-        TrickStarter = seat->PlayerId;
+        TrickStarter.Assign(seat->PlayerId);
     const int n = static_cast<int>(Players.size());
     if (seat->PlayerIndex >= 0 && seat->PlayerIndex < n && Players[seat->PlayerIndex] == seat) {
         TrickStarter.seat_ = seat->PlayerIndex;

@@ -7,6 +7,7 @@
 // through Observer (rules/TableObserver.h), nullptr headless.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,21 @@ class TrickStarterId {
         seat_ = -1;
     }
     friend bool operator==(const TrickStarterId& a, const std::string& b) { return a.id_ == b; }
+    // As assignment; an id of the same length (the seats' ids are) is copied over the kept one in place,
+    // eight letters at a time.
+    void Assign(const std::string& id) {
+        const size_t n = id.size();
+        if (n != id_.size() || n > 64 || &id == &id_) {
+            *this = id;
+            return;
+        }
+        char* to = id_.data();
+        const char* from = id.data();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+        for (; i < n; ++i) to[i] = from[i];
+        seat_ = -1;
+    }
 
   private:
     friend class Match;

@@ -74,11 +74,8 @@ void Player::NewRound() {
     RetireTableCard();
 }
 
-std::unique_ptr<Poker> Player::MakeCard(int index) {
-    if (_spareCount == 0) return std::make_unique<Poker>(index, this, PlayerIndex);
-    std::unique_ptr<Poker> card = std::move(_spareCards[static_cast<size_t>(--_spareCount)]);
-    *card = Poker(index, this, PlayerIndex);
-    return card;
+std::unique_ptr<Poker> Player::NewCard(int index) {
+    return std::make_unique<Poker>(index, this, PlayerIndex);
 }
 
 void Player::KeepTableCard() {

@@ -153,7 +153,14 @@ class Player {
     // A fixed place for them: keeping one or taking one back is a pointer move and a count.
     std::array<std::unique_ptr<Poker>, 13> _spareCards;
     int _spareCount = 0;
-    std::unique_ptr<Poker> MakeCard(int index);
+    // A card object of this seat: a spare one when there is one (inline, a deal makes 13), else a new one.
+    std::unique_ptr<Poker> MakeCard(int index) {
+        if (_spareCount == 0) return NewCard(index);
+        std::unique_ptr<Poker> card = std::move(_spareCards[static_cast<size_t>(--_spareCount)]);
+        *card = Poker(index, this, PlayerIndex);
+        return card;
+    }
+    std::unique_ptr<Poker> NewCard(int index);
     void RetireTableCard() {
         if (TablePoker) KeepTableCard();
     }

@@ -55,6 +55,23 @@ TEST_F(SeatsTest, WalksStartAtTheTrickStarter) {
     EXPECT_EQ(match->GetTrickStarter(), nullptr);
 }
 
+TEST_F(SeatsTest, AStarterIdCopiedOverTheKeptOneNamesItsSeat) {
+    Seat();
+    match->TrickStarter = match->Players[2]->PlayerId;
+    ASSERT_EQ(match->GetTrickStarter(), match->Players[2]);  // found once, then remembered
+    // Ids of the kept length (copied in place), shorter and longer ones, and back to a seat's.
+    const std::string ids[] = {match->Players[1]->PlayerId, "x", std::string(70, 'y'), std::string(70, 'z'),
+                               match->Players[3]->PlayerId};
+    for (const std::string& id : ids) {
+        match->TrickStarter.Assign(id);
+        EXPECT_EQ(match->TrickStarter.str(), id);
+        Player* named = nullptr;
+        for (Player* p : match->Players)
+            if (p->PlayerId == id) named = p;
+        EXPECT_EQ(match->GetTrickStarter(), named) << id;
+    }
+}
+
 TEST_F(SeatsTest, AllPlayersTestsThePredicateWhenItReachesASeat) {
     Seat();
     for (Player* p : match->Players) p->State = PlayerState::WaitPlayTrick;
