@@ -95,12 +95,6 @@ void Match::RebuildRemainingCardsGroupBySuit() {
     }
 }
 
-void Match::RemoveRemainingCard(int cardIndex) {
-    if (RemainingCards.Remove(cardIndex) && cardIndex >= 0 && cardIndex <= 51)
-        remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
-            static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
-}
-
 void Match::TakeSpareRecords(Match& finished) {
     if (&finished == this || typeid(finished) != typeid(*this)) return;
     for (auto& trick : finished.CurrentRoundTricks) {
@@ -351,13 +345,21 @@ void Match::CheckDeck(std::vector<int>& deck) {
         if (Players[i]->IsMe) mePos = static_cast<int>(i);
     const int start = 13 * mePos;
 
-    std::vector<int> missing(13);
-    std::iota(missing.begin(), missing.end(), 1);
+    // The spade numbers in the human's thirteen; the score is their sum. Most deals have enough, and no
+    // list of the missing numbers is made for them.
+    unsigned held = 0;
     for (int i = start; i < start + 13; ++i) {
-        if (Poker::IsSpade(deck[i])) std::erase(missing, Poker::GetNumber(deck[i]));
+        if (Poker::IsSpade(deck[i])) held |= 1u << Poker::GetNumber(deck[i]);
     }
-    int score = 91 - std::accumulate(missing.begin(), missing.end(), 0);
+    int score = 0;
+    for (int n = 1; n <= 13; ++n)
+        if (((held >> n) & 1u) != 0) score += n;
+    if (score >= min) return;
 
+    std::vector<int> missing;  // the numbers not held, in order
+    missing.reserve(13);
+    for (int n = 1; n <= 13; ++n)
+        if (((held >> n) & 1u) == 0) missing.push_back(n);
     while (score < min && !missing.empty()) {
         const int b = CE::RandomPop(missing);
         int k = start;

@@ -243,7 +243,11 @@ class Match {
     void ResetRemainingCardsGroupBySuit();
     // A card is no longer remaining: its first entry in RemainingCards and its number in RemainingNumbers()
     // go.
-    void RemoveRemainingCard(int cardIndex);
+    void RemoveRemainingCard(int cardIndex) {
+        if (RemainingCards.Remove(cardIndex) && cardIndex >= 0 && cardIndex <= 51)
+            remainingNumbers_.bySuit[Poker::GetSuit(cardIndex)] &=
+                static_cast<uint16_t>(~(1u << Poker::GetNumber(cardIndex)));
+    }
     // RemainingCardsGroupBySuit() as bit masks, kept up to date by the operations that change
     // RemainingCards (the computer players read it on every card).
     const RemainingMasks& RemainingNumbers() const { return remainingNumbers_; }
