@@ -331,8 +331,11 @@ std::vector<int> Match::DealCards() {
     }
     // Every dealt card is a distinct card 0..51, taken in this order: the remaining cards are the deal.
     RemainingCards.Deal(dealt);
-    for (int card : dealt)
-        remainingNumbers_.bySuit[Poker::GetSuit(card)] |= static_cast<uint16_t>(1u << Poker::GetNumber(card));
+    // The remaining numbers of each suit: the dealt cards' bits, suit by suit (bit n for number n).
+    uint64_t cards = 0;
+    for (int card : dealt) cards |= uint64_t{1} << card;
+    for (int suit = 1; suit <= 4; ++suit)
+        remainingNumbers_.bySuit[suit] = static_cast<uint16_t>(((cards >> (13 * (suit - 1))) & 0x1FFFu) << 1);
     State = MatchState::WaitBid;
     return dealt;
 }
