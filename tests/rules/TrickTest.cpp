@@ -235,6 +235,29 @@ TEST_F(TrickTest, ReCalcBiggestPokerFindsTheWinnerOfAHalfPlayedTrick) {
     EXPECT_EQ(match->GetBiggestPokerOwner(), match->Players[1]);
 }
 
+TEST_F(TrickTest, APlayedCardLeavesTheHandListWithTheOthersInTheirOrder) {
+    const std::vector<int> hand{C(2, 4), C(3, 9), C(2, 11), C(4, 1), C(3, 2)};
+    struct Case {
+        int card;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {C(2, 4), {C(3, 9), C(2, 11), C(4, 1), C(3, 2)}},            // the first entry
+        {C(2, 11), {C(2, 4), C(3, 9), C(4, 1), C(3, 2)}},            // one in the middle
+        {C(3, 2), {C(2, 4), C(3, 9), C(2, 11), C(4, 1)}},            // the last entry
+        {C(1, 13), {C(2, 4), C(3, 9), C(2, 11), C(4, 1), C(3, 2)}},  // a card the list does not hold
+    };
+    for (const Case& c : cases) {
+        GiveHand(0, {c.card});  // the card object the seat plays
+        match->Players[0]->HandCards = hand;
+        match->Players[0]->PutCard(CardOf(0, c.card), 0.f);
+        EXPECT_EQ(match->Players[0]->HandCards, c.left) << "card " << c.card;
+    }
+    GiveHand(1, {C(2, 6)});  // a one-card hand
+    Play(1, C(2, 6));
+    EXPECT_TRUE(match->Players[1]->HandCards.empty());
+}
+
 TEST_F(TrickTest, TheRoundOfTrickRecordsStopsAtThirteen) {
     for (int i = 0; i < 13; ++i) {
         match->CurrentRoundTricks.push_back(std::make_unique<TeamTrick>());
