@@ -76,6 +76,18 @@ struct GlWindow {
     }
 };
 
+// An app drawing through `gl`'s window, as a frame of changes or whole; null when there is no accelerated
+// renderer to draw with.
+std::unique_ptr<App> OpenApp(GlWindow& gl, bool changes) {
+    if (!gl.Open()) return nullptr;
+    gl.renderer->SetDrawChanges(changes);
+    App::Options o;
+    o.renderer = gl.renderer.get();
+    o.windowWidth = kWidth;
+    o.windowHeight = kHeight;
+    return std::make_unique<App>(std::move(o));
+}
+
 // The same scene on an app of its own, drawn through its own window.
 struct Side {
     GlWindow gl;
@@ -91,13 +103,8 @@ struct Side {
 
     bool Open(bool changes, const std::string& felt, float feltAlpha, const std::string& card,
               const std::string& panel) {
-        if (!gl.Open()) return false;
-        gl.renderer->SetDrawChanges(changes);
-        App::Options o;
-        o.renderer = gl.renderer.get();
-        o.windowWidth = kWidth;
-        o.windowHeight = kHeight;
-        app = std::make_unique<App>(std::move(o));
+        app = OpenApp(gl, changes);
+        if (!app) return false;
         Node& root = app->Root();
         // Under the felt: seen only through a faded one (it comes, changes and goes).
         hidden = &root.CreateChild("Hidden");
@@ -351,13 +358,8 @@ TEST_F(AcceleratedChanges, RegionsApartShareTheirBatches) {
         std::unique_ptr<App> app;
         Node* cards[3] = {};
         bool Open(bool changes, const std::string& felt, const std::string& card) {
-            if (!gl.Open()) return false;
-            gl.renderer->SetDrawChanges(changes);
-            App::Options o;
-            o.renderer = gl.renderer.get();
-            o.windowWidth = kWidth;
-            o.windowHeight = kHeight;
-            app = std::make_unique<App>(std::move(o));
+            app = OpenApp(gl, changes);
+            if (!app) return false;
             Node& bg = app->Root().CreateChild("Felt");
             bg.Stretch();
             bg.Image().sprite = felt;

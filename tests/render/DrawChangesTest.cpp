@@ -184,6 +184,34 @@ std::string WriteRowsPicture(const std::filesystem::path& dir, const std::string
     return path;
 }
 
+// An app at the reference size (one scene unit a pixel, so that pictures land on whole pixels), drawn
+// whole, with `sprite` on a node of its own and a tick in a corner that changes every frame, so that
+// every frame is drawn.
+struct TickingStage {
+    static constexpr int kW = 1080, kH = 2400;
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<App> app;
+    Node* picture = nullptr;
+
+    explicit TickingStage(const std::string& sprite) {
+        renderer = SdlRenderer::CreateOffscreen(kW, kH);
+        renderer->SetDrawChanges(false);
+        App::Options o;
+        o.renderer = renderer.get();
+        o.windowWidth = kW;
+        o.windowHeight = kH;
+        app = std::make_unique<App>(std::move(o));
+        picture = &app->Root().CreateChild("Picture");
+        picture->Image().sprite = sprite;
+        Node& tick = app->Root().CreateChild("Tick");
+        tick.position = {-500, 1150};
+        tick.size = {20, 20};
+        tick.Image().color = Color{1, 0, 0, 1};
+        app->AddFrameCallback(
+            [&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    }
+};
+
 // A large opaque picture drawn scaled: at a size first shown it is drawn as it comes, at a size shown
 // again from a copy scaled once (on a helper thread, from the first showing); both give the same pixels,
 // for a picture of detail and for one kept as its rows' colours.
@@ -193,31 +221,14 @@ TEST(DrawChanges, ALargePictureAtANewSizeLooksAsItDoesAtRest) {
     for (const std::string& picture :
          {WritePicture(dir, "panel.png", 70, 150, 4, true), WriteRowsPicture(dir, "rows.png", 30, 170)}) {
         SCOPED_TRACE(picture);
-        // At the reference size (one scene unit a pixel), so that the picture lands on whole pixels.
-        constexpr int kW = 1080, kH = 2400;
-        auto make = [&](std::unique_ptr<SdlRenderer>& renderer, Node*& panel) {
-            renderer = SdlRenderer::CreateOffscreen(kW, kH);
-            renderer->SetDrawChanges(false);
-            App::Options o;
-            o.renderer = renderer.get();
-            o.windowWidth = kW;
-            o.windowHeight = kH;
-            auto app = std::make_unique<App>(std::move(o));
-            panel = &app->Root().CreateChild("Panel");
-            panel->Image().sprite = picture;
-            // Changes every frame, so that every frame is drawn.
-            Node& tick = app->Root().CreateChild("Tick");
-            tick.position = {-500, 1150};
-            tick.size = {20, 20};
-            tick.Image().color = Color{1, 0, 0, 1};
-            app->AddFrameCallback(
-                [&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
-            return app;
-        };
-        std::unique_ptr<SdlRenderer> restingRenderer, movingRenderer;
-        Node *resting = nullptr, *moving = nullptr;
-        auto restingApp = make(restingRenderer, resting);
-        auto movingApp = make(movingRenderer, moving);
+        constexpr int kW = TickingStage::kW, kH = TickingStage::kH;
+        TickingStage restingStage(picture), movingStage(picture);
+        SdlRenderer* restingRenderer = restingStage.renderer.get();
+        SdlRenderer* movingRenderer = movingStage.renderer.get();
+        App* restingApp = restingStage.app.get();
+        App* movingApp = movingStage.app.get();
+        Node* resting = restingStage.picture;
+        Node* moving = movingStage.picture;
         for (int f = 0; f < 6; ++f) {
             const Vec2 size{800.f + 20 * f, 1600.f + 40 * f};  // each well over the large-picture size
             resting->size = size;
@@ -249,21 +260,10 @@ TEST(DrawChanges, ALargePictureLetGoWhileItsCopyIsMade) {
     const auto dir = std::filesystem::temp_directory_path() / ("spades-letgo-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string picture = WritePicture(dir, "felt.png", 70, 150, 2, true);
-    constexpr int kW = 1080, kH = 2400;
-    auto renderer = SdlRenderer::CreateOffscreen(kW, kH);
-    renderer->SetDrawChanges(false);
-    App::Options o;
-    o.renderer = renderer.get();
-    o.windowWidth = kW;
-    o.windowHeight = kH;
-    App app(std::move(o));
-    Node& felt = app.Root().CreateChild("Felt");
-    felt.Image().sprite = picture;
-    felt.size = {900, 1900};
-    Node& tick = app.Root().CreateChild("Tick");
-    tick.size = {20, 20};
-    tick.Image().color = Color{1, 0, 0, 1};
-    app.AddFrameCallback([&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    TickingStage stage(picture);
+    SdlRenderer* renderer = stage.renderer.get();
+    App& app = *stage.app;
+    stage.picture->size = {900, 1900};
     for (int round = 0; round < 3; ++round) {
         app.Step(1.0 / 60);  // the copy starts being made...
         app.FreeCaches();    // ...and its picture goes at once
@@ -282,20 +282,10 @@ TEST(DrawChanges, ALargePictureScaledThroughSizesKeepsNoCopyOfThoseItPassed) {
     const auto dir = std::filesystem::temp_directory_path() / ("spades-grow-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string picture = WritePicture(dir, "photo.png", 70, 150, 3, true);
-    constexpr int kW = 1080, kH = 2400;
-    auto renderer = SdlRenderer::CreateOffscreen(kW, kH);
-    renderer->SetDrawChanges(false);
-    App::Options o;
-    o.renderer = renderer.get();
-    o.windowWidth = kW;
-    o.windowHeight = kH;
-    App app(std::move(o));
-    Node& panel = app.Root().CreateChild("Panel");
-    panel.Image().sprite = picture;
-    Node& tick = app.Root().CreateChild("Tick");  // every frame drawn
-    tick.size = {20, 20};
-    tick.Image().color = Color{1, 0, 0, 1};
-    app.AddFrameCallback([&tick](const FrameTime& t) { tick.image->color.g = (t.frame % 2) ? 1.f : 0.f; });
+    TickingStage stage(picture);
+    SdlRenderer* renderer = stage.renderer.get();
+    App& app = *stage.app;
+    Node& panel = *stage.picture;
     for (int f = 0; f < 12; ++f) {
         panel.size = {600.f + 20 * f, 1200.f + 40 * f};
         app.Step(1.0 / 60);
