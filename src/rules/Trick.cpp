@@ -20,8 +20,9 @@ inline int SeatIndexOf(const Player& player) {
     return -1;
 }
 
-// The step of `player` appended to `trick` (both kinds of record, without a call of its own).
-inline void AppendStep(Trick& trick, const Player& player, bool isBig) {
+// The step of `player` appended to `trick` (both kinds of record; inlined into each, as every card played
+// appends one).
+[[gnu::always_inline]] inline void AppendStep(Trick& trick, const Player& player, bool isBig) {
     trick.PlayerSteps.push_back(
         {SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
     if (isBig) trick.BiggestCard = player.TableCard;
@@ -45,8 +46,7 @@ TeamStepData TeamTrick::Snapshot(const Team& team) {
 }
 
 void TeamTrick::PutCard(const Player& player, bool isBig) {
-    PlayerSteps.push_back({SeatIndexOf(player), player.TableCard, player.RoundTricks, player.NilBroken});
-    if (isBig) BiggestCard = player.TableCard;
+    AppendStep(*this, player, isBig);
     const Team* team = player.team;
     if (team == nullptr) return;
     (team->IsMyTeam ? OurTeamStep : TheirTeamStep).emplace(Snapshot(*team));
