@@ -204,26 +204,8 @@ float Player::PutCard(Poker* card, float delay) {
     TablePoker->Owner = this;
     TablePoker->Clickable = false;
     if (_hintPoker == card) _hintPoker = nullptr;
-    // The card's entry leaves HandCards (a hand holds a card once), the entries after it move up one place:
-    // walking back from the last entry, each entry passed is carried one place up, until the card is met.
-    // A card the list does not hold has every entry put back where it was.
-    if (const size_t n = HandCards.size(); n > 0) {
-        int* cards = HandCards.data();
-        int carry = cards[n - 1];
-        bool found = carry == index;
-        for (size_t k = n - 1; !found && k-- > 0;) {
-            const int here = cards[k];
-            cards[k] = carry;
-            carry = here;
-            found = here == index;
-        }
-        if (found) {
-            HandCards.pop_back();
-        } else {
-            for (size_t k = n - 1; k-- > 1;) cards[k] = cards[k - 1];
-            cards[0] = carry;
-        }
-    }
+    if (auto it = std::find(HandCards.begin(), HandCards.end(), index); it != HandCards.end())
+        HandCards.erase(it);
 
     State = PlayerState::WaitNextTrick;
 
