@@ -916,13 +916,13 @@ void SdlRenderer::RedrawRegionsTogether(const std::vector<RectI>& damage, const 
         // A region whose first drawing is an opaque picture over all of it needs no clearing.
         std::size_t first = 0;
         while (first < after.size() && (Empty(now[first].area) || !Overlap(now[first].area, r))) ++first;
+        Placed drawn = underPlaced;
         if (under) {
             // A flat black veil over all of the region, next above the kept picture (a backdrop fading in):
             // the picture is drawn darkened by the veil's alpha in its place, one pass for the two and the
             // same blend (picture * (1 - alpha) + black * alpha).
             std::size_t next = under_.length;
             while (next < after.size() && (Empty(now[next].area) || !Overlap(now[next].area, r))) ++next;
-            Placed drawn = underPlaced;
             first = std::max(first, under_.length);
             if (next < after.size() && BlackVeil(now[next].placed, r)) {
                 const float keep = static_cast<float>(255 - ToSdl(now[next].placed.color).a) / 255.0f;
@@ -931,14 +931,19 @@ void SdlRenderer::RedrawRegionsTogether(const std::vector<RectI>& damage, const 
                 ++stats_.veiled;
                 ++stats_.quads;
             }
+        }
+        Region& g = regions.emplace_back();
+        g.r = r;
+        for (std::size_t j = first; j < after.size(); ++j) {
+            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
+            g.drawn.push_back(j);
+            if (!covers[j].corners.empty()) g.covering.push_back(j);
+        }
+        if (under) {
             // Apart from what the opaque drawings above it paint over (a panel over the darkened table): the
             // picture is as large as the region, so a cut that takes off a twentieth of it is worth its
             // edges.
-            std::vector<std::size_t> covering;
-            for (std::size_t j = first; j < after.size(); ++j)
-                if (!covers[j].corners.empty() && !Empty(now[j].area) && Overlap(now[j].area, r))
-                    covering.push_back(j);
-            if (covering.empty() || !DrawUncovered(drawn, r, covering, 0, covers, kLeastUnderShare))
+            if (g.covering.empty() || !DrawUncovered(drawn, r, g.covering, 0, covers, kLeastUnderShare))
                 DrawPlacedIn(drawn, r);
         } else if (first == after.size() || !Covers(now[first].placed, r)) {
             const SDL_Rect fill{r.x, r.y, r.w, r.h};
@@ -947,13 +952,6 @@ void SdlRenderer::RedrawRegionsTogether(const std::vector<RectI>& damage, const 
             SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(renderer_, &fill);
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        }
-        Region& g = regions.emplace_back();
-        g.r = r;
-        for (std::size_t j = first; j < after.size(); ++j) {
-            if (Empty(now[j].area) || !Overlap(now[j].area, r)) continue;
-            g.drawn.push_back(j);
-            if (!covers[j].corners.empty()) g.covering.push_back(j);
         }
         ++stats_.regions;
         stats_.regionPixels += static_cast<long long>(r.w) * r.h;
