@@ -42,14 +42,7 @@ Poker* DecideCard(Player& seat) {
         }
     }
     Poker* card = HintCard(seat);
-    if (card != nullptr) {
-        // Ai::RuleCardReason(card, winning card), written in place.
-        auto& [index, why] = seat.CardReasons.emplace_back();
-        index = card->Index;
-        why.rule = LastHintRule();
-        why.subject = card->Index;
-        why.cards = {WinningCardOf(seat), -1};
-    }
+    if (card != nullptr) Record(seat, card->Index, Ai::RuleCardReason(card->Index, WinningCardOf(seat)));
     return card;
 }
 
